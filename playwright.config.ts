@@ -1,6 +1,6 @@
 import { defineConfig } from '@playwright/test';
 import { resolve } from 'node:path';
-import { chromiumArgs, chromiumPath } from './scripts/chromium';
+import { chromiumArgs, chromiumPath } from './scripts/chromium.ts';
 
 // PW_PORT and PW_DIST let several people test their own builds side by side.
 const port = Number(process.env.PW_PORT ?? 4173);

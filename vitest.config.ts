@@ -1,7 +1,7 @@
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
 import { playwright } from '@vitest/browser-playwright';
-import { chromiumArgs, chromiumPath } from './scripts/chromium';
+import { chromiumArgs, chromiumPath } from './scripts/chromium.ts';
 
 // Two layers: `unit` runs pure modules in node; `browser` runs anything that
 // needs a real canvas (files named *.browser.test.ts[x]) in Debian's Chromium.
