@@ -1,0 +1,88 @@
+// The drawing engine: one object per page. Its operations are added by the
+// concern files (core, history, viewport, input, ...) through declaration merging;
+// import the engine from ./index so that all of them are present.
+import { Canvas, type FabricObject } from 'fabric';
+import { defaultStyle, TARGET_TOLERANCE } from './tables';
+import type {
+  BackgroundKey, Binding, ChangeListener, EndpointDrag, GridMode, LinePoint, PinchState, Point,
+  ScaleReference, Style, ToolId,
+} from './types';
+
+export class CanvasEngine {
+  canvas: Canvas;
+  tool: ToolId = 'select';
+  style: Style = { ...defaultStyle };
+  gridMode: GridMode = 'dot';
+  gridSize = 10;
+  background: BackgroundKey = 'quarn';
+  viewOnly = false;
+  scale: ScaleReference | null = null;
+  host: HTMLElement;
+  bgEl: HTMLCanvasElement;
+  bgCtx: CanvasRenderingContext2D;
+  listeners = new Set<ChangeListener>();
+  history: string[] = [];
+  hpos = -1;
+  suppressHistory = false;
+  drawing = false;
+  startPt: Point | null = null;
+  temp: FabricObject | null = null;
+  ghost: FabricObject | null = null;
+  pencilPts: [number, number][] = [];
+  pencilWidths: number[] = [];
+  pencilLastT = 0;
+  polyPts: Point[] = [];
+  linePts: LinePoint[] = [];
+  isPanning = false;
+  lastPan: Point | null = null;
+  spaceDown = false;
+  shiftDown = false;
+  altDown = false;
+  erasing = false;
+  grabbed: FabricObject | null = null;
+  grabLast: Point | null = null;
+  grabMoved = false;
+  snapEnabled = true;
+  snapGuides: FabricObject[] = [];
+  startBind: Binding | null = null;
+  pinch: PinchState | null = null;
+  endpointDrag: EndpointDrag | null = null;
+  endpointSnap: Point | null = null;
+  ENDPOINT_R = 6;
+  rebuildingConnectors = false;
+  seedCounter = 1;
+  clip: string | null = null;
+  onCursor?: (x: number, y: number) => void;
+  onGeom?: () => void;
+  onContextMenu?: (clientX: number, clientY: number, element: FabricObject) => void;
+  onHoverDims?: (label: string | null, clientX: number, clientY: number) => void;
+  onColorUsed?: (color: string) => void;
+
+  constructor(host: HTMLElement, bgEl: HTMLCanvasElement) {
+    this.host = host;
+    this.bgEl = bgEl;
+    const ctx = bgEl.getContext('2d');
+    if (!ctx) throw new Error('The background canvas has no 2-D context');
+    this.bgCtx = ctx;
+
+    const el = document.createElement('canvas');
+    host.appendChild(el);
+    this.canvas = new Canvas(el, {
+      backgroundColor: 'transparent',
+      preserveObjectStacking: true,
+      selection: true,
+      fireRightClick: true,
+      fireMiddleClick: true,
+      stopContextMenu: true,
+      enableRetinaScaling: true,
+      perPixelTargetFind: true,
+      targetFindTolerance: TARGET_TOLERANCE,
+    });
+
+    this.resize();
+    this.bindEvents();
+    this.bindTouch();
+    this.drawGrid();
+    this.pushHistory();
+  }
+}

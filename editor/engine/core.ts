@@ -1,0 +1,225 @@
+// Engine core: change listeners, tools and modes, style, and the element operations every tool uses.
+import { ActiveSelection, IText, Rect, type FabricObject } from 'fabric';
+import { CanvasEngine } from './CanvasEngine';
+import { elementId } from './ids';
+import { fontStacks } from './tables';
+import type { ChangeListener, CursorName, ElementKind, Style, ToolId } from './types';
+
+/** Options shared by every replacement element (`cloneCommon`). */
+export interface CommonOptions {
+  left: number;
+  top: number;
+  originX: 'left';
+  originY: 'top';
+  stroke: FabricObject['stroke'];
+  strokeWidth: number;
+  strokeDashArray: number[] | null;
+  fill: FabricObject['fill'];
+  opacity: number;
+  angle: number;
+  perPixelTargetFind: true;
+  strokeLineJoin: 'round';
+  objectCaching: false;
+}
+
+declare module './CanvasEngine' {
+  interface CanvasEngine {
+    on(listener: ChangeListener): () => void;
+    emit(): void;
+    setTool(tool: ToolId): void;
+    setViewOnly(flag: boolean): void;
+    setStyle(partial: Partial<Style>): void;
+    applyStyleToSelection(partial: Partial<Style>): void;
+    tag(element: FabricObject, kind: ElementKind): void;
+    finalize(element: FabricObject, kind: ElementKind): void;
+    replaceObject(oldElement: FabricObject, newElement: FabricObject): void;
+    cloneCommon(element: FabricObject): CommonOptions;
+    cancelTransient(): void;
+    dispose(): void;
+  }
+}
+
+const P = CanvasEngine.prototype;
+
+P.on = function (this: CanvasEngine, listener: ChangeListener) {
+  this.listeners.add(listener);
+  return () => {
+    this.listeners.delete(listener);
+  };
+};
+
+P.emit = function (this: CanvasEngine) {
+  for (const listener of [...this.listeners]) listener();
+};
+
+function cursorFor(tool: ToolId): CursorName {
+  if (tool === 'select') return 'default';
+  return tool === 'text' ? 'text' : 'crosshair';
+}
+
+P.setTool = function (this: CanvasEngine, tool: ToolId) {
+  if (this.viewOnly) return;
+  this.cancelTransient();
+  this.tool = tool;
+  const selectable = tool === 'select';
+  const evented = selectable || tool === 'eraser';
+  this.canvas.selection = selectable;
+  for (const o of this.canvas.getObjects()) {
+    if (o._isGuide) continue;
+    o.selectable = selectable;
+    o.evented = evented;
+  }
+  this.canvas.defaultCursor = cursorFor(tool);
+  if (!selectable) this.canvas.discardActiveObject();
+  this.canvas.requestRenderAll();
+  this.emit();
+};
+
+P.setViewOnly = function (this: CanvasEngine, flag: boolean) {
+  this.viewOnly = flag;
+  this.canvas.selection = !flag && this.tool === 'select';
+  this.canvas.discardActiveObject();
+  for (const o of this.canvas.getObjects()) {
+    o.selectable = false;
+    o.evented = false;
+  }
+  this.canvas.defaultCursor = flag ? 'grab' : 'default';
+  this.canvas.requestRenderAll();
+  this.emit();
+};
+
+P.setStyle = function (this: CanvasEngine, partial: Partial<Style>) {
+  Object.assign(this.style, partial);
+  this.applyStyleToSelection(partial);
+  if (typeof partial.stroke === 'string' && partial.stroke.startsWith('#')) this.onColorUsed?.(partial.stroke);
+  if (typeof partial.fill === 'string' && partial.fill.startsWith('#')) this.onColorUsed?.(partial.fill);
+  this.emit();
+};
+
+const isText = (o: FabricObject) => o instanceof IText || o.qpKind === 'text';
+
+P.applyStyleToSelection = function (this: CanvasEngine, partial: Partial<Style>) {
+  const selected = this.getSelection();
+  if (!selected.length) return;
+
+  if (partial.sloppiness !== undefined) {
+    const level = partial.sloppiness;
+    this.canvas.discardActiveObject();
+    const results = selected.map((el) => {
+      this.reSloppy(el, level);
+      if (this.canvas.getObjects().includes(el) || el.qpId === undefined) return el;
+      return this.canvas.getObjects().find((o) => o.qpId === el.qpId) ?? el;
+    });
+    const stack = this.canvas.getObjects();
+    const present = [...new Set(results)].filter((o) => stack.includes(o));
+    present.sort((a, b) => stack.indexOf(a) - stack.indexOf(b));
+    for (const o of present) {
+      o.selectable = true;
+      o.evented = true;
+    }
+    if (present.length === 1) this.canvas.setActiveObject(present[0]);
+    else if (present.length > 1) this.canvas.setActiveObject(new ActiveSelection(present, { canvas: this.canvas }));
+    this.canvas.requestRenderAll();
+    this.commit();
+    return;
+  }
+
+  const has = (k: keyof Style) => partial[k] !== undefined;
+  for (const el of selected) {
+    const arrow = el.qpKind === 'arrow';
+    if (arrow && (has('stroke') || has('strokeWidth') || has('lineStyle'))) this.restyleArrow(el, partial);
+    if (!arrow) {
+      if (typeof partial.stroke === 'string' && partial.stroke !== '') {
+        el.set('stroke', partial.stroke);
+        if (isText(el) || el.qpKind === 'pencil') el.set('fill', partial.stroke);
+      }
+      if ((has('fill') || has('fillHatch')) && !(el instanceof IText)) el.set('fill', this.resolveFill());
+      if (has('strokeWidth')) el.set('strokeWidth', partial.strokeWidth);
+    }
+    if (has('opacity')) el.set('opacity', partial.opacity);
+    if (!arrow && has('cornerRadius')) {
+      const r = partial.cornerRadius as number;
+      if (el instanceof Rect) el.set({ rx: r, ry: r });
+      else if (el.qpRoundedPoly && el.qpPoly) this.rebuildPolyCorners(el, r);
+    }
+    if (el instanceof IText) {
+      if (has('fontSize')) el.set('fontSize', partial.fontSize);
+      if (has('font')) el.set('fontFamily', fontStacks[partial.font as keyof typeof fontStacks]);
+    }
+    if (!arrow && has('lineStyle')) el.set('strokeDashArray', this.dash());
+    el.setCoords();
+  }
+  this.canvas.requestRenderAll();
+  this.commit();
+};
+
+P.tag = function (this: CanvasEngine, element: FabricObject, kind: ElementKind) {
+  element.qpId = elementId();
+  element.qpKind = kind;
+};
+
+P.finalize = function (this: CanvasEngine, element: FabricObject, kind: ElementKind) {
+  this.tag(element, kind);
+  element.set('opacity', this.style.opacity);
+  this.canvas.add(element);
+  this.canvas.requestRenderAll();
+  this.commit();
+};
+
+P.replaceObject = function (this: CanvasEngine, oldElement: FabricObject, newElement: FabricObject) {
+  if (oldElement.qpId === undefined) delete newElement.qpId;
+  else newElement.qpId = oldElement.qpId;
+  newElement.selectable = oldElement.selectable;
+  newElement.evented = oldElement.evented;
+  const index = this.canvas.getObjects().indexOf(oldElement);
+  const wasActive = this.canvas.getActiveObject() === oldElement;
+  this.canvas.remove(oldElement);
+  this.canvas.add(newElement);
+  if (index >= 0) this.canvas.moveObjectTo(newElement, index);
+  if (wasActive) this.canvas.setActiveObject(newElement);
+};
+
+P.cloneCommon = function (this: CanvasEngine, element: FabricObject): CommonOptions {
+  const box = element.getBoundingRect();
+  return {
+    left: box.left,
+    top: box.top,
+    originX: 'left',
+    originY: 'top',
+    stroke: element.stroke,
+    strokeWidth: element.strokeWidth,
+    strokeDashArray: element.strokeDashArray ? [...element.strokeDashArray] : null,
+    fill: element.fill,
+    opacity: element.opacity,
+    angle: element.angle,
+    perPixelTargetFind: true,
+    strokeLineJoin: 'round',
+    objectCaching: false,
+  };
+};
+
+P.cancelTransient = function (this: CanvasEngine) {
+  this.drawing = false;
+  this.startPt = null;
+  if (this.temp) this.canvas.remove(this.temp);
+  this.temp = null;
+  if (this.grabbed) {
+    this.grabbed.selectable = false;
+    this.grabbed.evented = false;
+  }
+  this.grabbed = null;
+  this.grabLast = null;
+  this.grabMoved = false;
+  if (this.ghost) this.canvas.remove(this.ghost);
+  this.ghost = null;
+  this.polyPts = [];
+  this.pencilPts = [];
+  this.pencilWidths = [];
+  this.linePts = [];
+  const active = this.canvas.getActiveObject();
+  if (active instanceof IText && active.isEditing) active.exitEditing();
+};
+
+P.dispose = function (this: CanvasEngine) {
+  void this.canvas.dispose();
+};

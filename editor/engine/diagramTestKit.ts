@@ -1,0 +1,97 @@
+// Fixtures for the browser tests of arrows, snapping and the selection commands.
+import { ActiveSelection, Line, Rect, util, type FabricObject, type Group } from 'fabric';
+import { CanvasEngine } from './index';
+
+export interface Rig {
+  engine: CanvasEngine;
+  host: HTMLElement;
+  done(): void;
+}
+
+export function makeRig(width = 900, height = 600): Rig {
+  const host = document.createElement('div');
+  host.style.cssText = `position:absolute;left:0;top:0;width:${width}px;height:${height}px`;
+  const bg = document.createElement('canvas');
+  document.body.append(bg, host);
+  const engine = new CanvasEngine(host, bg);
+  return {
+    engine,
+    host,
+    done() {
+      void engine.canvas.dispose();
+      host.remove();
+      bg.remove();
+    },
+  };
+}
+
+/** A tagged rectangle whose bounding box is exactly (left, top, w, h). */
+export function addRect(engine: CanvasEngine, left: number, top: number, w: number, h: number, fill = '#445566') {
+  const r = new Rect({ left, top, width: w, height: h, originX: 'left', originY: 'top', strokeWidth: 0, fill });
+  engine.tag(r, 'rect');
+  engine.canvas.add(r);
+  r.setCoords();
+  return r;
+}
+
+type Kind = 'down' | 'move' | 'up';
+
+/** A mouse event at drawing-area pixel (x, y), as the canvas receives it from the page. */
+export function mouse(engine: CanvasEngine, kind: Kind, x: number, y: number, opts: MouseEventInit = {}) {
+  const el = engine.canvas.upperCanvasEl;
+  const r = el.getBoundingClientRect();
+  const type = kind === 'down' ? 'mousedown' : kind === 'move' ? 'mousemove' : 'mouseup';
+  const init: MouseEventInit = {
+    bubbles: true,
+    cancelable: true,
+    clientX: r.left + x,
+    clientY: r.top + y,
+    button: 0,
+    buttons: kind === 'up' ? 0 : 1,
+    ...opts,
+  };
+  (kind === 'up' ? document : el).dispatchEvent(new MouseEvent(type, init));
+}
+
+export function click(engine: CanvasEngine, x: number, y: number, opts: MouseEventInit = {}) {
+  mouse(engine, 'down', x, y, opts);
+  mouse(engine, 'up', x, y, opts);
+}
+
+/** Press at one pixel, move in a few steps, release at the other. */
+export function drag(engine: CanvasEngine, from: [number, number], to: [number, number], steps = 5) {
+  mouse(engine, 'down', from[0], from[1]);
+  for (let i = 1; i <= steps; i++) {
+    const t = i / steps;
+    mouse(engine, 'move', from[0] + (to[0] - from[0]) * t, from[1] + (to[1] - from[1]) * t);
+  }
+  mouse(engine, 'up', to[0], to[1]);
+}
+
+export const arrowsOf = (engine: CanvasEngine) => engine.canvas.getObjects().filter((o) => o.qpKind === 'arrow');
+
+/** Scene ends of an arrow's shaft and the apex of its closed end cap, as drawn. */
+export function drawnArrow(arrow: FabricObject) {
+  const [shaft, cap] = (arrow as Group).getObjects();
+  const line = shaft as Line;
+  const p = line.calcLinePoints();
+  const m = line.calcTransformMatrix();
+  const s = cap ? cap.height : 0;
+  return {
+    shaftStart: util.transformPoint({ x: p.x1, y: p.y1 } as never, m),
+    shaftEnd: util.transformPoint({ x: p.x2, y: p.y2 } as never, m),
+    apex: cap ? util.transformPoint({ x: 0, y: -s / 2 } as never, cap.calcTransformMatrix()) : null,
+  };
+}
+
+export function storedObjects(engine: CanvasEngine) {
+  return engine.toSceneJSON().objects as Record<string, unknown>[];
+}
+
+export function selectAllOf(engine: CanvasEngine, els: FabricObject[]) {
+  engine.canvas.discardActiveObject();
+  if (els.length === 1) engine.canvas.setActiveObject(els[0]);
+  else engine.canvas.setActiveObject(new ActiveSelection(els, { canvas: engine.canvas }));
+}
+
+export const nextFrame = () => new Promise((r) => requestAnimationFrame(() => r(null)));

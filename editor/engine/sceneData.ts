@@ -1,0 +1,187 @@
+// Scene data: writing the canvas as `SceneData` and rebuilding the canvas from it.
+import { classRegistry, util, type FabricObject } from 'fabric';
+import { CanvasEngine } from './CanvasEngine';
+import { canonicalType, cleanRecord, HeldValue, sceneRecords, type ElementType } from './sceneRecords';
+import { savedProperties, SCENE_VERSION } from './tables';
+import type { ElementRecord, SceneData } from './types';
+
+declare module './CanvasEngine' {
+  interface CanvasEngine {
+    sceneObject(): SceneData;
+    serialize(): string;
+    toSceneJSON(): SceneData;
+    loadSceneJSON(data: SceneData | string | null | undefined): Promise<void>;
+    count(): number;
+  }
+}
+
+const P = CanvasEngine.prototype;
+const ownProps: string[] = [...savedProperties];
+
+P.sceneObject = function (this: CanvasEngine): SceneData {
+  // Guides and the previews of a gesture in progress are never stored.
+  const hidden = this.canvas
+    .getObjects()
+    .filter((o) => !o.excludeFromExport && (o._isGuide || o === this.temp || o === this.ghost));
+  for (const o of hidden) o.excludeFromExport = true;
+  try {
+    const data = this.canvas.toObject(ownProps) as { objects: ElementRecord[] };
+    return { version: SCENE_VERSION, objects: data.objects, background: 'transparent' };
+  } finally {
+    for (const o of hidden) o.excludeFromExport = false;
+  }
+};
+
+P.serialize = function (this: CanvasEngine) {
+  return JSON.stringify(this.sceneObject());
+};
+
+P.toSceneJSON = function (this: CanvasEngine) {
+  return this.sceneObject();
+};
+
+P.count = function (this: CanvasEngine) {
+  return this.canvas.getObjects().length;
+};
+
+const methodKeys = new Map<string, boolean>();
+
+/** Whether `key` names a function of elements of `type` (so a record must not overwrite it). */
+export function isMethodKey(type: ElementType, key: string): boolean {
+  const id = `${type}\u0000${key}`;
+  let known = methodKeys.get(id);
+  if (known === undefined) {
+    known = key in Object.prototype;
+    let proto: object | null = classRegistry.getClass<{ prototype: object }>(type).prototype;
+    while (proto && proto !== Object.prototype) {
+      const d = Object.getOwnPropertyDescriptor(proto, key);
+      if (d) {
+        known = typeof d.value === 'function';
+        break;
+      }
+      proto = Object.getPrototypeOf(proto);
+    }
+    methodKeys.set(id, known);
+  }
+  return known;
+}
+
+function loads(src: string): Promise<boolean> {
+  return util.loadImage(src).then(
+    () => true,
+    () => false,
+  );
+}
+
+function dropFailedPatterns(records: ElementRecord[], failed: Set<string>) {
+  for (const r of records) {
+    for (const key of ['fill', 'stroke'] as const) {
+      const v = r[key] as { type?: unknown; source?: unknown } | null | undefined;
+      if (v && v.type === 'pattern' && failed.has(v.source as string)) r[key] = null;
+    }
+    if (Array.isArray(r.objects)) dropFailedPatterns(r.objects as ElementRecord[], failed);
+  }
+}
+
+function unwrapOwnProps(o: FabricObject) {
+  const bag = o as unknown as Record<string, unknown>;
+  for (const key of ownProps) {
+    const v = bag[key];
+    if (v instanceof HeldValue) bag[key] = v.value;
+  }
+  const members = (o as { _objects?: FabricObject[] })._objects;
+  if (Array.isArray(members)) members.forEach(unwrapOwnProps);
+}
+
+/**
+ * Makes the elements of scene data (already parsed), each record on its own:
+ * a picture or member that cannot be made is left out, an unknown top-level
+ * type throws before anything is made.
+ */
+export async function makeElements(data: unknown): Promise<FabricObject[]> {
+  const patternSources = new Set<string>();
+  const records = sceneRecords(data)
+    .map((r) => cleanRecord(r, { isMethodKey, patternSources }))
+    .filter((r): r is ElementRecord => r !== null);
+  if (patternSources.size) {
+    const sources = [...patternSources];
+    const ok = await Promise.all(sources.map(loads));
+    const failed = new Set(sources.filter((_, i) => !ok[i]));
+    if (failed.size) dropFailedPatterns(records, failed);
+  }
+  const made = await Promise.all(
+    records.map((r) => util.enlivenObjects<FabricObject>([r]).catch((): FabricObject[] => [])),
+  );
+  const elements = made.flat();
+  for (const el of elements) {
+    unwrapOwnProps(el);
+    el.selectable = true;
+    el.evented = true;
+  }
+  return elements;
+}
+
+/** Parses scene text or checks a scene structure; null and undefined stand for the empty scene. */
+function parseScene(data: SceneData | string | null | undefined): unknown {
+  if (data === null || data === undefined) return { objects: [] };
+  return typeof data === 'string' ? JSON.parse(data) : data;
+}
+
+/** Swaps the canvas's elements for `elements` in one step. */
+export function showElements(engine: CanvasEngine, elements: FabricObject[]) {
+  // Nothing left over may point at an element that is about to go.
+  engine.cancelTransient();
+  engine.clearSnapGuides();
+  engine.endpointDrag = null;
+  engine.endpointSnap = null;
+  const canvas = engine.canvas;
+  const renderOnAddRemove = canvas.renderOnAddRemove;
+  canvas.renderOnAddRemove = false;
+  try {
+    canvas.discardActiveObject();
+    const old = canvas.getObjects();
+    if (old.length) canvas.remove(...old);
+    if (elements.length) canvas.add(...elements);
+  } finally {
+    canvas.renderOnAddRemove = renderOnAddRemove;
+  }
+  canvas.backgroundColor = 'transparent';
+  engine.drawGrid();
+  canvas.requestRenderAll();
+}
+
+const queues = new WeakMap<CanvasEngine, { tail: Promise<unknown>; pending: number }>();
+
+/**
+ * Runs scene loads and snapshot restores one after another, with `suppressHistory`
+ * on until the last queued one has finished, so fast undo presses never mix scenes.
+ */
+export function inLoadOrder<T>(engine: CanvasEngine, job: () => Promise<T>): Promise<T> {
+  let q = queues.get(engine);
+  if (!q) {
+    q = { tail: Promise.resolve(), pending: 0 };
+    queues.set(engine, q);
+  }
+  const queue = q;
+  queue.pending++;
+  engine.suppressHistory = true;
+  const run = queue.tail.then(job).finally(() => {
+    queue.pending--;
+    if (queue.pending === 0) engine.suppressHistory = false;
+  });
+  queue.tail = run.catch(() => undefined);
+  return run;
+}
+
+P.loadSceneJSON = function (this: CanvasEngine, data: SceneData | string | null | undefined) {
+  this.cancelTransient();
+  return inLoadOrder(this, async () => {
+    const elements = await makeElements(parseScene(data));
+    showElements(this, elements);
+    this.history = [];
+    this.hpos = -1;
+    this.pushHistory();
+  }).then(() => this.emit());
+};
+
+export { canonicalType };

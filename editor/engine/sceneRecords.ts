@@ -1,0 +1,143 @@
+// Checks and cleans scene data read from outside (documents, share links, stored scenes)
+// before the canvas layer makes elements from it. Plain data in, plain data out.
+import { savedProperties } from './tables';
+import type { ElementRecord } from './types';
+
+export const elementTypes = [
+  'Rect', 'Ellipse', 'Circle', 'Triangle', 'Line', 'Path', 'Polygon', 'Polyline', 'Group', 'IText', 'Text', 'Image',
+] as const;
+export type ElementType = (typeof elementTypes)[number];
+
+const lowerTypes = new Map<string, ElementType>(elementTypes.map((t) => [t.toLowerCase(), t]));
+lowerTypes.set('i-text', 'IText');
+
+/** The type as written, or its lower-case spelling ("rect", "i-text"); null for anything else. */
+export function canonicalType(type: unknown): ElementType | null {
+  if (typeof type !== 'string') return null;
+  if ((elementTypes as readonly string[]).includes(type)) return type as ElementType;
+  return type === type.toLowerCase() ? lowerTypes.get(type) ?? null : null;
+}
+
+/** Only inline pictures are loaded: nothing may reach the network or the disk. */
+export function isInlineImage(src: unknown): src is string {
+  return typeof src === 'string' && /^data:image\/[a-z0-9.+-]+[;,]/i.test(src);
+}
+
+const ownKeys = new Set<string>(savedProperties);
+
+/** Keys that would reach into the element's machinery rather than its data. */
+const blockedKeys = new Set([
+  '__proto__', 'constructor', 'prototype', 'canvas', 'group', 'parent', '_objects', 'clipPath',
+  'filters', 'resizeFilter', 'ownMatrixCache', 'matrixCache', '_cacheCanvas', '_cacheContext',
+]);
+
+const gradientTypes = new Set(['linear', 'radial']);
+
+/** A value of the program's own properties, carried past the canvas layer untouched (it enlivens any value with a `type`). */
+export class HeldValue {
+  constructor(readonly value: unknown) {}
+}
+
+/** A fresh, plain copy of JSON-like data: no shared records, no prototype tricks. */
+export function plainCopy(value: unknown): unknown {
+  if (Array.isArray(value)) return value.map(plainCopy);
+  if (value !== null && typeof value === 'object') {
+    const out: Record<string, unknown> = {};
+    for (const [k, v] of Object.entries(value)) {
+      if (k === '__proto__') continue;
+      out[k] = plainCopy(v);
+    }
+    return out;
+  }
+  return value;
+}
+
+export interface CleanOptions {
+  /** Whether `key` names a function of elements of `type`. */
+  isMethodKey(type: ElementType, key: string): boolean;
+  /** Pattern sources seen, so that the caller can check they load. */
+  patternSources?: Set<string>;
+}
+
+export class UnknownTypeError extends Error {
+  constructor(readonly elementType: unknown) {
+    super(`Unknown element type "${String(elementType)}"`);
+    this.name = 'UnknownTypeError';
+  }
+}
+
+function isRecord(v: unknown): v is Record<string, unknown> {
+  return v !== null && typeof v === 'object' && !Array.isArray(v);
+}
+
+/** A fill or stroke value made safe: a pattern keeps its fill only with an inline tile. */
+function cleanPaint(value: unknown, opts: CleanOptions): unknown {
+  if (!isRecord(value)) return value;
+  if (value.type === 'pattern') {
+    if (!isInlineImage(value.source)) return null;
+    opts.patternSources?.add(value.source);
+    const p = plainCopy(value) as Record<string, unknown>;
+    p.crossOrigin = typeof p.crossOrigin === 'string' ? p.crossOrigin : '';
+    return p;
+  }
+  if (typeof value.type === 'string' && gradientTypes.has(value.type)) return plainCopy(value);
+  return null;
+}
+
+/**
+ * A cleaned copy of one element record, or null when it is to be left out
+ * (a picture that is not inline, a group with a member of unknown type).
+ * Throws UnknownTypeError for an unknown type when `topLevel`.
+ */
+export function cleanRecord(record: unknown, opts: CleanOptions, topLevel = true): ElementRecord | null {
+  const type = isRecord(record) ? canonicalType(record.type) : null;
+  if (!isRecord(record) || !type) {
+    if (topLevel) throw new UnknownTypeError(isRecord(record) ? record.type : record);
+    return null;
+  }
+  if (type === 'Image' && !isInlineImage(record.src)) return null;
+
+  const out: ElementRecord = { type };
+  for (const [key, value] of Object.entries(record)) {
+    if (key === 'type' || blockedKeys.has(key)) continue;
+    if (ownKeys.has(key)) {
+      out[key] = new HeldValue(plainCopy(value));
+      continue;
+    }
+    if (opts.isMethodKey(type, key)) continue;
+    if (key === 'fill' || key === 'stroke') {
+      out[key] = cleanPaint(value, opts);
+    } else if (key === 'objects' && type === 'Group') {
+      if (!Array.isArray(value)) continue;
+      const members: ElementRecord[] = [];
+      for (const m of value) {
+        if (!isRecord(m) || !canonicalType(m.type)) return null;
+        const cm = cleanRecord(m, opts, false);
+        if (cm) members.push(cm);
+      }
+      out.objects = members;
+    } else if (key === 'layoutManager') {
+      if (isRecord(value) && value.type === 'layoutManager' && ['fit-content', 'fixed'].includes(value.strategy as string)) {
+        out.layoutManager = { type: 'layoutManager', strategy: value.strategy };
+      }
+    } else if (isRecord(value) && 'type' in value) {
+      // Any other value with a `type` would be made into a canvas object (a picture, a filter...).
+      continue;
+    } else {
+      out[key] = plainCopy(value);
+    }
+  }
+  // Keep "no dash key" distinct from a null dash so that a reloaded scene writes the same text.
+  if (!('strokeDashArray' in record)) out.strokeDashArray = undefined;
+  if (type === 'Image') out.filters = [];
+  return out;
+}
+
+/** Parsed top-level element records of scene data: a missing list is empty. */
+export function sceneRecords(data: unknown): unknown[] {
+  if (!isRecord(data)) throw new Error('Scene data is not an object');
+  const objects = data.objects;
+  if (objects === undefined || objects === null) return [];
+  if (!Array.isArray(objects)) throw new Error('Scene data objects is not a list');
+  return objects;
+}

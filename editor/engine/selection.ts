@@ -1,0 +1,242 @@
+// Selection commands: delete, duplicate, select all, group, stacking, align, nudge, mirror,
+// and the engine's own copy, cut and paste.
+import { ActiveSelection, Group, util, type FabricObject } from 'fabric';
+import { CanvasEngine } from './CanvasEngine';
+import { rebindCopies } from './geom/copyBindings';
+import { alignMoves, sceneBoxToClient } from './geom/selectionMath';
+import { elementId } from './ids';
+import { makeElements } from './sceneData';
+import { savedProperties } from './tables';
+import type { AlignKind, BBox, FlipDirection, ScreenBounds, ZOrderDirection } from './types';
+
+/** How far right and down duplicated and pasted elements land from their sources, scene units. */
+export const PASTE_OFFSET = 16;
+
+declare module './CanvasEngine' {
+  interface CanvasEngine {
+    getSelection(): FabricObject[];
+    deleteSelection(): void;
+    duplicateSelection(): Promise<void>;
+    selectAll(): void;
+    group(): void;
+    ungroup(): void;
+    zorder(direction: ZOrderDirection): void;
+    align(kind: AlignKind): void;
+    nudge(dx: number, dy: number): void;
+    copy(): Promise<void>;
+    cut(): Promise<void>;
+    paste(inPlace?: boolean): Promise<void>;
+    flipSelection(direction: FlipDirection): void;
+    selectionScreenBounds(): ScreenBounds | null;
+  }
+}
+
+const props = [...savedProperties];
+
+function boxOf(el: FabricObject): BBox {
+  el.setCoords();
+  const { left, top, width, height } = el.getBoundingRect();
+  return { left, top, width, height };
+}
+
+/** A copy of the element as it stands in the scene, also when it is a member of a multiple selection. */
+async function sceneClone(el: FabricObject): Promise<FabricObject> {
+  const copy = await el.clone(props);
+  if (el.group instanceof ActiveSelection) util.addTransformToObject(copy, el.group.calcTransformMatrix());
+  copy.setCoords();
+  return copy;
+}
+
+function selectElements(engine: CanvasEngine, els: FabricObject[]) {
+  if (els.length === 1) engine.canvas.setActiveObject(els[0]);
+  else if (els.length > 1) engine.canvas.setActiveObject(new ActiveSelection(els, { canvas: engine.canvas }));
+}
+
+/**
+ * Runs fn on the selected elements placed in the scene: a multiple selection is dissolved first
+ * and made again afterwards, so moves and mirrors act in scene units whatever its transform.
+ */
+function onSceneMembers(engine: CanvasEngine, fn: (els: FabricObject[]) => void) {
+  const active = engine.canvas.getActiveObject();
+  if (!(active instanceof ActiveSelection)) {
+    const els = engine.getSelection();
+    fn(els);
+    for (const el of els) el.setCoords();
+    return;
+  }
+  const els = active.getObjects();
+  engine.canvas.discardActiveObject();
+  fn(els);
+  for (const el of els) el.setCoords();
+  selectElements(engine, els);
+}
+
+function moveBy(el: FabricObject, dx: number, dy: number) {
+  if (!dx && !dy) return;
+  el.set({ left: (el.left ?? 0) + dx, top: (el.top ?? 0) + dy });
+  el.setCoords();
+}
+
+function freshIds(els: FabricObject[]) {
+  const ids = els.map(() => elementId());
+  rebindCopies(els, ids);
+  els.forEach((el, i) => {
+    el.qpId = ids[i];
+  });
+}
+
+const E = CanvasEngine.prototype;
+
+E.getSelection = function (this: CanvasEngine) {
+  const a = this.canvas.getActiveObject();
+  if (!a) return [];
+  return a instanceof ActiveSelection ? a.getObjects() : [a];
+};
+
+E.deleteSelection = function (this: CanvasEngine) {
+  if (this.viewOnly) return;
+  const els = this.getSelection();
+  this.canvas.discardActiveObject();
+  if (els.length) this.canvas.remove(...els);
+  this.normalizeFrameIndices();
+  this.canvas.requestRenderAll();
+  this.commit();
+};
+
+E.duplicateSelection = async function (this: CanvasEngine) {
+  if (this.viewOnly) return;
+  const els = this.getSelection();
+  if (!els.length) return;
+  const copies = await Promise.all(els.map(sceneClone));
+  freshIds(copies);
+  for (const c of copies) {
+    if (c.qpKind === 'frame') c.qpFrameName = 'Copy of ' + (c.qpFrameName || 'Frame');
+    moveBy(c, PASTE_OFFSET, PASTE_OFFSET);
+    c.selectable = true;
+    c.evented = true;
+  }
+  this.canvas.discardActiveObject();
+  this.canvas.add(...copies);
+  this.normalizeFrameIndices();
+  selectElements(this, copies);
+  this.canvas.requestRenderAll();
+  this.commit();
+};
+
+E.selectAll = function (this: CanvasEngine) {
+  const els = this.canvas.getObjects().filter((o) => o.selectable && o.evented && o.visible !== false && !o._isGuide);
+  if (!els.length) return;
+  this.canvas.discardActiveObject();
+  selectElements(this, els);
+  this.canvas.requestRenderAll();
+  this.emit();
+};
+
+E.group = function (this: CanvasEngine) {
+  const active = this.canvas.getActiveObject();
+  if (!(active instanceof ActiveSelection)) return;
+  const members = active.getObjects();
+  this.canvas.discardActiveObject();
+  this.canvas.remove(...members);
+  const g = new Group(members);
+  this.tag(g, 'group');
+  this.canvas.add(g);
+  this.canvas.setActiveObject(g);
+  this.canvas.requestRenderAll();
+  this.commit();
+};
+
+E.ungroup = function (this: CanvasEngine) {
+  const g = this.canvas.getActiveObject();
+  if (!(g instanceof Group) || g instanceof ActiveSelection) return;
+  this.canvas.discardActiveObject();
+  const members = g.removeAll();
+  this.canvas.remove(g);
+  for (const m of members) {
+    m.setCoords();
+    this.canvas.add(m);
+  }
+  this.canvas.setActiveObject(new ActiveSelection(members, { canvas: this.canvas }));
+  this.canvas.requestRenderAll();
+  this.commit();
+};
+
+E.zorder = function (this: CanvasEngine, direction: ZOrderDirection) {
+  for (const el of this.getSelection()) {
+    if (direction === 'front') this.canvas.bringObjectToFront(el);
+    else if (direction === 'back') this.canvas.sendObjectToBack(el);
+    else if (direction === 'forward') this.canvas.bringObjectForward(el);
+    else this.canvas.sendObjectBackwards(el);
+  }
+  this.canvas.requestRenderAll();
+  this.commit();
+};
+
+E.align = function (this: CanvasEngine, kind: AlignKind) {
+  if (this.getSelection().length < 2) return;
+  onSceneMembers(this, (els) => {
+    const moves = alignMoves(els.map(boxOf), kind);
+    els.forEach((el, i) => moveBy(el, moves[i].dx, moves[i].dy));
+  });
+  this.canvas.requestRenderAll();
+  this.commit();
+};
+
+E.nudge = function (this: CanvasEngine, dx: number, dy: number) {
+  if (!this.getSelection().length) return;
+  onSceneMembers(this, (els) => els.forEach((el) => moveBy(el, dx, dy)));
+  this.canvas.requestRenderAll();
+  this.commit();
+};
+
+E.flipSelection = function (this: CanvasEngine, direction: FlipDirection) {
+  if (!this.getSelection().length) return;
+  onSceneMembers(this, (els) => {
+    for (const el of els) {
+      if (direction === 'h') el.set('flipX', !el.flipX);
+      else el.set('flipY', !el.flipY);
+    }
+  });
+  this.canvas.requestRenderAll();
+  this.commit();
+};
+
+E.copy = async function (this: CanvasEngine) {
+  const els = this.getSelection();
+  if (!els.length) return;
+  const copies = await Promise.all(els.map(sceneClone));
+  this.clip = JSON.stringify(copies.map((c) => c.toObject(props)));
+};
+
+E.cut = async function (this: CanvasEngine) {
+  await this.copy();
+  this.deleteSelection();
+};
+
+E.paste = async function (this: CanvasEngine, inPlace?: boolean) {
+  if (this.viewOnly) return;
+  const here = inPlace ?? this.shiftDown;
+  if (!this.clip) return;
+  // a picture that no longer loads is left out; an unknown element type fails the whole paste
+  const els = await makeElements({ objects: JSON.parse(this.clip) as unknown });
+  freshIds(els);
+  const offset = here ? 0 : PASTE_OFFSET;
+  for (const el of els) {
+    moveBy(el, offset, offset);
+    el.selectable = true;
+    el.evented = true;
+  }
+  this.canvas.discardActiveObject();
+  if (els.length) this.canvas.add(...els);
+  selectElements(this, els);
+  this.canvas.requestRenderAll();
+  this.commit();
+};
+
+E.selectionScreenBounds = function (this: CanvasEngine) {
+  const active = this.canvas.getActiveObject();
+  if (!active) return null;
+  const vpt = this.canvas.viewportTransform;
+  const host = this.host.getBoundingClientRect();
+  return sceneBoxToClient(boxOf(active), vpt[0], vpt[4], vpt[5], host.left, host.top);
+};

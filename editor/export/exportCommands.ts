@@ -1,0 +1,73 @@
+// What the App's export handlers and key commands run, given the engine.
+import type { Canvas, FabricObject } from 'fabric';
+import { exportDXF } from './dxfExport';
+import { dxfToast, exportedToast, exportName, framesToast, type ExportAreaChoice, type ExportFormat, type ExportResolution, type FrameExportKind } from './exportOptions';
+import { exportFramesPDF, exportFramesPNG, exportFramesPPTX, listFrames } from './frames';
+import { copyImageToClipboard, exportPDF, exportPNG, exportSVG, printDrawing } from './imageExport';
+
+/** The part of the engine the exports read. */
+export interface ExportEngine {
+  canvas: Canvas;
+  bgHex(): string;
+  getSelection(): FabricObject[];
+}
+
+/**
+ * Runs one export of the dialog's choice and answers the toast to show, or
+ * null without an engine. Failures are passed on: the dialog then stays open.
+ */
+export async function runExport(engine: ExportEngine | null, format: ExportFormat, area: ExportAreaChoice, resolution: ExportResolution, sceneName: string): Promise<string | null> {
+  if (!engine) return null;
+  const color = engine.bgHex();
+  const name = exportName(sceneName);
+  const { canvas } = engine;
+  switch (format) {
+    case 'png':
+      exportPNG(canvas, area, resolution, name, color);
+      break;
+    case 'svg':
+      exportSVG(canvas, name, color);
+      break;
+    case 'pdf':
+      await exportPDF(canvas, area, name, color);
+      break;
+    case 'dxf': {
+      const { exported, skipped } = await exportDXF(canvas, name);
+      return dxfToast(exported, skipped);
+    }
+  }
+  return exportedToast(name, format);
+}
+
+/** Runs one frame export; null (dialog stays open) without an engine or frames. */
+export async function runFrameExport(engine: ExportEngine | null, kind: FrameExportKind, resolution: ExportResolution, sceneName: string): Promise<string | null> {
+  if (!engine) return null;
+  const frames = listFrames(engine.canvas);
+  if (frames.length === 0) return null;
+  const color = engine.bgHex();
+  const name = exportName(sceneName);
+  if (kind === 'png') await exportFramesPNG(engine.canvas, frames, name, resolution, color);
+  else if (kind === 'pdf') await exportFramesPDF(engine.canvas, frames, name, color);
+  else await exportFramesPPTX(engine.canvas, frames, name, color);
+  return framesToast(frames.length, kind);
+}
+
+/** Number of top-level frames, for the dialog's frames block. */
+export const countFrames = (engine: ExportEngine | null): number => (engine ? engine.canvas.getObjects().filter((o) => o.qpKind === 'frame').length : 0);
+
+/** Ctrl+Shift+C: the whole drawing on the clipboard; false on any failure. */
+export const copyDrawingImage = (engine: ExportEngine | null): Promise<boolean> =>
+  engine ? copyImageToClipboard(engine.canvas, engine.bgHex()) : Promise.resolve(false);
+
+/**
+ * Ctrl+P: prints the selection's region when something is selected, else the
+ * drawing. A render that fails opens nothing, like a blocked window.
+ */
+export function printEngineDrawing(engine: ExportEngine | null, mode?: 'selection' | 'full'): void {
+  if (!engine) return;
+  try {
+    printDrawing(engine.canvas, mode ?? (engine.getSelection().length > 0 ? 'selection' : 'full'), engine.bgHex());
+  } catch {
+    // nothing to print
+  }
+}

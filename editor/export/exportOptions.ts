@@ -1,0 +1,45 @@
+// The export dialog's choice and the texts it reports with.
+
+export type ExportFormat = 'png' | 'svg' | 'pdf' | 'dxf';
+export type ExportAreaChoice = 'full' | 'selection';
+export type ExportResolution = 1 | 2 | 4;
+export type FrameExportKind = 'png' | 'pdf' | 'pptx';
+
+export interface ExportOptions {
+  format: ExportFormat;
+  area: ExportAreaChoice;
+  resolution: ExportResolution;
+}
+
+/** A fresh choice for every opening of the dialog. */
+export const defaultExportOptions = (): ExportOptions => ({ format: 'png', area: 'full', resolution: 2 });
+
+export const formatRows: ReadonlyArray<{ format: ExportFormat; label: string; sub: string }> = [
+  { format: 'png', label: 'PNG', sub: 'rasterized' },
+  { format: 'svg', label: 'SVG', sub: 'vector' },
+  { format: 'pdf', label: 'PDF', sub: 'page-sized' },
+  { format: 'dxf', label: 'DXF', sub: 'CAD vector' },
+];
+
+export const resolutionButtons: ReadonlyArray<{ value: ExportResolution; caption: string }> = [
+  { value: 1, caption: 'screen' },
+  { value: 2, caption: 'retina' },
+  { value: 4, caption: 'print' },
+];
+
+export const showsResolution = (f: ExportFormat): boolean => f === 'png';
+export const showsArea = (f: ExportFormat): boolean => f === 'png' || f === 'pdf';
+
+/** The export name: the scene's name, or the program's name when it has none. */
+export const exportName = (sceneName: string | null | undefined): string => sceneName || 'Quarn Plotch';
+
+export const exportedToast = (name: string, format: Exclude<ExportFormat, 'dxf'>): string => `Exported ${name}.${format}`;
+
+export function dxfToast(exported: number, skipped: number): string {
+  const head = `Exported ${exported} shapes to DXF`;
+  return skipped > 0 ? `${head} · ${skipped} skipped (images/frames)` : head;
+}
+
+const frameNouns: Record<FrameExportKind, string> = { png: 'PNG frames', pdf: 'PDF slides', pptx: 'PPTX slides' };
+
+export const framesToast = (count: number, kind: FrameExportKind): string => `Exported ${count} ${frameNouns[kind]}`;

@@ -1,0 +1,94 @@
+// The drawing as PNG, SVG, PDF, clipboard picture and printout.
+import type { FabricObject, StaticCanvas } from 'fabric';
+import { areaRegion, contentBounds, isOverlayObject, type ExportArea } from './canvasRegions';
+import { dataUrlToBytes, downloadFile } from './download';
+import { buildPdf } from './pdfWriter';
+import { printDocument } from './printDocument';
+import { renderRegion, withBackground } from './render';
+import { svgNumber, insertBackground } from './svgText';
+import type { ExportRegion } from './region';
+
+/** Pixels per scene unit of every raster export but the PNG file. */
+export const FIXED_MULTIPLIER = 2;
+
+export type PngResolution = 1 | 2 | 4;
+
+function renderWithBackground(canvas: StaticCanvas, region: ExportRegion, multiplier: number, color: string | null | undefined): string {
+  return withBackground(canvas, color, () => renderRegion(canvas, region, multiplier));
+}
+
+export function exportPNG(canvas: StaticCanvas, area: ExportArea, multiplier: number, baseName: string, color: string | null | undefined): void {
+  const url = renderWithBackground(canvas, areaRegion(canvas, area), multiplier, color);
+  downloadFile(url, `${baseName}.png`);
+}
+
+/** Overlays are marked left out of the SVG for the duration of one build. */
+function withoutOverlays<T>(canvas: StaticCanvas, step: () => T): T {
+  const marked: FabricObject[] = [];
+  for (const obj of canvas.getObjects()) {
+    if (isOverlayObject(obj) && !obj.excludeFromExport) {
+      obj.excludeFromExport = true;
+      marked.push(obj);
+    }
+  }
+  try {
+    return step();
+  } finally {
+    for (const obj of marked) obj.excludeFromExport = false;
+  }
+}
+
+/** The SVG text of the whole drawing in scene coordinates. */
+export function buildSVG(canvas: StaticCanvas, color: string | null | undefined): string {
+  const region = contentBounds(canvas);
+  const svg = withoutOverlays(canvas, () =>
+    canvas.toSVG({
+      viewBox: { x: region.left, y: region.top, width: region.width, height: region.height },
+      width: svgNumber(region.width),
+      height: svgNumber(region.height),
+    }),
+  );
+  return insertBackground(svg, region, color);
+}
+
+export function exportSVG(canvas: StaticCanvas, baseName: string, color: string | null | undefined): void {
+  downloadFile(new Blob([buildSVG(canvas, color)], { type: 'image/svg+xml' }), `${baseName}.svg`);
+}
+
+export function buildDrawingPDF(canvas: StaticCanvas, area: ExportArea, color: string | null | undefined): Uint8Array<ArrayBuffer> {
+  const region = areaRegion(canvas, area);
+  return buildPdf(1, () => ({
+    width: region.width,
+    height: region.height,
+    png: renderWithBackground(canvas, region, FIXED_MULTIPLIER, color),
+  }));
+}
+
+export async function exportPDF(canvas: StaticCanvas, area: ExportArea, baseName: string, color: string | null | undefined): Promise<void> {
+  const bytes = buildDrawingPDF(canvas, area, color);
+  downloadFile(new Blob([bytes], { type: 'application/pdf' }), `${baseName}.pdf`);
+}
+
+/** The whole drawing at 2x onto the system clipboard; false on any failure. */
+export async function copyImageToClipboard(canvas: StaticCanvas, color: string | null | undefined): Promise<boolean> {
+  try {
+    const url = renderWithBackground(canvas, contentBounds(canvas), FIXED_MULTIPLIER, color);
+    const blob = new Blob([dataUrlToBytes(url)], { type: 'image/png' });
+    await navigator.clipboard.write([new ClipboardItem({ 'image/png': blob })]);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+export type PrintMode = 'full' | 'selection';
+
+/** Opens a window that shows the picture and prints it once it has loaded. */
+export function printDrawing(canvas: StaticCanvas, mode: PrintMode, color: string | null | undefined): void {
+  const url = renderWithBackground(canvas, areaRegion(canvas, mode), FIXED_MULTIPLIER, color);
+  const win = window.open('', '_blank');
+  if (!win) return;
+  win.document.open();
+  win.document.write(printDocument(url));
+  win.document.close();
+}

@@ -1,0 +1,90 @@
+// Renders scene rectangles of the live canvas into pictures.
+import type { StaticCanvas, TMat2D } from 'fabric';
+import { isOverlayObject } from './canvasRegions';
+import { pixelSize, type ExportRegion } from './region';
+
+/**
+ * Runs the step with the canvas background set to the colour, and always
+ * puts the engine's own background back.
+ */
+export function withBackground<T>(canvas: StaticCanvas, color: string | null | undefined, step: () => T): T {
+  if (!color) return step();
+  const saved = canvas.backgroundColor;
+  canvas.backgroundColor = color;
+  try {
+    return step();
+  } finally {
+    canvas.backgroundColor = saved;
+    canvas.requestRenderAll();
+  }
+}
+
+export class RenderTooLargeError extends Error {
+  constructor(width: number, height: number) {
+    super(`The picture of ${width} × ${height} pixels is too large for this browser`);
+    this.name = 'RenderTooLargeError';
+  }
+}
+
+/**
+ * Draws the region at `multiplier` pixels per scene unit on a new canvas
+ * element. It draws the objects itself instead of a canvas render, so that no
+ * render event fires and nothing the engine paints after a render (frame
+ * labels, end handles) or any selection decoration reaches the picture.
+ */
+export function renderRegionCanvas(canvas: StaticCanvas, region: ExportRegion, multiplier: number): HTMLCanvasElement {
+  const { width, height } = pixelSize(region, multiplier);
+  const el = document.createElement('canvas');
+  el.width = width;
+  el.height = height;
+  if (width < 1 || height < 1 || el.width !== width || el.height !== height) throw new RenderTooLargeError(width, height);
+  const ctx = el.getContext('2d');
+  if (!ctx) throw new RenderTooLargeError(width, height);
+
+  const saved = {
+    vpt: canvas.viewportTransform,
+    width: canvas.width,
+    height: canvas.height,
+    retina: canvas.enableRetinaScaling,
+  };
+  const vpt: TMat2D = [multiplier, 0, 0, multiplier, -region.left * multiplier, -region.top * multiplier];
+  try {
+    // Object caches and off-screen culling read these, so the render sees the export's own view.
+    canvas.viewportTransform = vpt;
+    canvas.width = width;
+    canvas.height = height;
+    canvas.enableRetinaScaling = false;
+    canvas.calcViewportBoundaries();
+    ctx.imageSmoothingEnabled = canvas.imageSmoothingEnabled;
+    const bg = canvas.backgroundColor;
+    if (typeof bg === 'string' && bg !== '' && bg !== 'transparent') {
+      ctx.fillStyle = bg;
+      ctx.fillRect(0, 0, width, height);
+    }
+    ctx.save();
+    ctx.transform(...vpt);
+    for (const obj of canvas.getObjects()) {
+      if (!isOverlayObject(obj)) obj.render(ctx);
+    }
+    ctx.restore();
+  } finally {
+    canvas.viewportTransform = saved.vpt;
+    canvas.width = saved.width;
+    canvas.height = saved.height;
+    canvas.enableRetinaScaling = saved.retina;
+    canvas.calcViewportBoundaries();
+  }
+  return el;
+}
+
+/**
+ * PNG data URL of the region. A browser that cannot make a canvas this large
+ * answers an empty data URL instead of failing; that is turned into an error
+ * so no broken file is saved as a success.
+ */
+export function renderRegion(canvas: StaticCanvas, region: ExportRegion, multiplier: number): string {
+  const el = renderRegionCanvas(canvas, region, multiplier);
+  const url = el.toDataURL('image/png');
+  if (!url.startsWith('data:image/png')) throw new RenderTooLargeError(el.width, el.height);
+  return url;
+}

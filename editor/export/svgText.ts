@@ -1,0 +1,43 @@
+// Text pieces of the SVG export.
+import type { ExportRegion } from './region';
+
+/**
+ * Shortest decimal text that reads back as the same number, never in
+ * exponent form (SVG attribute readers differ on exponents).
+ */
+export function svgNumber(n: number): string {
+  if (!Number.isFinite(n) || n === 0) return '0';
+  const abs = String(Math.abs(n));
+  const m = /^(\d)(?:\.(\d+))?e([+-]\d+)$/.exec(abs);
+  let text = abs;
+  if (m) {
+    const digits = m[1] + (m[2] ?? '');
+    const pointAt = 1 + Number(m[3]);
+    if (pointAt <= 0) text = '0.' + '0'.repeat(-pointAt) + digits;
+    else if (pointAt >= digits.length) text = digits + '0'.repeat(pointAt - digits.length);
+    else text = digits.slice(0, pointAt) + '.' + digits.slice(pointAt);
+  }
+  return (n < 0 ? '-' : '') + text;
+}
+
+export function escapeXmlAttr(text: string): string {
+  return text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;').replace(/'/g, '&apos;');
+}
+
+export function backgroundRect(region: ExportRegion, color: string): string {
+  return `<rect x="${svgNumber(region.left)}" y="${svgNumber(region.top)}" width="${svgNumber(region.width)}" height="${svgNumber(region.height)}" fill="${escapeXmlAttr(color)}"/>`;
+}
+
+/**
+ * Puts the background rect right after the first svg start tag, so it is the
+ * first thing drawn. Without a colour, or without an svg tag, the text is
+ * returned unchanged.
+ */
+export function insertBackground(svg: string, region: ExportRegion, color: string | null | undefined): string {
+  if (!color) return svg;
+  const start = svg.indexOf('<svg');
+  if (start < 0) return svg;
+  const end = svg.indexOf('>', start);
+  if (end < 0) return svg;
+  return svg.slice(0, end + 1) + backgroundRect(region, color) + svg.slice(end + 1);
+}

@@ -1,0 +1,161 @@
+import { useState } from 'react';
+import { lineIcons } from '../ui/icons';
+import { TileNameField } from './TileNameField';
+import { pngThumb } from './sceneThumb';
+import type { SceneEntry } from './sceneViewTypes';
+import { timeAgo } from './timeAgo';
+
+export interface ScenePanelProps<S extends SceneEntry = SceneEntry> {
+  open: boolean;
+  scenes: S[];
+  activeId: string;
+  onToggle: () => void;
+  onSwitch: (id: string) => void;
+  onNew: () => void;
+  onDuplicate: (id: string) => void;
+  onRename: (id: string, text: string) => void;
+  onDelete: (scene: S) => void;
+  now?: number;
+}
+
+/** The collapsible column of scenes at the left edge of the canvas. */
+export function ScenePanel<S extends SceneEntry>(props: ScenePanelProps<S>) {
+  const { open, scenes, activeId, now } = props;
+  const [menuId, setMenuId] = useState<string | null>(null);
+  const [renamingId, setRenamingId] = useState<string | null>(null);
+
+  if (!open) {
+    return (
+      <button
+        type="button"
+        className="tool-btn scene-toggle"
+        title="Scenes"
+        style={{ position: 'absolute', top: 'calc(var(--toolbar-h) + 8px)', left: 8, zIndex: 40 }}
+        onClick={props.onToggle}
+      >
+        {lineIcons.scenes}
+      </button>
+    );
+  }
+
+  const endRename = (id: string) => setRenamingId((cur) => (cur === id ? null : cur));
+
+  return (
+    <div className="scene-panel">
+      <div className="scene-panel-head">
+        <button type="button" className="tool-btn" title="Collapse" style={{ width: 26, height: 26 }} onClick={props.onToggle}>
+          {lineIcons.scenes}
+        </button>
+        <span style={{ flex: 1, fontWeight: 600, fontSize: 'var(--text-sm)' }}>Scenes</span>
+        <button type="button" className="tool-btn" title="New scene" style={{ width: 26, height: 26 }} onClick={props.onNew}>
+          {lineIcons.plus}
+        </button>
+      </div>
+      {menuId !== null && (
+        <div
+          className="scene-menu-catcher"
+          style={{ position: 'fixed', inset: 0, zIndex: 50 }}
+          onClick={(e) => {
+            e.stopPropagation();
+            setMenuId(null);
+          }}
+        />
+      )}
+      <div className="scene-list">
+        {scenes.map((scene) => {
+          const thumb = pngThumb(scene.thumb);
+          const renaming = renamingId === scene.id;
+          return (
+            <div
+              key={scene.id}
+              className={'scene-row' + (scene.id === activeId ? ' active' : '')}
+              data-scene-id={scene.id}
+              onClick={() => props.onSwitch(scene.id)}
+            >
+              <div className="scene-thumb">
+                {thumb ? (
+                  <img src={thumb} alt="" style={{ width: '100%', height: '100%', objectFit: 'cover' }} />
+                ) : (
+                  <div className="scene-thumb-empty" />
+                )}
+              </div>
+              <div style={{ flex: 1, minWidth: 0 }}>
+                {renaming ? (
+                  <TileNameField
+                    className="field scene-name-edit"
+                    name={scene.name}
+                    onCommit={(text) => {
+                      endRename(scene.id);
+                      props.onRename(scene.id, text);
+                    }}
+                    onCancel={() => endRename(scene.id)}
+                  />
+                ) : (
+                  <div
+                    className="scene-name"
+                    title={scene.name}
+                    onDoubleClick={(e) => {
+                      e.stopPropagation();
+                      setRenamingId(scene.id);
+                    }}
+                  >
+                    {scene.name}
+                  </div>
+                )}
+                <div className="scene-time">{timeAgo(scene.modified, now)}</div>
+              </div>
+              <button
+                type="button"
+                className="tool-btn scene-menu-btn"
+                title="More"
+                style={{ width: 22, height: 22 }}
+                onClick={(e) => {
+                  e.stopPropagation();
+                  setMenuId((cur) => (cur === scene.id ? null : scene.id));
+                }}
+              >
+                {lineIcons.dots}
+              </button>
+              {menuId === scene.id && (
+                <div className="scene-menu" role="menu" onClick={(e) => e.stopPropagation()}>
+                  <button
+                    type="button"
+                    role="menuitem"
+                    onClick={() => {
+                      setMenuId(null);
+                      setRenamingId(scene.id);
+                    }}
+                  >
+                    Rename
+                  </button>
+                  <button
+                    type="button"
+                    role="menuitem"
+                    onClick={() => {
+                      setMenuId(null);
+                      props.onDuplicate(scene.id);
+                    }}
+                  >
+                    Duplicate
+                  </button>
+                  <button
+                    type="button"
+                    role="menuitem"
+                    className="scene-menu-danger"
+                    disabled={scenes.length <= 1}
+                    onClick={() => {
+                      setMenuId(null);
+                      props.onDelete(scene);
+                    }}
+                  >
+                    Delete
+                  </button>
+                </div>
+              )}
+            </div>
+          );
+        })}
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,340 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { brokenScene, FakeEngine, sceneOf } from './fakeEngine';
+import {
+  SceneController, TEXT_LOAD_FAILED, TEXT_NEARLY_FULL, TEXT_SAVE_FAILED, type SharedSceneLink,
+} from './sceneController';
+import { getActiveSceneId, storageKeys } from './store';
+import { installMemoryStorage, type MemoryStorage } from './testStorage';
+import type { SceneRecord } from './types';
+
+let ls: MemoryStorage;
+let engine: FakeEngine;
+let toasts: string[];
+let clock: number;
+
+const rec = (id: string, name: string, modified: number, scene = sceneOf(id)): SceneRecord => ({
+  id, name, created: 1, modified, scene, gridMode: 'line', gridSize: 20, background: 'white', scale: null,
+});
+
+function make(opts: { share?: SharedSceneLink | null; engine?: FakeEngine | null } = {}) {
+  const e = opts.engine === undefined ? engine : opts.engine;
+  return new SceneController<FakeEngine>({
+    engine: () => e,
+    makeThumbnail: () => 'data:image/png;base64,AAAA',
+    showToast: (m) => toasts.push(m),
+    readShareLink: async () => opts.share ?? null,
+    clearAddress: () => toasts.push('<address cleared>'),
+    now: () => clock,
+  });
+}
+
+function store(...records: SceneRecord[]) {
+  ls.setItem(storageKeys.scenes, JSON.stringify(records));
+}
+
+const stored = (): SceneRecord[] => JSON.parse(ls.getItem(storageKeys.scenes) ?? 'null');
+
+async function started(c: SceneController<FakeEngine>) {
+  c.begin();
+  await c.startupLoad();
+  return c;
+}
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  ls = installMemoryStorage();
+  engine = new FakeEngine();
+  toasts = [];
+  clock = 1000;
+});
+afterEach(() => vi.useRealTimers());
+
+describe('start-up', () => {
+  it('opens the home screen and writes nothing when the store is empty', async () => {
+    const c = await started(make());
+    expect(c.getView().homeOpen).toBe(true);
+    c.scheduleSave();
+    vi.advanceTimersByTime(40_000);
+    c.autosaveTick();
+    expect(ls.writes).toEqual([]);
+  });
+
+  it('opens the active scene with its grid and background', async () => {
+    store(rec('a', 'A', 5), rec('b', 'B', 4));
+    ls.setItem(storageKeys.activeScene, 'b');
+    const c = await started(make());
+    expect(engine.names()).toEqual(['b']);
+    expect([engine.gridMode, engine.gridSize, engine.background]).toEqual(['line', 20, 'white']);
+    expect(c.getView()).toMatchObject({ activeId: 'b', saveState: 'saved', homeOpen: false });
+  });
+
+  it('opens the first scene when the stored active id names none, and stores its id', async () => {
+    store(rec('a', 'A', 5), rec('b', 'B', 4));
+    ls.setItem(storageKeys.activeScene, 'gone');
+    await started(make());
+    expect(engine.names()).toEqual(['a']);
+    expect(getActiveSceneId()).toBe('a');
+  });
+
+  it('never saves the empty canvas over a first scene that fails to load', async () => {
+    store({ ...rec('a', 'A', 5), scene: brokenScene() });
+    const c = await started(make());
+    expect(c.loadingScene).toBe(false);
+    expect(c.getView().homeOpen).toBe(true);
+    expect(toasts).toContain(TEXT_LOAD_FAILED);
+    c.scheduleSave();
+    vi.advanceTimersByTime(900);
+    expect(stored()[0].scene).toEqual(brokenScene());
+  });
+
+  it('shows a read-only link without touching the store', async () => {
+    store(rec('a', 'A', 5));
+    const c = await started(make({ share: { scene: sceneOf('shared'), readonly: true } }));
+    expect(engine.names()).toEqual(['shared']);
+    expect(engine.viewOnly).toBe(true);
+    expect(c.getView().readOnlyView).toBe(true);
+    expect(toasts).toEqual(['<address cleared>']);
+    const before = ls.getItem(storageKeys.scenes);
+    c.scheduleSave();
+    vi.advanceTimersByTime(31_000);
+    c.autosaveTick();
+    expect(ls.getItem(storageKeys.scenes)).toBe(before);
+  });
+
+  it('stores an editable link as a new first scene named "Shared plotch"', async () => {
+    store(rec('a', 'A', 5), rec('b', 'B', 4), rec('c', 'C', 3));
+    const c = await started(make({ share: { scene: sceneOf('shared'), readonly: false } }));
+    expect(stored().map((r) => r.name)).toEqual(['Shared plotch', 'A', 'B', 'C']);
+    expect(stored()[0]).not.toHaveProperty('thumb');
+    expect(c.getView().activeId).toBe(stored()[0].id);
+    expect(engine.names()).toEqual(['shared']);
+  });
+
+  it('falls back to the normal start when a shared scene cannot be loaded', async () => {
+    store(rec('a', 'A', 5));
+    const c = await started(make({ share: { scene: brokenScene(), readonly: false } }));
+    expect(stored().map((r) => r.id)).toEqual(['a']);
+    expect(engine.names()).toEqual(['a']);
+    expect(c.loadingScene).toBe(false);
+  });
+});
+
+describe('autosave', () => {
+  it('turns a burst of changes into one write 800 ms after the last', async () => {
+    store(rec('a', 'A', 5));
+    const c = await started(make());
+    ls.writes = [];
+    for (let i = 0; i < 3; i++) {
+      engine.draw(`x${i}`);
+      c.scheduleSave();
+      expect(c.getView().saveState).toBe('saving');
+      vi.advanceTimersByTime(300);
+    }
+    expect(ls.writes).toEqual([]);
+    vi.advanceTimersByTime(499);
+    expect(ls.writes).toEqual([]);
+    vi.advanceTimersByTime(1);
+    expect(ls.writes).toEqual([storageKeys.scenes]);
+    expect(c.getView().saveState).toBe('saved');
+    expect(stored()[0]).toMatchObject({ id: 'a', thumb: 'data:image/png;base64,AAAA' });
+    expect(Object.keys(stored()[0])).toEqual(
+      ['id', 'name', 'created', 'modified', 'scene', 'gridMode', 'gridSize', 'background', 'scale', 'thumb']);
+  });
+
+  it('sorts the list newest first on every write', async () => {
+    store(rec('a', 'A', 5), rec('b', 'B', 9));
+    ls.setItem(storageKeys.activeScene, 'a');
+    const c = await started(make());
+    clock = 50;
+    c.scheduleSave();
+    vi.advanceTimersByTime(800);
+    expect(stored().map((r) => [r.id, r.modified])).toEqual([['a', 50], ['b', 9]]);
+  });
+
+  it('writes on the 30 s tick only when something changed', async () => {
+    store(rec('a', 'A', 5));
+    const c = await started(make());
+    ls.writes = [];
+    c.autosaveTick();
+    expect(ls.writes).toEqual([]);
+    engine.setGrid('off', 20); // grid changes notify nobody but must still reach the record
+    clock = 2000;
+    c.autosaveTick();
+    expect(stored()[0]).toMatchObject({ gridMode: 'off', modified: 2000 });
+    clock = 3000;
+    c.autosaveTick();
+    expect(stored()[0].modified).toBe(2000);
+  });
+
+  it.each([
+    ['nearly full', 'x'.repeat(2_300_000), TEXT_NEARLY_FULL],
+    ['not nearly full', '', TEXT_SAVE_FAILED],
+  ])('never shows a failed write as saved (%s)', async (_l, filler, message) => {
+    store(rec('a', 'A', 5));
+    const c = await started(make());
+    if (filler) ls.setItem(storageKeys.lastOpen, filler);
+    ls.failWrites = true;
+    c.scheduleSave();
+    vi.advanceTimersByTime(800);
+    expect(c.getView().saveState).toBe('saving');
+    expect(toasts).toEqual([message]);
+    ls.failWrites = false;
+    c.autosaveTick();
+    expect(c.getView().saveState).toBe('saved');
+  });
+
+  it('saves nothing while a load runs', async () => {
+    store(rec('a', 'A', 5), rec('b', 'B', 4));
+    const c = await started(make());
+    engine.holdLoads = true;
+    const switching = c.switchScene('b');
+    await vi.advanceTimersByTimeAsync(0);
+    ls.writes = [];
+    c.scheduleSave();
+    vi.advanceTimersByTime(31_000);
+    c.autosaveTick();
+    expect(ls.writes).toEqual([]);
+    engine.release();
+    await switching;
+    expect(engine.names()).toEqual(['b']);
+  });
+});
+
+describe('scene operations', () => {
+  async function three() {
+    store(rec('a', 'A', 5), rec('b', 'B', 4), rec('c', 'C', 3));
+    return started(make());
+  }
+
+  it('switching saves the scene left first, then loads the other', async () => {
+    const c = await three();
+    engine.draw('edit');
+    c.scheduleSave();
+    await c.switchScene('b');
+    expect(stored().find((r) => r.id === 'a')!.scene!.objects.map((o) => o.qpId)).toEqual(['a', 'edit']);
+    expect(engine.names()).toEqual(['b']);
+    expect(getActiveSceneId()).toBe('b');
+    vi.advanceTimersByTime(1000); // the pending timer was cancelled: b is not rewritten with a's edit
+    expect(stored().find((r) => r.id === 'b')!.scene!.objects.map((o) => o.qpId)).toEqual(['b']);
+  });
+
+  it('switching to the scene on the canvas does nothing', async () => {
+    const c = await three();
+    ls.writes = [];
+    const loads = engine.loads;
+    await c.switchScene('a');
+    expect([ls.writes, engine.loads]).toEqual([[], loads]);
+  });
+
+  it('a failed switch keeps the scene left current and autosave alive', async () => {
+    store(rec('a', 'A', 5), { ...rec('b', 'B', 4), scene: brokenScene() });
+    const c = await started(make());
+    await c.switchScene('b');
+    expect([c.currentId, c.loadingScene, engine.gridMode]).toEqual(['a', false, 'line']);
+    expect(toasts).toEqual([TEXT_LOAD_FAILED]);
+    engine.draw('later');
+    c.scheduleSave();
+    vi.advanceTimersByTime(800);
+    expect(stored().find((r) => r.id === 'a')!.scene!.objects).toHaveLength(2);
+    expect(stored().find((r) => r.id === 'b')!.scene).toEqual(brokenScene());
+  });
+
+  it('numbers a new scene by the list length, even when that name exists', async () => {
+    const c = await three();
+    await c.deleteScene('b');
+    await c.newScene();
+    expect(stored()[0]).toMatchObject({ name: 'Untitled scene 3', scene: null, gridMode: 'line' });
+    expect(toasts).toEqual(['Scene deleted', 'New scene']);
+    expect(engine.content).toBeNull();
+  });
+
+  it('new scene saves the current edit first', async () => {
+    const c = await three();
+    engine.draw('edit');
+    c.scheduleSave();
+    await c.newScene();
+    expect(stored().find((r) => r.id === 'a')!.scene!.objects).toHaveLength(2);
+  });
+
+  it('duplicate puts the copy after its original and opens it; any scene saves the current first', async () => {
+    const c = await three();
+    engine.draw('edit');
+    c.scheduleSave();
+    await c.duplicateScene('b');
+    const list = c.sceneRecords;
+    const at = list.findIndex((r) => r.id === 'b');
+    expect(list[at + 1]).toMatchObject({ name: 'Copy of B', gridSize: 20, scene: sceneOf('b') });
+    expect(c.currentId).toBe(list[at + 1].id);
+    expect(list.find((r) => r.id === 'a')!.scene!.objects).toHaveLength(2);
+    expect(toasts).toEqual(['Scene duplicated']);
+  });
+
+  it('duplicating from home leaves the current scene on the canvas and the home screen open', async () => {
+    const c = await three();
+    c.goHome();
+    await c.duplicateSceneFromHome('c');
+    expect(c.currentId).toBe('a');
+    expect(c.getView().homeOpen).toBe(true);
+    expect(c.sceneRecords.map((r) => r.name)).toEqual(['A', 'B', 'C', 'Copy of C']);
+  });
+
+  it('renaming trims, defaults blank names and keeps place and time', async () => {
+    const c = await three();
+    c.renameScene('b', '   ');
+    c.renameScene('a', '  Plan  ');
+    expect(stored().map((r) => [r.name, r.modified])).toEqual([['Plan', 5], ['Untitled scene', 4], ['C', 3]]);
+    expect(c.currentName).toBe('Plan');
+  });
+
+  it.each([
+    ['the first', 'a', 'b'],
+    ['the last', 'c', 'b'],
+  ])('deleting the current scene at %s position loads its neighbour', async (_l, current, expected) => {
+    store(rec('a', 'A', 5), rec('b', 'B', 4), rec('c', 'C', 3));
+    ls.setItem(storageKeys.activeScene, current);
+    const c = await started(make());
+    await c.deleteScene(current);
+    expect(c.currentId).toBe(expected);
+    expect(engine.names()).toEqual([expected]);
+  });
+
+  it('refuses to delete the only scene', async () => {
+    store(rec('a', 'A', 5));
+    const c = await started(make());
+    await c.deleteScene('a');
+    expect([stored().length, toasts]).toEqual([1, []]);
+  });
+
+  it('opening from home leaves the read-only view and closes home; unknown ids say so', async () => {
+    store(rec('a', 'A', 5));
+    const c = await started(make({ share: { scene: sceneOf('s'), readonly: true } }));
+    await c.openSceneFromHome('zz');
+    expect(toasts).toContain('Scene not found');
+    c.setHomeOpen(true);
+    await c.openSceneFromHome('a');
+    expect(engine.viewOnly).toBe(false);
+    expect(c.getView()).toMatchObject({ readOnlyView: false, homeOpen: false, activeId: 'a' });
+    expect(engine.names()).toEqual(['a']);
+  });
+
+  it('goHome does nothing in the read-only view', async () => {
+    const c = await started(make({ share: { scene: null, readonly: true } }));
+    c.setHomeOpen(false);
+    c.goHome();
+    expect(c.getView().homeOpen).toBe(false);
+  });
+
+  it('does not interleave two loads: the later waits for the earlier', async () => {
+    const c = await three();
+    engine.holdLoads = true;
+    const first = c.switchScene('b');
+    const second = c.switchScene('c');
+    await vi.advanceTimersByTimeAsync(0);
+    expect(engine.loads).toBe(2); // the start-up load and b; c waits
+    engine.release();
+    await vi.advanceTimersByTimeAsync(0);
+    engine.release();
+    await Promise.all([first, second]);
+    expect([c.currentId, engine.names()]).toEqual(['c', ['c']]);
+  });
+});

@@ -1,0 +1,457 @@
+// The scene state of the editor: which scene is on the canvas, the in-memory
+// list, autosave and the scene operations. Plain object; the App renders its view.
+import type { BackgroundKey, GridMode, ScaleReference, SceneData } from '../engine/types';
+import { newSceneId } from './ids';
+import {
+  getActiveSceneId, isStorageNearlyFull, loadScenes, saveScenes, setActiveSceneId,
+} from './store';
+import type { SaveState, SceneList, SceneRecord, SceneSummary } from './types';
+import { isBackgroundKey, isGridMode, isGridSize, isScaleReference } from './validate';
+
+/** What the scene operations need of the drawing engine. */
+export interface SceneEngine {
+  gridMode: GridMode;
+  gridSize: number;
+  background: BackgroundKey;
+  scale: ScaleReference | null;
+  viewOnly: boolean;
+  setGrid(mode: GridMode, size: number): void;
+  setBackground(key: BackgroundKey): unknown;
+  setViewOnly(on: boolean): void;
+  loadSceneJSON(data: SceneData | string | null): Promise<void>;
+  toSceneJSON(): SceneData;
+  resize(): void;
+}
+
+export interface SharedSceneLink { scene: SceneData | null; readonly: boolean; }
+
+export interface SceneDeps<E extends SceneEngine> {
+  engine: () => E | null;
+  makeThumbnail: (engine: E) => string;
+  showToast: (msg: string) => void;
+  readShareLink?: () => Promise<SharedSceneLink | null>;
+  /** Drops the link from the page address once it has been read. */
+  clearAddress?: () => void;
+  now?: () => number;
+}
+
+/** What the scene views and the status bar show. */
+export interface SceneView {
+  scenes: SceneSummary[];
+  activeId: string;
+  saveState: SaveState;
+  homeOpen: boolean;
+  readOnlyView: boolean;
+}
+
+export const SAVE_DELAY_MS = 800;
+export const AUTOSAVE_INTERVAL_MS = 30_000;
+export const TEXT_NEARLY_FULL = 'Storage almost full — export to be safe.';
+export const TEXT_SAVE_FAILED = 'Could not save — export to be safe.';
+export const TEXT_LOAD_FAILED = 'Could not open the scene';
+
+const summary = (r: SceneRecord): SceneSummary => ({
+  id: r.id, name: r.name, created: r.created, modified: r.modified, thumb: r.thumb,
+});
+
+export class SceneController<E extends SceneEngine = SceneEngine> {
+  currentId = newSceneId();
+  currentName = 'Untitled scene';
+  currentCreated: number;
+  sceneRecords: SceneList = [];
+  loadingScene = false;
+  saveTimer: ReturnType<typeof setTimeout> | null = null;
+  /** Something changed since the last write; the 30 s save skips a scene that did not. */
+  private dirty = false;
+  private savedMeta = '';
+  private queue: Promise<unknown> = Promise.resolve();
+  private view: SceneView = { scenes: [], activeId: '', saveState: 'saved', homeOpen: false, readOnlyView: false };
+  private watchers = new Set<() => void>();
+  private deps: SceneDeps<E>;
+
+  constructor(deps: SceneDeps<E>) {
+    this.deps = deps;
+    this.currentCreated = this.now();
+  }
+
+  // ---- view state -------------------------------------------------------
+
+  getView = (): SceneView => this.view;
+
+  subscribe = (w: () => void): (() => void) => {
+    this.watchers.add(w);
+    return () => { this.watchers.delete(w); };
+  };
+
+  private setView(patch: Partial<SceneView>): void {
+    this.view = { ...this.view, ...patch };
+    for (const w of this.watchers) w();
+  }
+
+  setHomeOpen(open: boolean): void { this.setView({ homeOpen: open }); }
+
+  /** The current scene is in the stored list (so it may be saved and the home screen closed). */
+  isCurrentListed(): boolean {
+    return this.sceneRecords.some((r) => r.id === this.currentId);
+  }
+
+  private now(): number { return (this.deps.now ?? Date.now)(); }
+
+  private engine(): E | null { return this.deps.engine(); }
+
+  /** Runs scene operations one after another so two loads never interleave. */
+  private serial<T>(op: () => Promise<T>): Promise<T> {
+    const run = this.queue.then(op, op);
+    this.queue = run.catch(() => undefined);
+    return run;
+  }
+
+  // ---- list and saving --------------------------------------------------
+
+  currentRecord(): SceneRecord {
+    const e = this.engine()!;
+    let thumb = '';
+    try { thumb = this.deps.makeThumbnail(e); } catch { thumb = ''; }
+    return {
+      id: this.currentId,
+      name: this.currentName,
+      created: this.currentCreated,
+      modified: this.now(),
+      scene: e.toSceneJSON(),
+      gridMode: e.gridMode,
+      gridSize: e.gridSize,
+      background: e.background,
+      scale: e.scale,
+      thumb,
+    };
+  }
+
+  /** Replaces the list in memory and in storage; answers whether the write succeeded. */
+  commitScenes(list: SceneList): boolean {
+    this.sceneRecords = list;
+    const ok = saveScenes(list);
+    if (!ok) this.deps.showToast(isStorageNearlyFull() ? TEXT_NEARLY_FULL : TEXT_SAVE_FAILED);
+    this.setView({ scenes: list.map(summary) });
+    return ok;
+  }
+
+  private metaOf(e: SceneEngine): string {
+    return JSON.stringify([e.gridMode, e.gridSize, e.background, e.scale]);
+  }
+
+  saveCurrentScene(): void {
+    const e = this.engine();
+    if (!e || e.viewOnly || this.loadingScene || !this.isCurrentListed()) return;
+    const record = this.currentRecord();
+    const rest = this.sceneRecords.filter((r) => r.id !== record.id);
+    const list = [record, ...rest].sort((a, b) => b.modified - a.modified);
+    if (this.commitScenes(list)) {
+      this.dirty = false;
+      this.savedMeta = this.metaOf(e);
+      this.setView({ saveState: 'saved' });
+    } else {
+      // A failed write is never shown as saved; the next change or tick tries again.
+      this.dirty = true;
+    }
+  }
+
+  scheduleSave(): void {
+    this.dirty = true;
+    this.setView({ saveState: 'saving' });
+    this.cancelSaveTimer();
+    this.saveTimer = setTimeout(() => {
+      this.saveTimer = null;
+      this.saveCurrentScene();
+    }, SAVE_DELAY_MS);
+  }
+
+  /** The 30 s save: writes only when the drawing or its settings changed since the last write. */
+  autosaveTick(): void {
+    const e = this.engine();
+    if (!e) return;
+    if (this.dirty || this.metaOf(e) !== this.savedMeta) this.saveCurrentScene();
+  }
+
+  private cancelSaveTimer(): void {
+    if (this.saveTimer !== null) clearTimeout(this.saveTimer);
+    this.saveTimer = null;
+  }
+
+  private find(id: string): SceneRecord | undefined {
+    return this.sceneRecords.find((r) => r.id === id);
+  }
+
+  private saveFirst(): void {
+    if (this.isCurrentListed()) this.saveCurrentScene();
+  }
+
+  // ---- loading ----------------------------------------------------------
+
+  /**
+   * Puts a record on the canvas. A load the engine rejects leaves the previous
+   * scene current (id, name, grid, background, scale) and answers false.
+   */
+  async loadRecord(record: SceneRecord): Promise<boolean> {
+    const e = this.engine();
+    if (!e) return false;
+    this.cancelSaveTimer();
+    const prev = {
+      id: this.currentId, name: this.currentName, created: this.currentCreated,
+      gridMode: e.gridMode, gridSize: e.gridSize, background: e.background, scale: e.scale,
+    };
+    this.loadingScene = true;
+    this.currentId = record.id;
+    this.currentName = record.name;
+    this.currentCreated = record.created;
+    try {
+      const mode = isGridMode(record.gridMode) ? record.gridMode : e.gridMode;
+      const size = isGridSize(record.gridSize) ? record.gridSize : e.gridSize;
+      e.gridMode = mode;
+      e.gridSize = size;
+      e.setBackground(isBackgroundKey(record.background) ? record.background : e.background);
+      e.setGrid(mode, size);
+      e.scale = isScaleReference(record.scale) ? record.scale : null;
+      await e.loadSceneJSON(record.scene ?? null);
+    } catch {
+      this.currentId = prev.id;
+      this.currentName = prev.name;
+      this.currentCreated = prev.created;
+      e.gridMode = prev.gridMode;
+      e.gridSize = prev.gridSize;
+      if (e.background !== prev.background) e.setBackground(prev.background);
+      e.setGrid(prev.gridMode, prev.gridSize);
+      e.scale = prev.scale;
+      this.loadingScene = false;
+      return false;
+    }
+    setActiveSceneId(record.id);
+    this.loadingScene = false;
+    this.dirty = false;
+    this.savedMeta = this.metaOf(e);
+    this.setView({ activeId: record.id, saveState: 'saved' });
+    return true;
+  }
+
+  private async loadOrTell(record: SceneRecord): Promise<boolean> {
+    const ok = await this.loadRecord(record);
+    if (!ok) this.deps.showToast(TEXT_LOAD_FAILED);
+    return ok;
+  }
+
+  // ---- start-up ---------------------------------------------------------
+
+  /** Mount step: read the list and choose the first scene; nothing is drawn yet. */
+  begin(): void {
+    this.sceneRecords = loadScenes();
+    this.setView({ scenes: this.sceneRecords.map(summary) });
+    const active = getActiveSceneId();
+    const first = this.sceneRecords.find((r) => r.id === active) ?? this.sceneRecords[0];
+    if (!first) return;
+    this.currentId = first.id;
+    this.currentName = first.name;
+    this.currentCreated = first.created;
+    this.setView({ activeId: first.id });
+    setActiveSceneId(first.id);
+  }
+
+  /** 50 ms after mount: a share link, the first scene, or the home screen. */
+  startupLoad(): Promise<void> {
+    return this.serial(async () => {
+      const e = this.engine();
+      if (!e) return;
+      e.resize();
+      const shared = this.deps.readShareLink ? await this.deps.readShareLink() : null;
+      if (shared) {
+        this.deps.clearAddress?.();
+        if (await this.openSharedLink(e, shared)) return;
+      }
+      const first = this.find(this.currentId);
+      if (!first) {
+        this.setView({ homeOpen: true });
+        return;
+      }
+      if (!(await this.loadRecord(first))) {
+        // Never let autosave write the empty canvas over the scene that failed to load.
+        this.currentId = newSceneId();
+        this.currentName = 'Untitled scene';
+        this.currentCreated = this.now();
+        this.deps.showToast(TEXT_LOAD_FAILED);
+        this.setView({ homeOpen: true, activeId: '' });
+      }
+    });
+  }
+
+  private async openSharedLink(e: E, shared: SharedSceneLink): Promise<boolean> {
+    if (shared.readonly) {
+      this.loadingScene = true;
+      try {
+        await e.loadSceneJSON(shared.scene);
+      } catch {
+        this.loadingScene = false;
+        return false;
+      }
+      this.loadingScene = false;
+      e.setViewOnly(true);
+      this.setView({ readOnlyView: true });
+      return true;
+    }
+    const now = this.now();
+    const record: SceneRecord = {
+      id: newSceneId(), name: 'Shared plotch', created: now, modified: now, scene: shared.scene,
+      gridMode: e.gridMode, gridSize: e.gridSize, background: e.background, scale: null,
+    };
+    const before = this.sceneRecords;
+    this.commitScenes([record, ...before]);
+    if (await this.loadRecord(record)) return true;
+    this.commitScenes(before);
+    return false;
+  }
+
+  // ---- scene operations -------------------------------------------------
+
+  switchScene(id: string): Promise<void> {
+    return this.serial(async () => {
+      if (id === this.currentId) return;
+      this.saveFirst();
+      const record = this.find(id);
+      if (record) await this.loadOrTell(record);
+    });
+  }
+
+  newScene(): Promise<void> {
+    return this.serial(() => this.newSceneNow());
+  }
+
+  private async newSceneNow(): Promise<void> {
+    this.saveFirst();
+    const e = this.engine();
+    if (!e) return;
+    const now = this.now();
+    const record: SceneRecord = {
+      id: newSceneId(),
+      name: `Untitled scene ${this.sceneRecords.length + 1}`,
+      created: now,
+      modified: now,
+      scene: null,
+      gridMode: e.gridMode,
+      gridSize: e.gridSize,
+      background: e.background,
+      scale: null,
+    };
+    this.commitScenes([record, ...this.sceneRecords]);
+    if (await this.loadOrTell(record)) this.deps.showToast('New scene');
+  }
+
+  /** Inserts a copy right after its original; answers the copy, or null when id is unknown. */
+  private insertCopy(id: string): SceneRecord | null {
+    this.saveFirst();
+    const at = this.sceneRecords.findIndex((r) => r.id === id);
+    if (at < 0) return null;
+    const original = this.sceneRecords[at];
+    const now = this.now();
+    const copy: SceneRecord = {
+      ...original, id: newSceneId(), name: `Copy of ${original.name}`, created: now, modified: now,
+    };
+    const list = [...this.sceneRecords];
+    list.splice(at + 1, 0, copy);
+    this.commitScenes(list);
+    return copy;
+  }
+
+  duplicateScene(id: string): Promise<void> {
+    return this.serial(async () => {
+      const copy = this.insertCopy(id);
+      if (copy && (await this.loadOrTell(copy))) this.deps.showToast('Scene duplicated');
+    });
+  }
+
+  duplicateSceneFromHome(id: string): Promise<void> {
+    return this.serial(async () => {
+      if (this.insertCopy(id)) this.deps.showToast('Scene duplicated');
+    });
+  }
+
+  renameScene(id: string, text: string): void {
+    const name = text.trim() || 'Untitled scene';
+    if (id === this.currentId) this.currentName = name;
+    if (!this.find(id)) return;
+    this.commitScenes(this.sceneRecords.map((r) => (r.id === id ? { ...r, name } : r)));
+  }
+
+  deleteScene(id: string): Promise<void> {
+    return this.serial(async () => {
+      if (this.sceneRecords.length <= 1) return;
+      const at = this.sceneRecords.findIndex((r) => r.id === id);
+      if (at < 0) return;
+      const wasCurrent = id === this.currentId;
+      if (!wasCurrent) this.saveFirst();
+      const list = this.sceneRecords.filter((r) => r.id !== id);
+      this.commitScenes(list);
+      if (wasCurrent) await this.loadOrTell(list[Math.max(0, at - 1)]);
+      this.deps.showToast('Scene deleted');
+    });
+  }
+
+  private leaveReadOnly(): void {
+    this.engine()?.setViewOnly(false);
+    this.setView({ readOnlyView: false });
+  }
+
+  openSceneFromHome(id: string): Promise<void> {
+    return this.serial(async () => {
+      this.saveFirst();
+      const record = this.find(id);
+      if (!record) {
+        this.deps.showToast('Scene not found');
+        return;
+      }
+      const wasReadOnly = this.view.readOnlyView;
+      this.leaveReadOnly();
+      if (await this.loadOrTell(record)) this.setView({ homeOpen: false });
+      else if (wasReadOnly) this.restoreReadOnly();
+    });
+  }
+
+  newSceneFromHome(): Promise<void> {
+    return this.serial(async () => {
+      this.leaveReadOnly();
+      await this.newSceneNow();
+      this.setView({ homeOpen: false });
+    });
+  }
+
+  private restoreReadOnly(): void {
+    this.engine()?.setViewOnly(true);
+    this.setView({ readOnlyView: true });
+  }
+
+  goHome(): void {
+    const e = this.engine();
+    if (e && !e.viewOnly) this.setView({ homeOpen: true });
+  }
+
+  /**
+   * Imports a record made from a document: saved-first, loaded, then listed first.
+   * Answers false (and changes nothing but the save of the scene left) when the load fails.
+   */
+  importRecord(record: SceneRecord): Promise<boolean> {
+    return this.serial(async () => {
+      if (!this.engine()) return false;
+      this.saveFirst();
+      const wasReadOnly = this.view.readOnlyView;
+      this.leaveReadOnly();
+      if (!(await this.loadRecord(record))) {
+        if (wasReadOnly) this.restoreReadOnly();
+        return false;
+      }
+      this.commitScenes([record, ...this.sceneRecords.filter((r) => r.id !== record.id)]);
+      this.setView({ homeOpen: false });
+      return true;
+    });
+  }
+
+  /** Waits until every queued operation (such as the start-up load) has finished. */
+  idle(): Promise<void> {
+    return this.queue.then(() => undefined);
+  }
+}

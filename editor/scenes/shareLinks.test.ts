@@ -1,0 +1,70 @@
+import { beforeAll, describe, expect, it } from 'vitest';
+import { gzipSync, strToU8 } from 'fflate';
+import { sceneOf } from './fakeEngine';
+import {
+  base64ToBytes, buildShareLink, bytesToBase64, copyShareLink, decodeShareFragment, encodeSharePayload,
+} from './shareLinks';
+
+const loc = { origin: 'https://plotch.example', pathname: '/app/' };
+const fragmentOf = (value: unknown) =>
+  '#plotch=' + encodeURIComponent(bytesToBase64(gzipSync(strToU8(JSON.stringify(value)))));
+
+describe('Base64', () => {
+  it('matches the platform encoder across piece boundaries', () => {
+    const bytes = new Uint8Array(70_000).map((_, i) => (i * 7919) % 256);
+    const b64 = bytesToBase64(bytes);
+    expect(b64).toBe(Buffer.from(bytes).toString('base64'));
+    expect(base64ToBytes(b64)).toEqual(bytes);
+  });
+
+  it('refuses text that is not Base64', () => {
+    expect(() => base64ToBytes('**')).toThrow();
+  });
+});
+
+describe('share links', () => {
+  it.each([true, false])('round-trips the scene with readonly %s', async (readonly) => {
+    const link = await buildShareLink(sceneOf('a', 'b'), readonly, loc);
+    expect(link.startsWith('https://plotch.example/app/#plotch=')).toBe(true);
+    expect(link.split('#plotch=')[1]).not.toMatch(/[+/=]/);
+    expect(await decodeShareFragment(link.slice(link.indexOf('#')))).toEqual({ scene: sceneOf('a', 'b'), readonly });
+  });
+
+  it.each([
+    ['the older bare scene form', sceneOf('x'), { scene: sceneOf('x'), readonly: false }],
+    ['scene but no v: the whole value is the scene', { scene: 1, readonly: true }, { scene: { scene: 1, readonly: true }, readonly: false }],
+    ['readonly given as 1', { v: 9, scene: null, readonly: 1 }, { scene: null, readonly: true }],
+    ['readonly given as ""', { v: 1, scene: null, readonly: '' }, { scene: null, readonly: false }],
+  ])('reads %s', async (_l, value, expected) => {
+    expect(await decodeShareFragment(fragmentOf(value))).toEqual(expected);
+  });
+
+  it.each(['', '#other=1', '#plotch=', '#plotch=%E0%A4%A', '#plotch=@@@@', '#plotch=' + encodeURIComponent(btoa('not gzip'))])(
+    'ignores the fragment %j', async (hash) => {
+      expect(await decodeShareFragment(hash)).toBeNull();
+    });
+
+  it('stops the encoded text at "&"', async () => {
+    const frag = '#plotch=' + (await encodeSharePayload(null, true)) + '&x=1';
+    expect(await decodeShareFragment(frag)).toEqual({ scene: null, readonly: true });
+  });
+});
+
+describe('copyShareLink', () => {
+  beforeAll(() => { Object.assign(globalThis, { location: loc }); });
+  const engineOf = (n: number) => ({ count: () => n, toSceneJSON: () => sceneOf() });
+  it.each([
+    [100, true, true, ['Read-only link copied.']],
+    [101, false, true, ['Large plotch — the share link may be very long.', 'Editable link copied.']],
+    [1, false, false, ['Could not copy the link.']],
+  ])('with %i elements, readonly %s, clipboard ok %s', async (n, readonly, ok, expected) => {
+    const toasts: string[] = [];
+    let copied = '';
+    await copyShareLink(engineOf(n), readonly, (m) => toasts.push(m), async (t) => {
+      if (!ok) throw new Error('denied');
+      copied = t;
+    });
+    expect(toasts).toEqual(expected);
+    if (ok) expect(copied).toContain('#plotch=');
+  });
+});

@@ -1,0 +1,92 @@
+// Share links: the scene data, gzipped and Base64-encoded, in the address after "#plotch=".
+import type { SceneData } from '../engine/types';
+import type { SharedSceneLink } from './sceneController';
+
+export interface SharePayload { v: number; scene: SceneData | null; readonly: boolean; }
+export type SharedScene = SharedSceneLink;
+
+const PIECE = 32_768;
+export const LARGE_SHARE_ELEMENTS = 100;
+
+export function bytesToBase64(bytes: Uint8Array): string {
+  let text = '';
+  for (let i = 0; i < bytes.length; i += PIECE) {
+    text += String.fromCharCode(...bytes.subarray(i, i + PIECE));
+  }
+  return btoa(text);
+}
+
+/** Throws for text that is not Base64. */
+export function base64ToBytes(b64: string): Uint8Array {
+  const text = atob(b64);
+  const bytes = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+  return bytes;
+}
+
+const codec = () => import('fflate');
+
+export async function encodeSharePayload(scene: SceneData | null, readonly = false): Promise<string> {
+  const { gzipSync, strToU8 } = await codec();
+  const payload: SharePayload = { v: 1, scene, readonly };
+  return encodeURIComponent(bytesToBase64(gzipSync(strToU8(JSON.stringify(payload)), { level: 6 })));
+}
+
+export async function buildShareLink(
+  scene: SceneData | null, readonly = false, loc: Pick<Location, 'origin' | 'pathname'> = location,
+): Promise<string> {
+  return `${loc.origin}${loc.pathname}#plotch=${await encodeSharePayload(scene, readonly)}`;
+}
+
+const truthy = (v: unknown): boolean => v !== undefined && v !== false && v !== null && v !== 0 && v !== '';
+
+/** Reads a link fragment; null when there is none or it cannot be decoded. */
+export async function decodeShareFragment(hash: string): Promise<SharedScene | null> {
+  const m = /#plotch=([^&]+)/.exec(hash);
+  if (!m) return null;
+  try {
+    const { gunzipSync, strFromU8 } = await codec();
+    const value: unknown = JSON.parse(strFromU8(gunzipSync(base64ToBytes(decodeURIComponent(m[1])))));
+    if (typeof value === 'object' && value !== null && 'scene' in value && 'v' in value) {
+      const p = value as { scene: SceneData | null; readonly?: unknown };
+      return { scene: p.scene, readonly: truthy(p.readonly) };
+    }
+    return { scene: value as SceneData | null, readonly: false };
+  } catch {
+    return null;
+  }
+}
+
+export function readShareLink(): Promise<SharedScene | null> {
+  return decodeShareFragment(location.hash);
+}
+
+/** Drops fragment and query without a new history entry. */
+export function clearShareAddress(): void {
+  history.replaceState(history.state, '', location.pathname);
+}
+
+export interface ShareSource {
+  count(): number;
+  toSceneJSON(): SceneData;
+}
+
+export async function copyShareLink(
+  engine: ShareSource | null, readonly: boolean, showToast: (msg: string) => void,
+  writeText: (text: string) => Promise<void> = (t) => navigator.clipboard.writeText(t),
+): Promise<void> {
+  if (!engine) return;
+  if (engine.count() > LARGE_SHARE_ELEMENTS) showToast('Large plotch — the share link may be very long.');
+  let link: string;
+  try {
+    link = await buildShareLink(engine.toSceneJSON(), readonly);
+  } catch {
+    return;
+  }
+  try {
+    await writeText(link);
+    showToast(readonly ? 'Read-only link copied.' : 'Editable link copied.');
+  } catch {
+    showToast('Could not copy the link.');
+  }
+}

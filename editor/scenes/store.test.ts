@@ -1,0 +1,133 @@
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import {
+  defaultPreferences, estimateStorageBytes, getActiveSceneId, isStorageNearlyFull, loadPrefs,
+  loadScenes, saveScenes, savePrefs, storageKeys,
+} from './store';
+import { installMemoryStorage, type MemoryStorage } from './testStorage';
+
+let ls: MemoryStorage;
+beforeEach(() => {
+  ls = installMemoryStorage();
+  vi.restoreAllMocks();
+});
+
+const rec = (id: string, extra: object = {}) => ({ id, name: id, created: 1, modified: 1, scene: null, ...extra });
+
+describe('loadScenes', () => {
+  it('answers an empty list and writes nothing on empty storage', () => {
+    expect(loadScenes()).toEqual([]);
+    expect(ls.writes).toEqual([]);
+    expect(getActiveSceneId()).toBeNull();
+  });
+
+  it('migrates the legacy document with its backup and one console line', () => {
+    const info = vi.spyOn(console, 'info').mockImplementation(() => {});
+    const legacy = JSON.stringify(rec('abc', { name: 'Plotch', background: 'dark' }));
+    ls.setItem(storageKeys.plotches, legacy);
+    ls.writes = [];
+    const list = loadScenes();
+    expect(list).toEqual([{ ...rec('abc'), name: 'Untitled scene', background: 'quarn' }]);
+    expect(ls.writes).toEqual([storageKeys.scenesBackup, storageKeys.scenes, storageKeys.activeScene]);
+    expect(ls.getItem(storageKeys.scenesBackup)).toBe(legacy);
+    expect(ls.getItem(storageKeys.plotches)).toBeNull();
+    expect(getActiveSceneId()).toBe('abc');
+    expect(JSON.parse(ls.getItem(storageKeys.scenes)!)).toEqual(list);
+    expect(info.mock.calls).toEqual([['[quarnplotch] migrated legacy plotch → scenes[] (backup kept)']]);
+  });
+
+  it('gives a legacy document without an id a fresh one', () => {
+    vi.spyOn(console, 'info').mockImplementation(() => {});
+    ls.setItem(storageKeys.plotches, JSON.stringify({ name: 'Old', scene: null }));
+    const [r] = loadScenes();
+    expect(r.id).toMatch(/^[A-Za-z0-9_-]{10}$/);
+    expect(getActiveSceneId()).toBe(r.id);
+  });
+
+  it.each([
+    ['a JSON object', '{"id":"x"}'],
+    ['text that is not JSON', '[{"id":'],
+  ])('keeps a list stored as %s under the backup key and then migrates', (_label, stored) => {
+    vi.spyOn(console, 'info').mockImplementation(() => {});
+    ls.setItem(storageKeys.scenes, stored);
+    ls.setItem(storageKeys.plotches, JSON.stringify(rec('leg')));
+    ls.writes = [];
+    expect(loadScenes().map((r) => r.id)).toEqual(['leg']);
+    expect(ls.writes[0]).toBe(storageKeys.unreadableScenes);
+    expect(ls.getItem(storageKeys.unreadableScenes)).toBe(stored);
+  });
+
+  it('keeps every readable record of a list with damaged entries, and the text', () => {
+    const stored = JSON.stringify([rec('a', { background: 'dark' }), null, 7, rec('b')]);
+    ls.setItem(storageKeys.scenes, stored);
+    const list = loadScenes();
+    expect(list.map((r) => [r.id, r.background])).toEqual([['a', 'quarn'], ['b', undefined]]);
+    expect(ls.getItem(storageKeys.unreadableScenes)).toBe(stored);
+  });
+
+  it('reads a sound list in stored order without writing', () => {
+    ls.setItem(storageKeys.scenes, JSON.stringify([rec('b'), rec('a')]));
+    ls.writes = [];
+    expect(loadScenes().map((r) => r.id)).toEqual(['b', 'a']);
+    expect(ls.writes).toEqual([]);
+  });
+});
+
+describe('saveScenes', () => {
+  it('answers false and leaves the stored list when the write throws', () => {
+    saveScenes([rec('a')]);
+    ls.failWrites = true;
+    expect(saveScenes([rec('b')])).toBe(false);
+    ls.failWrites = false;
+    expect(loadScenes().map((r) => r.id)).toEqual(['a']);
+  });
+});
+
+describe('loadPrefs', () => {
+  it.each([
+    ['nothing stored', null, {}],
+    ['text that is not JSON', '{', {}],
+    ['a JSON array', '[1]', {}],
+    ['light theme, old background, null toolPrefs', '{"theme":"light","background":"dark","toolPrefs":null}', { theme: 'light' }],
+    ['unknown background', '{"background":"neon"}', {}],
+    ['unknown grid mode', '{"gridMode":"hex"}', {}],
+    ['unknown theme', '{"theme":"sepia"}', {}],
+    ['zero grid size', '{"gridSize":0}', {}],
+    ['text grid size', '{"gridSize":"20"}', {}],
+    ['array toolPrefs', '{"toolPrefs":[1]}', {}],
+    ['recentColors not a list', '{"recentColors":"#fff"}', {}],
+    ['snap off and grid 20', '{"smartSnap":false,"gridSize":20,"gridMode":"line"}', { smartSnap: false, gridSize: 20, gridMode: 'line' }],
+  ])('%s', (_label, stored, expected) => {
+    if (stored !== null) ls.setItem(storageKeys.prefs, stored);
+    expect(loadPrefs()).toEqual({ ...defaultPreferences, ...expected });
+  });
+
+  it('keeps stored fields the defaults lack and replaces toolPrefs whole', () => {
+    ls.setItem(storageKeys.prefs, JSON.stringify({ toolPrefs: { pencil: { strokeWidth: 6 } }, later: 1 }));
+    expect(loadPrefs()).toMatchObject({ toolPrefs: { pencil: { strokeWidth: 6 } }, later: 1 });
+  });
+
+  it('never hands out the shared defaults for mutation', () => {
+    const p = loadPrefs();
+    p.recentColors.push('#ffffff');
+    expect(defaultPreferences.recentColors).toEqual([]);
+  });
+
+  it('round-trips through savePrefs, and a failing write is silent', () => {
+    savePrefs({ ...defaultPreferences, theme: 'light' });
+    expect(loadPrefs().theme).toBe('light');
+    ls.failWrites = true;
+    expect(() => savePrefs(defaultPreferences)).not.toThrow();
+  });
+});
+
+describe('storage estimate', () => {
+  it('counts two bytes per code unit and is strict at the limit', () => {
+    ls.setItem(storageKeys.scenes, 'x'.repeat(2_250_000));
+    expect(estimateStorageBytes()).toBe(4_500_000);
+    expect(isStorageNearlyFull()).toBe(false);
+    ls.setItem(storageKeys.lastOpen, 'y');
+    expect(isStorageNearlyFull()).toBe(true);
+    ls.setItem('unrelated', 'z'.repeat(100));
+    expect(estimateStorageBytes()).toBe(4_500_002);
+  });
+});

@@ -1,0 +1,22 @@
+// An in-memory stand-in for local storage, for node tests; `failWrites` makes every write throw.
+export class MemoryStorage implements Storage {
+  private items = new Map<string, string>();
+  failWrites = false;
+  writes: string[] = [];
+  get length(): number { return this.items.size; }
+  clear(): void { this.items.clear(); }
+  getItem(key: string): string | null { return this.items.get(key) ?? null; }
+  key(i: number): string | null { return [...this.items.keys()][i] ?? null; }
+  removeItem(key: string): void { this.items.delete(key); }
+  setItem(key: string, value: string): void {
+    if (this.failWrites) throw new DOMException('full', 'QuotaExceededError');
+    this.writes.push(key);
+    this.items.set(key, String(value));
+  }
+}
+
+export function installMemoryStorage(): MemoryStorage {
+  const s = new MemoryStorage();
+  Object.defineProperty(globalThis, 'localStorage', { value: s, configurable: true, writable: true });
+  return s;
+}

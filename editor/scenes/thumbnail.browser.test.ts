@@ -1,0 +1,73 @@
+import { afterEach, describe, expect, it } from 'vitest';
+import { Canvas, Rect } from 'fabric';
+import { contentBounds, makeThumbnail } from './thumbnail';
+
+let canvas: Canvas | null = null;
+
+function makeCanvas(w: number, h: number): Canvas {
+  const el = document.createElement('canvas');
+  document.body.appendChild(el);
+  canvas = new Canvas(el, { width: w, height: h, backgroundColor: 'transparent' });
+  return canvas;
+}
+
+async function size(url: string): Promise<[number, number]> {
+  const img = new Image();
+  img.src = url;
+  await img.decode();
+  return [img.naturalWidth, img.naturalHeight];
+}
+
+async function pixels(url: string): Promise<Uint8ClampedArray> {
+  const img = new Image();
+  img.src = url;
+  await img.decode();
+  const probe = document.createElement('canvas');
+  probe.width = img.naturalWidth; probe.height = img.naturalHeight;
+  const ctx = probe.getContext('2d')!;
+  ctx.drawImage(img, 0, 0);
+  return ctx.getImageData(0, 0, probe.width, probe.height).data;
+}
+
+afterEach(async () => {
+  await canvas?.dispose();
+  canvas = null;
+});
+
+describe('contentBounds and makeThumbnail', () => {
+  it('an empty drawing is the view, as a transparent picture', async () => {
+    const c = makeCanvas(1600, 900);
+    expect(contentBounds(c)).toEqual({ left: 0, top: 0, width: 1600, height: 900 });
+    const url = makeThumbnail(c);
+    expect(await size(url)).toEqual([240, 135]);
+    const img = new Image();
+    img.src = url;
+    await img.decode();
+    const probe = document.createElement('canvas');
+    probe.width = 240; probe.height = 135;
+    const ctx = probe.getContext('2d')!;
+    ctx.drawImage(img, 0, 0);
+    expect(ctx.getImageData(0, 0, 240, 135).data.some((v) => v !== 0)).toBe(false);
+  });
+
+  it('pads one element by 24 and shrinks it to 240 pixels', async () => {
+    const c = makeCanvas(800, 600);
+    c.add(new Rect({ left: 100, top: 50, width: 200, height: 100, originX: 'left', originY: 'top', strokeWidth: 0, fill: '#ff0000' }));
+    expect(contentBounds(c)).toEqual({ left: 76, top: 26, width: 248, height: 148 });
+    expect(await size(makeThumbnail(c))).toEqual([240, 143]);
+  });
+
+  it('does not depend on the view\'s zoom and pan', async () => {
+    const c = makeCanvas(800, 600);
+    c.add(new Rect({ left: 10, top: 10, width: 300, height: 120, originX: 'left', originY: 'top', stroke: '#00ff00', strokeWidth: 4, fill: '#ff0000' }));
+    const atOne = makeThumbnail(c);
+    c.setViewportTransform([3, 0, 0, 3, -420, 250]);
+    const zoomed = makeThumbnail(c);
+    const [a, b] = [await pixels(atOne), await pixels(zoomed)];
+    expect(b.length).toBe(a.length);
+    let worst = 0;
+    for (let i = 0; i < a.length; i++) worst = Math.max(worst, Math.abs(a[i] - b[i]));
+    expect(worst).toBeLessThanOrEqual(8);
+    expect(c.viewportTransform).toEqual([3, 0, 0, 3, -420, 250]);
+  });
+});

@@ -1,0 +1,30 @@
+// The scene controller as React state: one controller per App, its view re-rendered.
+import { useEffect, useRef, useSyncExternalStore } from 'react';
+import type { CanvasEngine } from '../engine';
+import { AUTOSAVE_INTERVAL_MS, SceneController, type SceneView } from './sceneController';
+import { clearShareAddress, readShareLink } from './shareLinks';
+import { makeThumbnail } from './thumbnail';
+
+export function useScenes(
+  engine: () => CanvasEngine | null, showToast: (msg: string) => void,
+): { scenes: SceneController<CanvasEngine>; view: SceneView } {
+  const ref = useRef<SceneController<CanvasEngine> | null>(null);
+  ref.current ??= new SceneController<CanvasEngine>({
+    engine,
+    makeThumbnail: (e) => makeThumbnail(e.canvas),
+    showToast,
+    readShareLink,
+    clearAddress: clearShareAddress,
+  });
+  const scenes = ref.current;
+  const view = useSyncExternalStore(scenes.subscribe, scenes.getView);
+  return { scenes, view };
+}
+
+/** From mount to unmount, the 30 s save (which writes only what changed). */
+export function useAutosaveInterval(scenes: SceneController<CanvasEngine>): void {
+  useEffect(() => {
+    const timer = setInterval(() => scenes.autosaveTick(), AUTOSAVE_INTERVAL_MS);
+    return () => clearInterval(timer);
+  }, [scenes]);
+}

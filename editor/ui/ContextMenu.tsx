@@ -1,0 +1,125 @@
+import type { FabricObject } from 'fabric';
+import { Modal } from './Modal';
+import { ScaleDialog } from './dialogs/ScaleDialog';
+
+export interface CanvasMenuState {
+  x: number;
+  y: number;
+  el: FabricObject;
+}
+
+/** What the scale commands need of the engine. */
+export interface ScaleEngine {
+  setScaleFromElement(element: FabricObject, realWidth: number, realHeight: number): void;
+  clearScale(): void;
+}
+
+export interface ContextMenuProps {
+  menu: CanvasMenuState;
+  scaleActive: boolean;
+  engine: ScaleEngine;
+  /** "Set as Scale Reference…": the caller opens the scale dialog for this element. */
+  onSetScale: (el: FabricObject) => void;
+  onClose: () => void;
+  showToast: (msg: string) => void;
+}
+
+export function contextMenuPosition(x: number, y: number, windowWidth: number, windowHeight: number) {
+  return { left: Math.min(x, windowWidth - 220), top: Math.min(y, windowHeight - 100) };
+}
+
+const itemStyle = {
+  width: '100%',
+  justifyContent: 'flex-start',
+  border: 'none',
+  background: 'transparent',
+} as const;
+
+/** The canvas's right-click menu: set or clear the scale reference. */
+export function ContextMenu({ menu, scaleActive, engine, onSetScale, onClose, showToast }: ContextMenuProps) {
+  const { left, top } = contextMenuPosition(menu.x, menu.y, window.innerWidth, window.innerHeight);
+  return (
+    <>
+      <div
+        className="context-menu-catcher"
+        style={{ position: 'fixed', inset: 0, zIndex: 998 }}
+        onMouseDown={(e) => {
+          e.stopPropagation();
+          onClose();
+        }}
+        onContextMenu={(e) => {
+          e.preventDefault();
+          onClose();
+        }}
+      />
+      <div
+        className="context-menu fade-in"
+        role="menu"
+        style={{
+          position: 'fixed',
+          left,
+          top,
+          zIndex: 999,
+          minWidth: 200,
+          background: 'var(--bg-elevated)',
+          border: '1px solid var(--border)',
+          borderRadius: 8,
+          boxShadow: '0 6px 24px #00000070',
+          padding: 'var(--space-2)',
+          fontSize: 'var(--text-sm)',
+        }}
+        onContextMenu={(e) => e.preventDefault()}
+      >
+        <button
+          type="button"
+          role="menuitem"
+          className="btn"
+          style={itemStyle}
+          onClick={() => {
+            onSetScale(menu.el);
+            onClose();
+          }}
+        >
+          Set as Scale Reference…
+        </button>
+        <button
+          type="button"
+          role="menuitem"
+          className="btn"
+          disabled={!scaleActive}
+          style={{ ...itemStyle, color: scaleActive ? undefined : 'var(--text-tertiary)' }}
+          onClick={() => {
+            engine.clearScale();
+            onClose();
+            showToast('Scale reference cleared');
+          }}
+        >
+          Clear Scale
+        </button>
+      </div>
+    </>
+  );
+}
+
+export interface ScaleReferenceDialogProps {
+  engine: ScaleEngine;
+  target: FabricObject;
+  onClose: () => void;
+  showToast: (msg: string) => void;
+}
+
+/** "Set as Scale Reference": the real size of the target element. */
+export function ScaleReferenceDialog({ engine, target, onClose, showToast }: ScaleReferenceDialogProps) {
+  return (
+    <Modal title="Set as Scale Reference" width={300} onClose={onClose}>
+      <ScaleDialog
+        onCancel={onClose}
+        onConfirm={(w, h) => {
+          engine.setScaleFromElement(target, w, h);
+          onClose();
+          showToast('~ Scale set');
+        }}
+      />
+    </Modal>
+  );
+}

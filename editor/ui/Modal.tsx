@@ -1,0 +1,113 @@
+import { useEffect, useRef, type ReactNode } from 'react';
+import { lineIcons } from './icons';
+
+export interface ModalProps {
+  title: string;
+  onClose: () => void;
+  width?: number;
+  children?: ReactNode;
+}
+
+// Open modals, newest last. Other views (the home screen) ask this before they
+// act on a key, so one Escape never closes a dialog and the screen beneath it.
+const openPanels: HTMLElement[] = [];
+
+export function isModalOpen(): boolean {
+  return openPanels.length > 0;
+}
+
+function insideModal(target: EventTarget | null): boolean {
+  return target instanceof Node && openPanels.some((panel) => panel.contains(target));
+}
+
+/** The one dialog frame of the interface: a dimmed backdrop and a centred panel. */
+export function Modal({ title, onClose, width = 300, children }: ModalProps) {
+  const panelRef = useRef<HTMLDivElement>(null);
+  const closeRef = useRef(onClose);
+  closeRef.current = onClose;
+
+  useEffect(() => {
+    const panel = panelRef.current;
+    if (!panel) return;
+    openPanels.push(panel);
+    // Keys meant for the dialog land in it, not on the drawing behind it.
+    if (!panel.contains(document.activeElement)) panel.focus({ preventScroll: true });
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key === 'Escape') {
+        e.stopPropagation();
+        e.preventDefault();
+        closeRef.current();
+        return;
+      }
+      // A key aimed elsewhere is kept from the engine and the editor's commands
+      // while a dialog is up (Delete under "Clear canvas?" must not delete).
+      if (!insideModal(e.target)) e.stopPropagation();
+    };
+    window.addEventListener('keydown', onKey, true);
+    return () => {
+      window.removeEventListener('keydown', onKey, true);
+      const i = openPanels.indexOf(panel);
+      if (i >= 0) openPanels.splice(i, 1);
+    };
+  }, []);
+
+  return (
+    <div
+      className="modal-backdrop"
+      style={{
+        position: 'fixed',
+        inset: 0,
+        background: 'rgba(0,0,0,.6)',
+        zIndex: 9000,
+        display: 'flex',
+        alignItems: 'center',
+        justifyContent: 'center',
+      }}
+      onClick={() => closeRef.current()}
+    >
+      <div
+        ref={panelRef}
+        role="dialog"
+        aria-modal="true"
+        aria-label={title}
+        tabIndex={-1}
+        className="fade-in"
+        style={{
+          width,
+          maxWidth: 'calc(100vw - 32px)',
+          background: 'var(--bg-surface)',
+          border: '1px solid var(--border-strong)',
+          borderRadius: 'var(--radius-lg)',
+          outline: 'none',
+        }}
+        onClick={(e) => e.stopPropagation()}
+        // Keys typed in the dialog stop at it: they reach no window listener.
+        onKeyDown={(e) => {
+          if (e.key !== 'Escape') e.stopPropagation();
+        }}
+      >
+        <div
+          style={{
+            display: 'flex',
+            alignItems: 'center',
+            padding: 'var(--space-4) var(--space-5)',
+            borderBottom: '1px solid var(--border)',
+          }}
+        >
+          <div style={{ flex: 1, fontWeight: 700, fontSize: 'var(--text-md)' }}>{title}</div>
+          <button
+            type="button"
+            className="tool-btn"
+            title="Close"
+            aria-label="Close"
+            style={{ width: 22, height: 22 }}
+            onClick={() => closeRef.current()}
+          >
+            {lineIcons.close}
+          </button>
+        </div>
+        <div style={{ padding: 'var(--space-5)' }}>{children}</div>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,59 @@
+import type { CSSProperties } from 'react';
+import { shortcutSections } from './commands';
+import { Modal } from './Modal';
+
+const keyCapStyle: CSSProperties = {
+  fontFamily: 'var(--font-mono)',
+  fontSize: 11,
+  background: 'var(--bg-input)',
+  border: '1px solid var(--border)',
+  borderRadius: 4,
+  padding: '2px 6px',
+  color: 'var(--text-primary)',
+  whiteSpace: 'nowrap',
+};
+
+/** One key drawn as a keyboard key. */
+export function KeyCap({ children }: { children: string }) {
+  return <kbd style={keyCapStyle}>{children}</kbd>;
+}
+
+export interface ShortcutHelpProps {
+  onClose(): void;
+}
+
+/** The "Keyboard shortcuts" dialog, read from the command table. */
+export function ShortcutHelp({ onClose }: ShortcutHelpProps) {
+  return (
+    <Modal title="Keyboard shortcuts" width={560} onClose={onClose}>
+      <div
+        style={{
+          display: 'grid',
+          gridTemplateColumns: '1fr 1fr',
+          gap: 'var(--space-5)',
+          maxHeight: '60vh',
+          overflowY: 'auto',
+        }}
+      >
+        {shortcutSections.map((section) => (
+          <section key={section.title}>
+            <div className="prop-label" style={{ marginBottom: 'var(--space-3)', color: 'var(--text-tertiary)' }}>
+              {section.title}
+            </div>
+            <div style={{ display: 'flex', flexDirection: 'column', gap: 'var(--space-2)' }}>
+              {section.rows.map((row) => (
+                <div
+                  key={row.keys}
+                  style={{ display: 'flex', alignItems: 'center', justifyContent: 'space-between', gap: 'var(--space-3)' }}
+                >
+                  <span style={{ fontSize: 'var(--text-sm)', color: 'var(--text-secondary)' }}>{row.action}</span>
+                  <KeyCap>{row.keys}</KeyCap>
+                </div>
+              ))}
+            </div>
+          </section>
+        ))}
+      </div>
+    </Modal>
+  );
+}

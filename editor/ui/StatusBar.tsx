@@ -1,0 +1,73 @@
+import type { CSSProperties } from 'react';
+import type { GridMode } from '../engine/types';
+import type { SaveState } from '../scenes/types';
+import { formatCount, formatCursor, formatZoom, gridGlyphs, toolHint } from './statusFormat';
+
+export interface StatusBarProps {
+  tool: string;
+  gridMode: GridMode;
+  cursor: { x: number; y: number };
+  zoom: number;
+  count: number;
+  saveState: SaveState;
+  scaleActive: boolean;
+  hasSelection: boolean;
+}
+
+const barStyle: CSSProperties = {
+  height: 'var(--statusbar-h)',
+  background: 'var(--bg-base)',
+  borderTop: '1px solid var(--border-subtle)',
+  display: 'flex',
+  alignItems: 'center',
+  padding: '0 var(--space-4)',
+  gap: 'var(--space-5)',
+  fontSize: 'var(--text-xs)',
+  color: 'var(--text-tertiary)',
+  fontFamily: 'var(--font-mono)',
+  flexShrink: 0,
+  whiteSpace: 'nowrap',
+};
+
+const hintStyle: CSSProperties = {
+  color: 'var(--text-tertiary)',
+  whiteSpace: 'nowrap',
+  overflow: 'hidden',
+  textOverflow: 'ellipsis',
+  maxWidth: 360,
+  minWidth: 0,
+};
+
+/** The bar along the bottom: tool, grid, hint, cursor, zoom, count, scale flag and save state. */
+export function StatusBar({ tool, gridMode, cursor, zoom, count, saveState, scaleActive, hasSelection }: StatusBarProps) {
+  const glyph = Object.hasOwn(gridGlyphs, gridMode) ? gridGlyphs[gridMode] : null;
+  const saved = saveState === 'saved';
+  return (
+    <div className="status-bar" style={barStyle}>
+      <span data-status="tool" style={{ textTransform: 'uppercase', letterSpacing: '0.06em', color: 'var(--text-secondary)' }}>
+        {tool}
+      </span>
+      {glyph !== null && (
+        <span data-status="grid" title={`Grid: ${gridMode}`}>
+          {glyph}
+        </span>
+      )}
+      <span data-status="hint" style={hintStyle}>
+        {toolHint(tool, hasSelection)}
+      </span>
+      <span data-status="cursor" style={{ flex: 1, textAlign: 'center', minWidth: 0 }}>
+        {formatCursor(cursor.x, cursor.y)}
+      </span>
+      <span data-status="zoom">{formatZoom(zoom)}</span>
+      <span data-status="count">{formatCount(count)}</span>
+      {scaleActive && (
+        <span data-status="scale" style={{ color: 'var(--accent)' }} title="Approximate scale reference is set">
+          ~ Scale active
+        </span>
+      )}
+      <span data-status="save" style={{ minWidth: 58, color: saved ? 'var(--text-tertiary)' : 'var(--accent)' }}>
+        {saved ? 'SAVED' : 'SAVING...'}
+      </span>
+    </div>
+  );
+}

@@ -1,0 +1,49 @@
+import { Modal } from '../Modal';
+
+/** What the clear dialog needs of the engine. */
+export interface ClearTarget {
+  viewOnly: boolean;
+  clearScene(): unknown;
+}
+
+export interface ClearDialogProps {
+  engine: ClearTarget;
+  onClose: () => void;
+  showToast: (msg: string) => void;
+}
+
+const buttonStyle = { flex: 1, height: 30, justifyContent: 'center' } as const;
+
+/** "Clear canvas?": clearing is one edit that undo reverses. */
+export function ClearDialog({ engine, onClose, showToast }: ClearDialogProps) {
+  const clear = () => {
+    if (engine.viewOnly) {
+      onClose();
+      return;
+    }
+    void engine.clearScene();
+    onClose();
+    showToast('Canvas cleared');
+  };
+  return (
+    <Modal title="Clear canvas?" width={320} onClose={onClose}>
+      <div style={{ fontSize: 'var(--text-sm)', color: 'var(--text-secondary)', lineHeight: 1.6 }}>
+        This deletes <b style={{ color: 'var(--text-primary)' }}>everything</b> on the canvas. This can be undone
+        with Ctrl+Z.
+      </div>
+      <div style={{ display: 'flex', gap: 'var(--space-3)', marginTop: 'var(--space-5)' }}>
+        <button type="button" className="btn" style={buttonStyle} onClick={onClose}>
+          Cancel
+        </button>
+        <button
+          type="button"
+          className="btn btn-primary"
+          style={{ ...buttonStyle, background: 'var(--c-red, #d9434e)' }}
+          onClick={clear}
+        >
+          Clear everything
+        </button>
+      </div>
+    </Modal>
+  );
+}

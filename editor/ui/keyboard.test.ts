@@ -1,0 +1,323 @@
+import { describe, expect, it, vi } from 'vitest';
+import type { ToolId } from '../engine/types';
+import { handleKeyDown, isTyping, type KeyContext, type KeyEventLike } from './keyboard';
+
+function makeContext(over: Partial<KeyContext> = {}) {
+  const calls: string[] = [];
+  const log = (name: string) => (...args: unknown[]) => {
+    calls.push(args.length ? `${name}(${args.map((a) => JSON.stringify(a)).join(',')})` : name);
+  };
+  let zoom = 1;
+  let active: unknown = null;
+  const engine = {
+    viewOnly: false,
+    canvas: {
+      getActiveObject: () => active,
+      discardActiveObject: log('discardActiveObject'),
+      requestRenderAll: () => {},
+    },
+    undo: log('undo'),
+    redo: log('redo'),
+    copy: log('copy'),
+    cut: log('cut'),
+    duplicateSelection: log('duplicateSelection'),
+    selectAll: log('selectAll'),
+    group: log('group'),
+    ungroup: log('ungroup'),
+    zorder: log('zorder'),
+    nudge: log('nudge'),
+    deleteSelection: log('deleteSelection'),
+    resetZoom: log('resetZoom'),
+    setZoom: (z: number) => {
+      zoom = z;
+      calls.push(`setZoom`);
+    },
+    getZoom: () => zoom,
+    fitAll: log('fitAll'),
+    clearScale: log('clearScale'),
+  };
+  let clock = 10_000;
+  const ctx: KeyContext = {
+    engine,
+    tool: 'select',
+    hasSelection: false,
+    scaleActive: false,
+    canUndo: false,
+    canRedo: false,
+    pickTool: (id: ToolId) => {
+      calls.push(`pickTool(${id})`);
+      ctx.tool = id;
+    },
+    cycleGrid: log('cycleGrid'),
+    toggleSmartSnap: log('toggleSmartSnap'),
+    clearSelection: log('clearSelection'),
+    toggleHelp: log('toggleHelp'),
+    openClear: log('openClear'),
+    showToast: log('toast'),
+    insertImage: log('insertImage'),
+    saveDocument: log('saveDocument'),
+    openDocument: log('openDocument'),
+    openExport: log('openExport'),
+    printDrawing: log('printDrawing'),
+    copyImageToClipboard: vi.fn(async () => true),
+    lastTKeyTime: { current: 0 },
+    now: () => clock,
+    homeOpen: false,
+    ...over,
+  };
+  return {
+    ctx,
+    calls,
+    engine,
+    advance: (ms: number) => {
+      clock += ms;
+    },
+    setActive: (o: unknown) => {
+      active = o;
+    },
+  };
+}
+
+function press(ctx: KeyContext | null, key: string, mods: Partial<KeyEventLike> = {}) {
+  let prevented = false;
+  const e: KeyEventLike = {
+    key,
+    ctrlKey: false,
+    metaKey: false,
+    shiftKey: false,
+    target: null,
+    preventDefault: () => {
+      prevented = true;
+    },
+    ...mods,
+  };
+  const ran = handleKeyDown(e, ctx);
+  return { ran, prevented };
+}
+
+describe('handleKeyDown with Ctrl or Meta', () => {
+  it.each([
+    ['z', false, 'undo', true],
+    ['z', true, 'redo', true],
+    ['y', false, 'redo', true],
+    ['Y', true, 'redo', true],
+    ['c', false, 'copy', false],
+    ['x', false, 'cut', false],
+    ['d', false, 'duplicateSelection', true],
+    ['a', false, 'selectAll', true],
+    ['g', false, 'group', true],
+    ['G', true, 'ungroup', true],
+    ['s', false, 'saveDocument', true],
+    ['o', false, 'openDocument', true],
+    ['E', true, 'openExport', true],
+    ['0', false, 'resetZoom', true],
+    [']', false, 'zorder("front")', true],
+    [']', true, 'zorder("forward")', true],
+    ['}', true, 'zorder("forward")', true],
+    ['[', false, 'zorder("back")', true],
+    ['{', true, 'zorder("backward")', true],
+    ['H', true, 'fitAll', true],
+  ])('Ctrl+%s (shift %s) calls %s, default prevented %s', (key, shiftKey, call, prevented) => {
+    const { ctx, calls } = makeContext();
+    const r = press(ctx, key, { ctrlKey: true, shiftKey });
+    expect(calls).toEqual([call]);
+    expect(r.prevented).toBe(prevented);
+  });
+
+  it.each([
+    ['e', false],
+    ['h', false],
+    ['v', false],
+    ['q', false],
+    [')', true],
+    ['}', false],
+    ['Escape', false],
+    ['Delete', false],
+    ['ArrowUp', false],
+  ])('Ctrl+%s (shift %s) does nothing and keeps the default', (key, shiftKey) => {
+    const { ctx, calls } = makeContext({ hasSelection: true });
+    const r = press(ctx, key, { ctrlKey: true, shiftKey });
+    expect(calls).toEqual([]);
+    expect(r.prevented).toBe(false);
+  });
+
+  it('works with Meta like Ctrl', () => {
+    const { ctx, calls } = makeContext();
+    press(ctx, 'z', { metaKey: true });
+    expect(calls).toEqual(['undo']);
+  });
+
+  it('zooms by 1.2 with = and + and back with -', () => {
+    const { ctx, engine } = makeContext();
+    press(ctx, '=', { ctrlKey: true });
+    expect(engine.getZoom()).toBeCloseTo(1.2);
+    press(ctx, '+', { ctrlKey: true, shiftKey: true });
+    expect(engine.getZoom()).toBeCloseTo(1.44);
+    press(ctx, '-', { ctrlKey: true });
+    expect(engine.getZoom()).toBeCloseTo(1.2);
+  });
+
+  it('leaves Ctrl+A and Ctrl+X to a text field but still acts on the drawing for the rest', () => {
+    const { ctx, calls } = makeContext();
+    const field = { tagName: 'INPUT' } as unknown as EventTarget;
+    expect(press(ctx, 'a', { ctrlKey: true, target: field })).toEqual({ ran: null, prevented: false });
+    expect(press(ctx, 'x', { ctrlKey: true, target: field })).toEqual({ ran: null, prevented: false });
+    expect(press(ctx, 'z', { ctrlKey: true, target: field }).prevented).toBe(true);
+    expect(press(ctx, 'c', { ctrlKey: true, target: field }).prevented).toBe(false);
+    expect(calls).toEqual(['undo', 'copy']);
+  });
+
+  it('prints the selection or the whole drawing and tells at once', () => {
+    const a = makeContext({ hasSelection: true });
+    press(a.ctx, 'p', { ctrlKey: true });
+    expect(a.calls).toEqual(['printDrawing("selection")', 'toast("Opening print…")']);
+    const b = makeContext();
+    press(b.ctx, 'P', { ctrlKey: true, shiftKey: true });
+    expect(b.calls).toEqual(['printDrawing("full")', 'toast("Opening print…")']);
+  });
+
+  it.each([
+    [true, 'Copied as PNG'],
+    [false, 'Clipboard blocked'],
+  ])('copy as picture reports %s by toast', async (ok, msg) => {
+    const { ctx, calls } = makeContext({ copyImageToClipboard: async () => ok });
+    const r = press(ctx, 'C', { ctrlKey: true, shiftKey: true });
+    expect(r.prevented).toBe(true);
+    await vi.waitFor(() => expect(calls).toEqual([`toast("${msg}")`]));
+  });
+
+  it('reports a rejected clipboard copy as blocked', async () => {
+    const { ctx, calls } = makeContext({ copyImageToClipboard: () => Promise.reject(new Error('denied')) });
+    press(ctx, 'c', { ctrlKey: true, shiftKey: true });
+    await vi.waitFor(() => expect(calls).toEqual(['toast("Clipboard blocked")']));
+  });
+});
+
+describe('handleKeyDown without Ctrl', () => {
+  it.each([
+    ['v', 'select'],
+    ['p', 'pencil'],
+    ['l', 'line'],
+    ['s', 'spline'],
+    ['a', 'arrow'],
+    ['r', 'rect'],
+    ['R', 'rect'],
+    ['c', 'circle'],
+    ['t', 'triangle'],
+    ['d', 'diamond'],
+    ['y', 'polygon'],
+    ['f', 'frame'],
+    ['e', 'eraser'],
+    ['n', 'ngon'],
+  ])('%s picks %s', (key, tool) => {
+    const { ctx, calls } = makeContext({ tool: 'pencil' });
+    const r = press(ctx, key, { shiftKey: key === key.toUpperCase() });
+    expect(calls).toEqual([`pickTool(${tool})`]);
+    expect(r.prevented).toBe(false);
+  });
+
+  it.each([
+    ['g', 'cycleGrid'],
+    ['m', 'toggleSmartSnap'],
+    ['?', 'toggleHelp'],
+    ['i', 'insertImage'],
+  ])('%s runs %s', (key, call) => {
+    const { ctx, calls } = makeContext();
+    press(ctx, key);
+    expect(calls).toEqual([call]);
+  });
+
+  it('T then X within 800 ms passes through the triangle to the text tool', () => {
+    const { ctx, calls, advance } = makeContext();
+    press(ctx, 't');
+    advance(300);
+    press(ctx, 'r');
+    advance(400);
+    press(ctx, 'x');
+    expect(calls).toEqual(['pickTool(triangle)', 'pickTool(rect)', 'pickTool(text)']);
+    expect(ctx.lastTKeyTime.current).toBe(0);
+    // The chord is used up: a second X does nothing.
+    press(ctx, 'x');
+    expect(calls).toHaveLength(3);
+  });
+
+  it('X too late after T, or with no T, does nothing', () => {
+    const { ctx, calls, advance } = makeContext();
+    press(ctx, 'x');
+    press(ctx, 't');
+    advance(900);
+    press(ctx, 'x');
+    expect(calls).toEqual(['pickTool(triangle)']);
+  });
+
+  it('Escape drops a selection first, then switches to select', () => {
+    const { ctx, calls } = makeContext({ tool: 'rect', hasSelection: true });
+    press(ctx, 'Escape');
+    ctx.hasSelection = false;
+    press(ctx, 'Escape');
+    press(ctx, 'Escape');
+    expect(calls).toEqual(['clearSelection', 'pickTool(select)']);
+  });
+
+  it.each([
+    ['Delete', true, ['deleteSelection']],
+    ['Backspace', true, ['deleteSelection']],
+    ['Delete', false, []],
+  ])('%s with selection %s', (key, hasSelection, want) => {
+    const { ctx, calls } = makeContext({ hasSelection });
+    press(ctx, key);
+    expect(calls).toEqual(want);
+  });
+
+  it.each([
+    ['ArrowUp', false, 'nudge(0,-1)'],
+    ['ArrowDown', false, 'nudge(0,1)'],
+    ['ArrowLeft', true, 'nudge(-10,0)'],
+    ['ArrowRight', true, 'nudge(10,0)'],
+  ])('%s (shift %s) nudges', (key, shiftKey, call) => {
+    const { ctx, calls } = makeContext();
+    const r = press(ctx, key, { shiftKey });
+    expect(calls).toEqual([call]);
+    expect(r.prevented).toBe(false);
+  });
+
+  it('ignores letters typed into a field or a canvas text being edited', () => {
+    const a = makeContext({ hasSelection: true });
+    for (const target of [{ tagName: 'TEXTAREA' }, { tagName: 'DIV', isContentEditable: true }]) {
+      press(a.ctx, 'r', { target: target as unknown as EventTarget });
+      press(a.ctx, 'Delete', { target: target as unknown as EventTarget });
+    }
+    expect(a.calls).toEqual([]);
+    a.setActive({ isEditing: true });
+    press(a.ctx, 'Backspace');
+    expect(a.calls).toEqual([]);
+  });
+
+  it('does nothing without an engine or while the home screen is open', () => {
+    expect(press(null, 'r').ran).toBeNull();
+    const { ctx, calls } = makeContext({ homeOpen: true });
+    press(ctx, 'r');
+    press(ctx, 'z', { ctrlKey: true });
+    expect(calls).toEqual([]);
+  });
+
+  it('ignores key names that only exist on the object prototype', () => {
+    const { ctx, calls } = makeContext();
+    expect(press(ctx, 'constructor').ran).toBeNull();
+    expect(press(ctx, 'toString').ran).toBeNull();
+    expect(calls).toEqual([]);
+  });
+});
+
+describe('isTyping', () => {
+  it.each([
+    [{ tagName: 'INPUT' }, null, true],
+    [{ tagName: 'TEXTAREA' }, null, true],
+    [{ tagName: 'DIV', isContentEditable: true }, null, true],
+    [{ tagName: 'CANVAS' }, { isEditing: false }, false],
+    [{ tagName: 'CANVAS' }, { isEditing: true }, true],
+    [null, null, false],
+  ])('%o with active %o is %s', (target, active, want) => {
+    expect(isTyping(target as unknown as EventTarget, active)).toBe(want);
+  });
+});

@@ -1,0 +1,93 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app_config.hpp"
+#include "event_hub.hpp"
+#include "launch_file.hpp"
+#include "permissions.hpp"
+#include "platform.hpp"
+
+namespace app_lib {
+
+inline constexpr std::string_view kOpenFileEvent = "open-plotch-file";
+inline constexpr std::string_view kTakeLaunchFile = "take_launch_file";
+
+// One answer to the page: a JSON value, or an error message.
+struct CommandAnswer {
+  bool ok = true;
+  std::string body;  // JSON text when ok, the error message otherwise
+
+  static CommandAnswer value(std::string json) { return {true, std::move(json)}; }
+  static CommandAnswer error(std::string message) { return {false, std::move(message)}; }
+};
+using Reply = std::function<void(CommandAnswer)>;
+
+struct CommandRequest {
+  std::string key;
+  std::string args_json = "{}";
+  RequestSource source;
+  Reply reply;
+};
+
+// A fresh random token; only the injected bridge script learns it.
+std::string make_launch_secret();
+
+// Reads and writes only the paths that a native dialog of this run returned.
+class DialogGrants {
+ public:
+  void grant_read(const std::string& path) { readable_.insert(path); }
+  void grant_write(const std::string& path) {
+    writable_.insert(path);
+    readable_.insert(path);
+  }
+  bool may_read(const std::string& path) const { return readable_.contains(path); }
+  bool may_write(const std::string& path) const { return writable_.contains(path); }
+
+ private:
+  std::set<std::string> readable_;
+  std::set<std::string> writable_;
+};
+
+// Writes through a temporary file in the same folder, so a failed write
+// leaves the old content in place.
+bool write_file_replacing(const std::string& path, const std::string& bytes);
+
+class Shell {
+ public:
+  Shell(const AppContext& context, Platform& platform, std::optional<std::string> launch_path,
+        std::string secret);
+
+  const std::string& secret() const { return secret_; }
+
+  // Entry for every message of the bridge: {"secret", "cmd", "args"} as JSON text.
+  void handle_page_message(const std::string& message_json, const RequestSource& source, Reply reply);
+
+  // The program's own command; false when `request.key` is not one of it.
+  bool handle_front_end_command(CommandRequest& request);
+
+  void on_second_launch(const std::vector<std::string>& args, const std::string& cwd);
+
+  // Window "main" began showing a new page.
+  void on_page_replaced() { events_.drop_listeners(); }
+
+ private:
+  void run_service(CommandRequest& request);
+  void dialog_service(const std::string& op, CommandRequest& request);
+  void file_service(const std::string& op, CommandRequest& request);
+  void event_service(const std::string& op, CommandRequest& request);
+  void deliver(const std::vector<EventDelivery>& deliveries);
+
+  const AppContext& context_;
+  Platform& platform_;
+  std::shared_ptr<PendingOpen> pending_;
+  std::string secret_;
+  EventHub events_;
+  DialogGrants grants_;
+};
+
+}  // namespace app_lib
