@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import type { FabricObject } from 'fabric';
+import { ActiveSelection, type FabricObject } from 'fabric';
 import { buildArrow } from './arrows';
 import { addRect, arrowsOf, click, drag, drawnArrow, makeRig, mouse, storedObjects, type Rig } from './diagramTestKit';
 import type { CanvasEngine } from './index';
@@ -121,6 +121,39 @@ describe('connectors', () => {
   });
 });
 
+describe('arrows inside gestures', () => {
+  it('an arrow bound at both ends dragged away goes back onto its anchors at the release', () => {
+    const a = addRect(engine, 0, 0, 100, 100);
+    const b = addRect(engine, 400, 0, 100, 100);
+    placeArrow(100, 50, 400, 50, {
+      qpStartBind: { id: a.qpId!, point: 'right' },
+      qpEndBind: { id: b.qpId!, point: 'left' },
+    });
+    drag(engine, [250, 50], [250, 250]);
+    const ends = engine.arrowEndpoints(arrowsOf(engine)[0])!;
+    near(ends.p1, { x: 100, y: 50 });
+    near(ends.p2, { x: 400, y: 50 });
+    expect(arrowsOf(engine)).toHaveLength(1);
+  });
+
+  it('a restyle of an arrow in a moved multiple selection keeps it selected at its drawn ends', () => {
+    const r = addRect(engine, 0, 200, 50, 50);
+    const arrow = placeArrow(100, 50, 300, 50);
+    engine.canvas.setActiveObject(new ActiveSelection([r, arrow], { canvas: engine.canvas }));
+    const sel = engine.canvas.getActiveObject()!;
+    sel.set({ left: sel.left + 20 });
+    sel.setCoords();
+    engine.setStyle({ stroke: '#00ff00' });
+    const members = engine.getSelection();
+    expect(members).toHaveLength(2);
+    const nu = members.find((m) => m.qpKind === 'arrow')!;
+    expect(nu).not.toBe(arrow);
+    expect(engine.firstStroke(nu)).toBe('#00ff00');
+    near(engine.arrowEndpoints(nu)!.p1, { x: 120, y: 50 });
+    near(engine.arrowEndpoints(nu)!.p2, { x: 320, y: 50 });
+  });
+});
+
 describe('end handles', () => {
   function boundArrow() {
     const a = addRect(engine, 0, 0, 100, 100);
@@ -160,6 +193,25 @@ describe('end handles', () => {
     expect(engine.history.length).toBe(steps + 2);
     expect(engine.ghost).toBeNull();
     expect(a.qpId).toBeDefined();
+  });
+
+  it('draws a white handle per end over the drawing, green when bound and violet when free, in screen pixels', () => {
+    const a = addRect(engine, 0, 0, 100, 100);
+    const arrow = buildArrow({ x1: 100, y1: 50, x2: 300, y2: 50, stroke: '#ff0000', strokeWidth: 3 });
+    engine.tag(arrow, 'arrow');
+    arrow.qpStartBind = { id: a.qpId!, point: 'right' };
+    engine.canvas.add(arrow);
+    engine.canvas.setActiveObject(arrow);
+    engine.canvas.setViewportTransform([2, 0, 0, 2, 10, 20]);
+    engine.canvas.renderAll();
+    const ctx = engine.canvas.getContext();
+    const r = engine.canvas.getRetinaScaling();
+    const px = (x: number, y: number) => [...ctx.getImageData(Math.round(x * r), Math.round(y * r), 1, 1).data.slice(0, 3)];
+    // start at screen (210, 120), end at (610, 120); the ring is 6 px out and 2 px wide
+    expect(px(210, 120)).toEqual([255, 255, 255]);
+    expect(px(610, 120)).toEqual([255, 255, 255]);
+    expect(px(210, 126)).toEqual([0x22, 0xc5, 0x5e]);
+    expect(px(610, 126)).toEqual([0x8b, 0x5c, 0xf6]);
   });
 
   it('hit tests with 10 screen pixels of reach, the start first', () => {

@@ -39,6 +39,7 @@ const BOUND_COLOUR = '#22c55e';
 const FREE_COLOUR = '#8b5cf6';
 // Ends closer than this count as unchanged: carrying a point through a matrix and back is not exact.
 const SAME_END = 1e-7;
+const AT_REST = 1e-9;
 
 declare module './CanvasEngine' {
   interface CanvasEngine {
@@ -202,7 +203,14 @@ E.arrowEndpoints = function (this: CanvasEngine, arrow: FabricObject) {
   const rel = shaft.getRelativeCenterPoint();
   const c0 = { x: mid.x - rel.x, y: mid.y - rel.y };
   const m = arrow.calcTransformMatrix() as Mat;
-  return { p1: carryEnd(m, { x: g.x1, y: g.y1 }, c0), p2: carryEnd(m, { x: g.x2, y: g.y2 }, c0) };
+  const p1 = { x: g.x1, y: g.y1 };
+  const p2 = { x: g.x2, y: g.y2 };
+  // at rest since its build: the stored ends as they are, so rebuilds never add rounding drift
+  const atRest =
+    m[0] === 1 && m[1] === 0 && m[2] === 0 && m[3] === 1 &&
+    Math.abs(m[4] - c0.x) < AT_REST && Math.abs(m[5] - c0.y) < AT_REST;
+  if (atRest) return { p1, p2 };
+  return { p1: carryEnd(m, p1, c0), p2: carryEnd(m, p2, c0) };
 };
 
 interface RebuildOptions {
@@ -317,7 +325,7 @@ E.updateSegmentGhost = function (this: CanvasEngine, a: Point, b: Point, ring: P
   // a preview is no arrow: scans and scene data must not take it for one
   delete arrow.qpArrow;
   const ghost: FabricObject = ring ? new Group([arrow, ringAt(this, ring, 6, BOUND_COLOUR)], { ...quiet }) : arrow;
-  ghost.set(quiet);
+  ghost.set({ ...quiet, excludeFromExport: true });
   this.ghost = ghost;
   this.canvas.add(ghost);
   this.canvas.requestRenderAll();
@@ -382,9 +390,30 @@ E.hitArrowEndpoint = function (this: CanvasEngine, arrow: FabricObject, p: Point
   return hitEnd(ends.p1, ends.p2, p, (this.ENDPOINT_R + 4) / this.canvas.getZoom());
 };
 
+interface CanvasTransform {
+  target?: FabricObject;
+  original?: Record<string, unknown>;
+}
+// what the canvas saves of its target when a move, scale or turn begins (its origin fields are the action's own)
+const PLACEMENT = ['left', 'top', 'scaleX', 'scaleY', 'skewX', 'skewY', 'angle', 'flipX', 'flipY'] as const;
+const transformOf = (engine: CanvasEngine) =>
+  engine.canvas as unknown as { _currentTransform?: CanvasTransform | null };
+
+/** An end drag owns the pointer: a move or scale that the canvas began on the same press is undone and stopped. */
+function stopCanvasMove(engine: CanvasEngine, arrow: FabricObject) {
+  const holder = transformOf(engine);
+  const t = holder._currentTransform;
+  if (!t || t.target !== arrow) return;
+  const o = t.original;
+  if (o) for (const k of PLACEMENT) if (k in o) arrow.set(k, o[k]);
+  arrow.setCoords();
+  holder._currentTransform = null;
+}
+
 E.dragEndpoint = function (this: CanvasEngine, p: Point) {
   const drag = this.endpointDrag;
   if (!drag || !drag.arrow.qpArrow) return;
+  stopCanvasMove(this, drag.arrow);
   const snap = this.snapToConnection(p);
   const to = snap ? snap.pt : p;
   this.endpointSnap = snap ? { ...snap.pt } : null;
@@ -401,6 +430,7 @@ E.dragEndpoint = function (this: CanvasEngine, p: Point) {
   this.clearGhost();
   if (snap) {
     this.ghost = ringAt(this, snap.pt, 7, '#22d3ee');
+    this.ghost.excludeFromExport = true;
     this.canvas.add(this.ghost);
   }
   this.canvas.requestRenderAll();
@@ -480,7 +510,7 @@ function hookRelease(engine: CanvasEngine) {
 }
 
 function draggedNow(engine: CanvasEngine): FabricObject | null {
-  const t = (engine.canvas as unknown as { _currentTransform?: { target?: FabricObject } | null })._currentTransform;
+  const t = transformOf(engine)._currentTransform;
   if (!t || !t.target || releasing.get(engine)) return null;
   return t.target;
 }
@@ -492,6 +522,12 @@ E.updateConnectorsInner = function (this: CanvasEngine) {
   // one lookup table per pass instead of a scan per binding; the first holder of an id wins, as in findById
   const byId = new Map<string, FabricObject>();
   for (const el of all) if (el.qpId && !byId.has(el.qpId)) byId.set(el.qpId, el);
+  const boxes = new Map<FabricObject, BBox>();
+  const boxOnce = (shape: FabricObject) => {
+    let b = boxes.get(shape);
+    if (!b) boxes.set(shape, (b = sceneBox(shape)));
+    return b;
+  };
   for (const el of all) {
     if ((!el.qpStartBind && !el.qpEndBind) || !el.qpArrow) continue;
     if (dragged && (el === dragged || el.group === dragged)) continue;
@@ -499,9 +535,9 @@ E.updateConnectorsInner = function (this: CanvasEngine) {
     let n1 = p1;
     let n2 = p2;
     const s = el.qpStartBind ? byId.get(el.qpStartBind.id) : undefined;
-    if (s && el.qpStartBind) n1 = this.connAnchorOf(s, el.qpStartBind.point);
+    if (s && el.qpStartBind) n1 = anchorOf(boxOnce(s), el.qpStartBind.point);
     const e = el.qpEndBind ? byId.get(el.qpEndBind.id) : undefined;
-    if (e && el.qpEndBind) n2 = this.connAnchorOf(e, el.qpEndBind.point);
+    if (e && el.qpEndBind) n2 = anchorOf(boxOnce(e), el.qpEndBind.point);
     const same =
       Math.abs(n1.x - p1.x) <= SAME_END &&
       Math.abs(n1.y - p1.y) <= SAME_END &&

@@ -221,5 +221,6 @@ P.cancelTransient = function (this: CanvasEngine) {
 };
 
 P.dispose = function (this: CanvasEngine) {
-  void this.canvas.dispose();
+  // A second request while the first waits for a pending frame cancels the first: nothing to report.
+  this.canvas.dispose().catch(() => undefined);
 };

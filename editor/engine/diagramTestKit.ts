@@ -38,6 +38,8 @@ type Kind = 'down' | 'move' | 'up';
 
 /** A mouse event at drawing-area pixel (x, y), as the canvas receives it from the page. */
 export function mouse(engine: CanvasEngine, kind: Kind, x: number, y: number, opts: MouseEventInit = {}) {
+  // pointer targets are found by painted pixels, which exist only once the canvas has drawn
+  if (kind === 'down') engine.canvas.renderAll();
   const el = engine.canvas.upperCanvasEl;
   const r = el.getBoundingClientRect();
   const type = kind === 'down' ? 'mousedown' : kind === 'move' ? 'mousemove' : 'mouseup';

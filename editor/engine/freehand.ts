@@ -1,5 +1,5 @@
 // Freehand pencil strokes: a constant-width preview, then a variable-width filled outline.
-import { Circle, Path, type TPointerEvent } from 'fabric';
+import { Circle, Path, type TComplexPathData, type TPointerEvent } from 'fabric';
 import { CanvasEngine } from './CanvasEngine';
 import { jitterPoints, type Pt } from './geom/jitter';
 import { pathFromPts, penWidthFor, ribbonPath, simplifyIdx } from './geom/pencil';
@@ -76,7 +76,9 @@ E.pencilMove = function (this: CanvasEngine, p: Point, e: TPointerEvent) {
   this.pencilLastT = t;
   this.pencilPts.push([p.x, p.y]);
   this.pencilWidths.push(this.penWidth(v, e));
-  this.temp._setPath(pathFromPts(this.pencilPts), true);
+  // Commands rather than text: the preview is rebuilt on every point of a long stroke.
+  const cmds = this.pencilPts.map(([x, y], i) => [i === 0 ? 'M' : 'L', x, y]) as TComplexPathData;
+  this.temp._setPath(cmds, true);
   this.temp.set('dirty', true);
   this.temp.setCoords();
   this.canvas.requestRenderAll();

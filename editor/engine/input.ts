@@ -31,6 +31,8 @@ declare module './CanvasEngine' {
 
 const E = CanvasEngine.prototype;
 
+const activeBeforePress = new WeakMap<CanvasEngine, boolean>();
+
 const BOX_TOOLS = new Set(['rect', 'circle', 'triangle', 'diamond', 'frame']);
 const CLOSED_KINDS = new Set(['rect', 'triangle', 'diamond', 'polygon', 'ngon']);
 
@@ -88,12 +90,25 @@ E.bindEvents = function (this: CanvasEngine) {
     _setupCurrentTransform: (...args: unknown[]) => void;
     handleMultiSelection: (...args: unknown[]) => boolean;
   };
-  const setupTransform = inner._setupCurrentTransform.bind(c);
-  const multiSelect = inner.handleMultiSelection.bind(c);
-  inner._setupCurrentTransform = (...args) => {
-    if (this.tool === 'select' && !this.viewOnly && !this.isPanning) setupTransform(...args);
-  };
-  inner.handleMultiSelection = (...args) => (this.tool === 'select' && !this.isPanning ? multiSelect(...args) : false);
+  const ownInteraction = () => this.tool === 'select' && !this.viewOnly && !this.spaceDown && !this.isPanning;
+  if (typeof inner._setupCurrentTransform === 'function') {
+    const setupTransform = inner._setupCurrentTransform.bind(c);
+    inner._setupCurrentTransform = (...args) => {
+      if (ownInteraction()) setupTransform(...args);
+    };
+  }
+  if (typeof inner.handleMultiSelection === 'function') {
+    const multiSelect = inner.handleMultiSelection.bind(c);
+    inner.handleMultiSelection = (...args) => (ownInteraction() ? multiSelect(...args) : false);
+  }
+
+  // Runs before the canvas decides on selection: a pan must not start the rubber band, and the
+  // press dispatch needs to know whether something was selected before the canvas dropped it.
+  c.on('mouse:down:before', (o) => {
+    activeBeforePress.set(this, !!c.getActiveObject());
+    const button = (o.e as MouseEvent).button ?? 0;
+    if (this.spaceDown || this.viewOnly || button === 1) c.selection = false;
+  });
 
   c.on('mouse:down', (o) => this.onDown(o));
   c.on('mouse:move', (o) => this.onMove(o));
@@ -131,6 +146,7 @@ E.bindEvents = function (this: CanvasEngine) {
     this.drawFrameLabels();
     this.drawArrowEndpoints();
   });
+  this.watchFontLoad();
 
   window.addEventListener('keydown', (e) => {
     if (fromField(e)) return;
@@ -213,7 +229,7 @@ E.onDown = function (this: CanvasEngine, ev: CanvasPointerEvent) {
       this.beginGrab(hit, p);
       return;
     }
-    if (this.canvas.getActiveObject()) {
+    if (this.canvas.getActiveObject() || activeBeforePress.get(this)) {
       for (const o of this.canvas.getObjects()) {
         o.selectable = false;
         o.evented = false;

@@ -39,9 +39,21 @@ function boxOf(el: FabricObject): BBox {
   return { left, top, width, height };
 }
 
+/** Gives a copy its own records of the program's properties: cloning hands over the source's objects. */
+function ownRecords(el: FabricObject) {
+  const bag = el as unknown as Record<string, unknown>;
+  for (const key of props) {
+    const v = bag[key];
+    if (v && typeof v === 'object') bag[key] = structuredClone(v);
+  }
+  const members = (el as { _objects?: FabricObject[] })._objects;
+  if (Array.isArray(members)) members.forEach(ownRecords);
+}
+
 /** A copy of the element as it stands in the scene, also when it is a member of a multiple selection. */
 async function sceneClone(el: FabricObject): Promise<FabricObject> {
   const copy = await el.clone(props);
+  ownRecords(copy);
   if (el.group instanceof ActiveSelection) util.addTransformToObject(copy, el.group.calcTransformMatrix());
   copy.setCoords();
   return copy;

@@ -1,6 +1,7 @@
 // Snapping and guides: node snap for clicked points, smart snap (alignment and equal gaps) for moves.
 import { ActiveSelection, Line, type FabricObject } from 'fabric';
 import { CanvasEngine } from './CanvasEngine';
+import { sceneBox } from './arrows';
 import { gapSnap, type Axis } from './geom/gapSnap';
 import { alignSnap, cornerNodes, nearestNode, visibleScene } from './geom/snapMath';
 import type { BBox, NodeSnap, Point } from './types';
@@ -21,12 +22,6 @@ declare module './CanvasEngine' {
     applyGapSnap(moving: FabricObject, boxes: BBox[], axis: Axis, t: number): void;
     guideLine(x1: number, y1: number, x2: number, y2: number): FabricObject;
   }
-}
-
-function boxOf(el: FabricObject): BBox {
-  el.setCoords();
-  const { left, top, width, height } = el.getBoundingRect();
-  return { left, top, width, height };
 }
 
 /** The top-level elements both snaps may use, bottom first. */
@@ -90,14 +85,16 @@ function candidateBoxes(engine: CanvasEngine, moving: FabricObject): BBox[] {
   const members = moving instanceof ActiveSelection ? new Set(moving.getObjects()) : null;
   return snapCandidates(engine)
     .filter((o) => o !== moving && !members?.has(o))
-    .map(boxOf);
+    .map(sceneBox);
 }
 
 E.smartSnap = function (this: CanvasEngine, moving: FabricObject) {
   this.clearSnapGuides();
+  // an element already replaced (an arrow whose end is being dragged) is no longer anywhere to snap
+  if (!(moving instanceof ActiveSelection) && !this.canvas.getObjects().includes(moving)) return;
   const z = this.canvas.getZoom();
   const t = ALIGN_SNAP_R / z;
-  const align = alignSnap(boxOf(moving), candidateBoxes(this, moving), t);
+  const align = alignSnap(sceneBox(moving), candidateBoxes(this, moving), t);
   if (align.dx || align.dy) moveBy(moving, align.dx, align.dy);
   const boxes = candidateBoxes(this, moving);
   if (align.guideX === null) this.applyGapSnap(moving, boxes, 'x', t);
@@ -112,7 +109,7 @@ E.smartSnap = function (this: CanvasEngine, moving: FabricObject) {
 };
 
 E.applyGapSnap = function (this: CanvasEngine, moving: FabricObject, boxes: BBox[], axis: Axis, t: number) {
-  const r = gapSnap(boxOf(moving), boxes, axis, t);
+  const r = gapSnap(sceneBox(moving), boxes, axis, t);
   if (!r) return;
   if (axis === 'x') moveBy(moving, r.delta, 0);
   else moveBy(moving, 0, r.delta);

@@ -1,5 +1,5 @@
 // Renders scene rectangles of the live canvas into pictures.
-import type { StaticCanvas, TMat2D } from 'fabric';
+import type { FabricObject, StaticCanvas, TMat2D } from 'fabric';
 import { isOverlayObject } from './canvasRegions';
 import { pixelSize, type ExportRegion } from './region';
 
@@ -16,6 +16,45 @@ export function withBackground<T>(canvas: StaticCanvas, color: string | null | u
   } finally {
     canvas.backgroundColor = saved;
     canvas.requestRenderAll();
+  }
+}
+
+type Patchable = FabricObject & Record<string, unknown>;
+
+function allObjects(objects: FabricObject[], out: Patchable[] = []): Patchable[] {
+  for (const o of objects) {
+    out.push(o as Patchable);
+    const members = (o as { getObjects?: () => FabricObject[] }).getObjects;
+    if (typeof members === 'function') allObjects(members.call(o), out);
+  }
+  return out;
+}
+
+const noCache = () => false;
+const keepCache = () => {};
+
+/**
+ * Draws elements straight onto the picture instead of through their caches:
+ * building thousands of caches at the export's scale costs far more than the
+ * drawing, and the live view's caches stay valid for its own zoom. Elements
+ * that cannot be drawn without a cache of their own (clip paths) keep theirs.
+ */
+function withoutCaches<T>(canvas: StaticCanvas, draw: () => T): T {
+  const patched = allObjects(canvas.getObjects()).filter((o) => !o.needsItsOwnCache());
+  const dirty = patched.map((o) => o.dirty);
+  for (const o of patched) {
+    o.shouldCache = noCache;
+    o._removeCacheCanvas = keepCache;
+  }
+  try {
+    return draw();
+  } finally {
+    patched.forEach((o, i) => {
+      const own = o as Record<string, unknown>;
+      delete own.shouldCache;
+      delete own._removeCacheCanvas;
+      o.dirty = dirty[i];
+    });
   }
 }
 
@@ -63,9 +102,11 @@ export function renderRegionCanvas(canvas: StaticCanvas, region: ExportRegion, m
     }
     ctx.save();
     ctx.transform(...vpt);
-    for (const obj of canvas.getObjects()) {
-      if (!isOverlayObject(obj)) obj.render(ctx);
-    }
+    withoutCaches(canvas, () => {
+      for (const obj of canvas.getObjects()) {
+        if (!isOverlayObject(obj)) obj.render(ctx);
+      }
+    });
     ctx.restore();
   } finally {
     canvas.viewportTransform = saved.vpt;

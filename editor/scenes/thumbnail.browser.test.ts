@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { Canvas, Rect } from 'fabric';
+import { Canvas, Group, Rect } from 'fabric';
 import { contentBounds, makeThumbnail } from './thumbnail';
 
 let canvas: Canvas | null = null;
@@ -69,5 +69,18 @@ describe('contentBounds and makeThumbnail', () => {
     for (let i = 0; i < a.length; i++) worst = Math.max(worst, Math.abs(a[i] - b[i]));
     expect(worst).toBeLessThanOrEqual(8);
     expect(c.viewportTransform).toEqual([3, 0, 0, 3, -420, 250]);
+  });
+
+  it('leaves the elements\' own caching and pending redraws as they were', () => {
+    const c = makeCanvas(400, 300);
+    const inner = new Rect({ left: 10, top: 10, width: 50, height: 50, fill: '#00f' });
+    const outer = new Group([inner]);
+    c.add(outer);
+    c.renderAll();
+    inner.set('fill', '#f00');
+    expect(inner.dirty).toBe(true);
+    makeThumbnail(c);
+    expect([Object.hasOwn(inner, 'shouldCache'), Object.hasOwn(outer, 'shouldCache')]).toEqual([false, false]);
+    expect(inner.dirty).toBe(true);
   });
 });

@@ -27,9 +27,11 @@ import { ShortcutHelp } from './ShortcutHelp';
 import { StatusBar } from './StatusBar';
 import { ToastColumn, showToast } from './toasts';
 import { Toolbar } from './Toolbar';
+import { ContextMenu, ScaleReferenceDialog } from './ContextMenu';
+import { HoverLabel, type HoverDims } from './HoverLabel';
+import { PropertiesPanel, ToolStrip } from './properties/PropertiesPanel';
 import { ClearDialog } from './dialogs/ClearDialog';
 import { DeleteSceneDialog } from './dialogs/DeleteSceneDialog';
-import { ScaleDialog } from './dialogs/ScaleDialog';
 import { SidesDialog } from './dialogs/SidesDialog';
 
 declare global {
@@ -57,7 +59,6 @@ const bannerStyle: CSSProperties = {
 };
 
 interface CanvasMenu { x: number; y: number; el: FabricObject; }
-interface HoverDims { label: string; x: number; y: number; }
 
 export function App() {
   const hostRef = useRef<HTMLDivElement>(null);
@@ -75,7 +76,7 @@ export function App() {
   const [cursor, setCursor] = useState({ x: 0, y: 0 });
   const [count, setCount] = useState(0);
   const [selection, setSelection] = useState<FabricObject[]>([]);
-  const [, setTick] = useState(0);
+  const [tick, setTick] = useState(0);
   const [canUndo, setCanUndo] = useState(false);
   const [canRedo, setCanRedo] = useState(false);
   const [scaleActive, setScaleActive] = useState(false);
@@ -298,6 +299,25 @@ export function App() {
       <div className="canvas-area" style={{ flex: 1, minHeight: 0, position: 'relative', overflow: 'hidden' }}>
         <canvas ref={bgCanvasRef} style={{ ...fill, zIndex: 0, pointerEvents: 'none' }} />
         <div ref={hostRef} style={{ ...fill, zIndex: 1 }} />
+        {ready && engine && !view.homeOpen && (
+          <PropertiesPanel
+            engine={engine}
+            tool={tool}
+            selection={selection}
+            tick={tick}
+            recentColors={currentPrefs.recentColors}
+            onClose={clearSelection}
+          />
+        )}
+        {ready && engine && !view.homeOpen && (
+          <ToolStrip
+            engine={engine}
+            tool={tool}
+            active={tool !== 'select' && !hasSelection}
+            tick={tick}
+            recentColors={currentPrefs.recentColors}
+          />
+        )}
         {ready && engine && !view.readOnlyView && (
           <ScenePanel
             open={scenePanelOpen}
@@ -349,18 +369,20 @@ export function App() {
           onConfirm={(id) => { setDeleteCandidate(null); void scenes.deleteScene(id); }}
         />
       )}
-      {scaleTarget && engine && (
-        <Modal title="Set as Scale Reference" width={300} onClose={() => setScaleTarget(null)}>
-          <ScaleDialog
-            onConfirm={(w, h) => {
-              engine.setScaleFromElement(scaleTarget, w, h);
-              setScaleTarget(null);
-              showToast('~ Scale set');
-            }}
-            onCancel={() => setScaleTarget(null)}
-          />
-        </Modal>
+      {canvasMenu && engine && (
+        <ContextMenu
+          menu={canvasMenu}
+          scaleActive={scaleActive}
+          engine={engine}
+          onSetScale={(el) => setScaleTarget(el)}
+          onClose={() => setCanvasMenu(null)}
+          showToast={showToast}
+        />
       )}
+      {scaleTarget && engine && (
+        <ScaleReferenceDialog engine={engine} target={scaleTarget} onClose={() => setScaleTarget(null)} showToast={showToast} />
+      )}
+      {hoverDims && <HoverLabel dims={hoverDims} />}
       <input
         ref={fileInputRef}
         type="file"

@@ -1,4 +1,6 @@
+import { useRef } from 'react';
 import type { FabricObject } from 'fabric';
+import { command } from './commands';
 import { Modal } from './Modal';
 import { ScaleDialog } from './dialogs/ScaleDialog';
 
@@ -38,18 +40,22 @@ const itemStyle = {
 /** The canvas's right-click menu: set or clear the scale reference. */
 export function ContextMenu({ menu, scaleActive, engine, onSetScale, onClose, showToast }: ContextMenuProps) {
   const { left, top } = contextMenuPosition(menu.x, menu.y, window.innerWidth, window.innerHeight);
+  // The right press that opened the menu still sends its own context-menu
+  // event, which lands on the catcher; only a later one may close the menu.
+  const pressedSinceOpen = useRef(false);
   return (
     <>
       <div
         className="context-menu-catcher"
         style={{ position: 'fixed', inset: 0, zIndex: 998 }}
         onMouseDown={(e) => {
+          pressedSinceOpen.current = true;
           e.stopPropagation();
           onClose();
         }}
         onContextMenu={(e) => {
           e.preventDefault();
-          onClose();
+          if (pressedSinceOpen.current || e.button !== 2) onClose();
         }}
       />
       <div
@@ -80,7 +86,7 @@ export function ContextMenu({ menu, scaleActive, engine, onSetScale, onClose, sh
             onClose();
           }}
         >
-          Set as Scale Reference…
+          {command('setScaleReference').label}
         </button>
         <button
           type="button"
@@ -94,7 +100,7 @@ export function ContextMenu({ menu, scaleActive, engine, onSetScale, onClose, sh
             showToast('Scale reference cleared');
           }}
         >
-          Clear Scale
+          {command('clearScale').label}
         </button>
       </div>
     </>

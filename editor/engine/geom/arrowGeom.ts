@@ -104,8 +104,13 @@ export function shaftMidpoint(
   geom: { x1: number; y1: number; x2: number; y2: number; startCap?: string; endCap?: string },
   strokeWidth: number,
 ): Pt {
-  const { shaft } = arrowLayout(geom.x1, geom.y1, geom.x2, geom.y2, strokeWidth, geom.startCap, geom.endCap);
-  return { x: (shaft.x1 + shaft.x2) / 2, y: (shaft.y1 + shaft.y2) / 2 };
+  // the shaft of arrowLayout without building the caps: this runs for every bound arrow on every move
+  const { x1, y1, x2, y2 } = geom;
+  const S = arrowHeadSize(strokeWidth);
+  const len = Math.hypot(x2 - x1, y2 - y1);
+  const D = len === 0 ? 1 : len;
+  const k = (arrowShaftInset(geom.startCap || 'none', S) - arrowShaftInset(geom.endCap || 'closed', S)) / 2 / D;
+  return { x: (x1 + x2) / 2 + k * (x2 - x1), y: (y1 + y2) / 2 + k * (y2 - y1) };
 }
 
 export function applyMat(m: Mat, p: Pt): Pt {

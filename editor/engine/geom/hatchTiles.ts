@@ -3,8 +3,10 @@ export const HATCH_TILE_LARGE = 48;
 export const HATCH_LINE_STEP = 24;
 export const HATCH_LINE_WIDTH = 3;
 
+export type HatchKind = 'diagonal' | 'earth' | 'concrete' | 'crosshatch' | 'brick';
+
 /** Hatch kinds offered by the fill picker, in order, with their labels. */
-export const hatchPatterns: ReadonlyArray<{ id: string; label: string }> = [
+export const hatchPatterns: ReadonlyArray<{ id: HatchKind; label: string }> = [
   { id: 'diagonal', label: 'Diagonal' },
   { id: 'earth', label: 'Earth' },
   { id: 'concrete', label: 'Concrete' },

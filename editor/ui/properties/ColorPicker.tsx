@@ -52,7 +52,9 @@ function Swatch({ color, size, lit, onPick }: { color: string; size: number; lit
   );
 }
 
-const rowStyle = { display: 'flex', gap: 'var(--space-2)', flexWrap: 'wrap' } as const;
+// Eight 22-pixel swatches must fit one line of the panel's popover.
+const rowStyle = { display: 'flex', gap: 3, justifyContent: 'space-between' } as const;
+const recentRowStyle = { display: 'flex', gap: 'var(--space-2)' } as const;
 
 /** Swatches, recent colours, a hex field and, where the web view has one, the screen colour sampler. */
 export function ColorPicker({ current, recent, onPick }: ColorPickerProps) {
@@ -79,8 +81,8 @@ export function ColorPicker({ current, recent, onPick }: ColorPickerProps) {
       // Cancelled or refused: nothing changes.
     }
   };
-  const row = (colors: readonly string[], size: number) => (
-    <div style={rowStyle}>
+  const row = (colors: readonly string[], size: number, style: React.CSSProperties = rowStyle) => (
+    <div style={style}>
       {colors.map((c, i) => (
         <Swatch key={c + i} color={c} size={size} lit={c.toLowerCase() === lit} onPick={onPick} />
       ))}
@@ -93,7 +95,7 @@ export function ColorPicker({ current, recent, onPick }: ColorPickerProps) {
       {recentShown.length > 0 && (
         <div>
           <div style={{ fontSize: 9, color: 'var(--text-secondary)', marginBottom: 4 }}>RECENT</div>
-          {row(recentShown, 22)}
+          {row(recentShown, 22, recentRowStyle)}
         </div>
       )}
       {row(primarySwatches, 28)}

@@ -76,7 +76,7 @@ const choiceStyle = (lit: boolean, extra: CSSProperties = {}): CSSProperties => 
   ...(lit ? litStyle : plainStyle),
   ...extra,
 });
-const choicesStyle: CSSProperties = { display: 'flex', gap: 'var(--space-1)', flexWrap: 'wrap' };
+const choicesStyle: CSSProperties = { display: 'flex', gap: 'var(--space-1)', flexWrap: 'nowrap', flexShrink: 0 };
 
 function Row({ label, varies = false, children, style }: { label: string; varies?: boolean; children: ReactNode; style?: CSSProperties }) {
   return (

@@ -1,5 +1,5 @@
-// The hatch fills the fill row offers. Kinds and labels in the order of the
-// engine's hatch table; the tile pictures come from the engine's painter.
+// The hatch fills the fill row offers, from the engine's own table and tile painter.
+import { hatchPatterns, hatchPreviewURL } from '../../engine';
 import type { FillHatch } from '../../engine/types';
 
 export interface HatchChoice {
@@ -7,14 +7,8 @@ export interface HatchChoice {
   label: string;
 }
 
-export const hatchChoices: readonly HatchChoice[] = [
-  { kind: 'diagonal', label: 'Diagonal' },
-  { kind: 'earth', label: 'Earth' },
-  { kind: 'concrete', label: 'Concrete' },
-  { kind: 'crosshatch', label: 'Cross' },
-  { kind: 'brick', label: 'Brick' },
-];
+export const hatchChoices: readonly HatchChoice[] = hatchPatterns.map((p) => ({ kind: p.id as FillHatch, label: p.label }));
 
-export function hatchTileURL(_kind: FillHatch): string {
-  return '';
+export function hatchTileURL(kind: FillHatch): string {
+  return hatchPreviewURL(kind);
 }

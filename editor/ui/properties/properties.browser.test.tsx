@@ -293,13 +293,14 @@ describe('floating hosts', () => {
     mounted.rerender(panel([rect()]));
     const float = q<HTMLElement>('.properties-panel-float')!;
     await expect.poll(() => float.classList.contains('visible')).toBe(true);
-    expect(float.getBoundingClientRect().right).toBe(innerWidth - 16);
+    // The entry slide is a transition; the resting place is the right edge less the margin.
+    await expect.poll(() => float.getBoundingClientRect().right).toBe(innerWidth - 16);
     const box = float.getBoundingClientRect();
     expect(Math.abs(box.top + box.height / 2 - 350)).toBeLessThan(1.5);
     await userEvent.click(button('Close (Esc)'));
     expect(onClose).toHaveBeenCalledTimes(1);
     mounted.rerender(panel([]));
-    expect(float.classList.contains('exiting')).toBe(true);
+    await expect.poll(() => float.classList.contains('exiting')).toBe(true);
     await expect.poll(() => q('.properties-panel-float')).toBeNull();
   });
 

@@ -24,5 +24,7 @@ export function usePanelPhase(show: boolean): PanelPhase {
     return () => clearTimeout(timer);
   }, [show]);
 
+  // Shown from the very render that sets `show`, before the effect has run.
+  if (show && !state.mounted) return { mounted: true, phase: 'entering' };
   return state;
 }

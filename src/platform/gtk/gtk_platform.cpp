@@ -243,6 +243,11 @@ class GtkPlatform final : public Platform {
     g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view_, "create", G_CALLBACK(on_create_view), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(view_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer data) {
+                       auto* self = static_cast<GtkPlatform*>(data);
+                       if (self->window_) gtk_widget_destroy(GTK_WIDGET(self->window_));
+                     }),
+                     this);
     // Drops are the shell's: the page never receives dropped files.
     gtk_drag_dest_unset(GTK_WIDGET(view_));
     g_signal_connect(view_, "drag-motion", G_CALLBACK(on_refuse_drag), nullptr);

@@ -1,0 +1,144 @@
+import { FabricImage, Rect } from 'fabric';
+import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
+import { mountEngine, type Mounted } from '../engine/testing/mountEngine';
+import { copyDrawingImage, countFrames, printEngineDrawing, runExport, runFrameExport } from './exportCommands';
+import { captureDownloads, countColor, dataUrlBytes, decodePixels, pixelAt, pngSize } from './testing/fixtures';
+
+let m: Mounted;
+let downloads: ReturnType<typeof captureDownloads>;
+beforeEach(() => {
+  m = mountEngine(1000, 800);
+  downloads = captureDownloads();
+});
+afterEach(() => {
+  downloads.restore();
+  vi.restoreAllMocks();
+  m.unmount();
+});
+
+const tl = { originX: 'left', originY: 'top' } as const;
+
+/** A filled box at (100, 100)–(300, 200) and a frame at (400, 100)–(600, 300). */
+function drawing() {
+  const { engine } = m;
+  const box = new Rect({ ...tl, left: 100, top: 100, width: 200, height: 100, fill: '#00ff00', strokeWidth: 0 });
+  box.set({ qpId: 'boxboxbo', qpKind: 'rect' });
+  const frame = new Rect({ ...tl, left: 400, top: 100, width: 199, height: 199, fill: 'transparent', stroke: 'rgba(139,92,246,0.55)', strokeWidth: 1, strokeDashArray: [6, 4], strokeUniform: true });
+  frame.set({ qpId: 'framefra', qpKind: 'frame', qpFrameName: 'Slide one', qpFrameIndex: 1 });
+  engine.canvas.add(frame, box);
+  return { box, frame };
+}
+
+describe('runExport on the live engine', () => {
+  test('PNG at 2x: region × 2 at zoom 0.5 with a pan; no label, guide or handle pixels', async () => {
+    const { engine } = m;
+    const { box } = drawing();
+    engine.setZoom(0.5);
+    engine.canvas.relativePan({ x: 130, y: 70 } as never);
+    // A guide crossing the empty band between the box and the frame's bottom half.
+    engine.canvas.add(engine.guideLine(0, 250, 1000, 250));
+    engine.canvas.setActiveObject(box);
+    engine.canvas.renderAll();
+    const toast = await runExport(engine, 'png', 'full', 2, '');
+    expect(toast).toBe('Exported Quarn Plotch.png');
+    expect(downloads.list[0].name).toBe('Quarn Plotch.png');
+    const px = await decodePixels(downloads.list[0].href);
+    // Region (76, 76)–(624, 324): 548 × 248 units.
+    expect([px.width, px.height]).toEqual([1096, 496]);
+    const bg = engine.bgHex();
+    const [r, g, b] = [1, 3, 5].map((i) => parseInt(bg.slice(i, i + 2), 16));
+    // The frame label would sit in the margin above the frame; the guide at scene y 250.
+    for (const y of [8, 30, (250 - 76) * 2]) {
+      for (let x = 0; x < 460; x += 3) expect(pixelAt(px, x, y).slice(0, 3)).toEqual([r, g, b]);
+    }
+    // Selection handles would be drawn at the box's corners, outside its fill.
+    expect(pixelAt(px, (100 - 76) * 2 - 6, (100 - 76) * 2 - 6).slice(0, 3)).toEqual([r, g, b]);
+    expect(engine.getZoom()).toBe(0.5);
+    expect(engine.canvas.getActiveObject()).toBe(box);
+  });
+
+  test('"selection" with nothing selected is the whole drawing; SVG and PDF name their files', async () => {
+    const { engine } = m;
+    drawing();
+    await runExport(engine, 'png', 'selection', 1, 'Plan');
+    expect(pngSize(dataUrlBytes(downloads.list[0].href))).toEqual({ width: 548, height: 248 });
+    expect(await runExport(engine, 'svg', 'selection', 1, 'Plan')).toBe('Exported Plan.svg');
+    expect(await runExport(engine, 'pdf', 'full', 4, 'Plan')).toBe('Exported Plan.pdf');
+    expect(downloads.list.map((d) => d.name)).toEqual(['Plan.png', 'Plan.svg', 'Plan.pdf']);
+  });
+
+  test('DXF counts pictures and frames among the skipped', async () => {
+    const { engine } = m;
+    drawing();
+    const img = new FabricImage(document.createElement('canvas'), { left: 0, top: 0 });
+    img.set({ qpId: 'imageima', qpKind: 'image' });
+    engine.canvas.add(img);
+    expect(await runExport(engine, 'dxf', 'full', 2, 'Cad')).toBe('Exported 1 shapes to DXF · 2 skipped (images/frames)');
+    expect(downloads.list[0].name).toBe('Cad.dxf');
+    expect(downloads.list[0].blob?.type).toBe('application/dxf');
+  });
+
+  test('a failing export rejects and reports nothing', async () => {
+    const { engine } = m;
+    const huge = new Rect({ ...tl, width: 60000, height: 60000 });
+    huge.set({ qpId: 'hugehuge', qpKind: 'rect' });
+    engine.canvas.add(huge);
+    await expect(runExport(engine, 'png', 'full', 4, 'x')).rejects.toThrow();
+    expect(downloads.list).toHaveLength(0);
+  });
+
+  test('without an engine nothing happens', async () => {
+    expect(await runExport(null, 'png', 'full', 2, 'x')).toBeNull();
+    expect(await runFrameExport(null, 'png', 2, 'x')).toBeNull();
+    expect(countFrames(null)).toBe(0);
+  });
+});
+
+describe('frame exports on the live engine', () => {
+  test('no frames: nothing (the dialog stays open); with a frame the toast counts it', async () => {
+    const { engine } = m;
+    expect(await runFrameExport(engine, 'png', 2, 'x')).toBeNull();
+    drawing();
+    expect(countFrames(engine)).toBe(1);
+    expect(await runFrameExport(engine, 'png', 1, '')).toBe('Exported 1 PNG frames');
+    expect(downloads.list[0].name).toBe('Quarn Plotch-frames.zip');
+    expect(await runFrameExport(engine, 'pdf', 4, 'S')).toBe('Exported 1 PDF slides');
+  });
+});
+
+test('copy as picture: the whole drawing at 2x on the background', async () => {
+  const { engine } = m;
+  const { box } = drawing();
+  engine.canvas.setActiveObject(box);
+  let blob: Blob | null = null;
+  vi.spyOn(navigator.clipboard, 'write').mockImplementation(async ([item]) => {
+    blob = await item.getType('image/png');
+  });
+  expect(await copyDrawingImage(engine)).toBe(true);
+  const url = await new Promise<string>((res) => {
+    const fr = new FileReader();
+    fr.onload = () => res(fr.result as string);
+    fr.readAsDataURL(blob!);
+  });
+  const px = await decodePixels(url);
+  expect([px.width, px.height]).toEqual([1096, 496]);
+  expect(countColor(px, [0, 255, 0], 0)).toBe(400 * 200);
+  expect(await copyDrawingImage(null)).toBe(false);
+});
+
+test('print takes the selection when something is selected', () => {
+  const { engine } = m;
+  const { box } = drawing();
+  const writes: string[] = [];
+  const win = { document: { open() {}, write: (t: string) => writes.push(t), close() {} } } as unknown as Window;
+  vi.spyOn(window, 'open').mockReturnValue(win);
+  engine.canvas.setActiveObject(box);
+  printEngineDrawing(engine);
+  engine.canvas.discardActiveObject();
+  printEngineDrawing(engine);
+  const sizes = writes.map((w) => pngSize(dataUrlBytes(/src="([^"]+)"/.exec(w)![1])));
+  expect(sizes).toEqual([
+    { width: 224 * 2, height: 124 * 2 },
+    { width: 1096, height: 496 },
+  ]);
+});

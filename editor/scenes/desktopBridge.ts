@@ -1,0 +1,116 @@
+// The desktop bridge: the editor's only way to the desktop shell. Every
+// operation answers a neutral result outside the shell and on any failure, so
+// callers never see an error.
+import type * as ShellClientModule from './shellClient';
+
+type ShellClient = typeof ShellClientModule;
+
+const SHELL_GLOBAL = '__plotchShell';
+const DEFAULT_DOCUMENT_NAME = 'Quarn Plotch.quarnplotch';
+const OPEN_FILE_EVENT = 'open-plotch-file';
+
+export const DOCUMENT_FILTER = { name: 'Quarn Plotch', extensions: ['quarnplotch'] };
+export const IMAGE_FILTER = { name: 'Images', extensions: ['png', 'jpg', 'jpeg', 'gif', 'webp', 'svg'] };
+
+/** What `saveDocumentFile` answers: written, cancelled, or the dialog or the write failed. */
+export type SaveOutcome = true | false | 'failed';
+
+const noop = () => {};
+
+let client: Promise<ShellClient> | null = null;
+
+function loadClient(): Promise<ShellClient> {
+  client ??= import('./shellClient').catch((error: unknown) => {
+    client = null; // a later call may try again
+    throw error;
+  });
+  return client;
+}
+
+export function isDesktop(): boolean {
+  return typeof globalThis !== 'undefined' && (globalThis as Record<string, unknown>)[SHELL_GLOBAL] != null;
+}
+
+export async function takeLaunchFile(): Promise<string | null> {
+  if (!isDesktop()) return null;
+  try {
+    const text = await (await loadClient()).invoke('take_launch_file');
+    return typeof text === 'string' ? text : null;
+  } catch {
+    return null;
+  }
+}
+
+export async function listenOpenFile(callback: (text: string) => void): Promise<() => void> {
+  if (!isDesktop()) return noop;
+  try {
+    return await (await loadClient()).listen<unknown>(OPEN_FILE_EVENT, (event) => {
+      if (typeof event?.payload === 'string') callback(event.payload);
+    });
+  } catch {
+    return noop;
+  }
+}
+
+export async function saveDocumentFile(text: string, defaultName = DEFAULT_DOCUMENT_NAME): Promise<SaveOutcome> {
+  if (!isDesktop()) return false;
+  let shell: ShellClient;
+  let path: string | null;
+  try {
+    shell = await loadClient();
+    path = await shell.saveDialog({ defaultPath: defaultName, filters: [DOCUMENT_FILTER] });
+  } catch {
+    return 'failed';
+  }
+  if (path === null) return false;
+  try {
+    await shell.writeTextFile(path, text);
+    return true;
+  } catch {
+    return 'failed';
+  }
+}
+
+/** Media type of a picked picture, from its file name's extension. */
+export function imageMediaType(path: string): string {
+  const name = path.slice(Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\')) + 1);
+  const dot = name.lastIndexOf('.');
+  const ext = (dot < 0 ? '' : name.slice(dot + 1)).toLowerCase() || 'png';
+  if (ext === 'svg') return 'image/svg+xml';
+  if (ext === 'jpg') return 'image/jpeg';
+  return `image/${ext}`;
+}
+
+export function bytesToBase64(bytes: Uint8Array): string {
+  let binary = '';
+  const chunk = 0x8000;
+  for (let i = 0; i < bytes.length; i += chunk) {
+    binary += String.fromCharCode(...bytes.subarray(i, i + chunk));
+  }
+  return btoa(binary);
+}
+
+export async function pickImageFile(): Promise<string | null> {
+  if (!isDesktop()) return null;
+  try {
+    const shell = await loadClient();
+    const path = await shell.openDialog({ multiple: false, directory: false, filters: [IMAGE_FILTER] });
+    if (path === null) return null;
+    const bytes = await shell.readFile(path);
+    return `data:${imageMediaType(path)};base64,${bytesToBase64(bytes)}`;
+  } catch {
+    return null;
+  }
+}
+
+export async function openDocumentFile(): Promise<string | null> {
+  if (!isDesktop()) return null;
+  try {
+    const shell = await loadClient();
+    const path = await shell.openDialog({ multiple: false, directory: false, filters: [DOCUMENT_FILTER] });
+    if (path === null) return null;
+    return await shell.readTextFile(path);
+  } catch {
+    return null;
+  }
+}

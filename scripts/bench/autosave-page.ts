@@ -1,0 +1,80 @@
+// Autosave bench, run in Chromium by scripts/bench-autosave.mjs: one save of a
+// 5,000-element scene (build the record, render the thumbnail, write the list).
+import { CanvasEngine } from '../../editor/engine/index';
+import { SceneController } from '../../editor/scenes/sceneController';
+import { contentBounds, makeThumbnail, renderSceneRegion } from '../../editor/scenes/thumbnail';
+import { saveScenes } from '../../editor/scenes/store';
+import { thumbnailSize } from '../../editor/scenes/bounds';
+
+const ELEMENTS = 5000;
+const RUNS = 5;
+
+function median(xs: number[]) {
+  const s = [...xs].sort((a, b) => a - b);
+  return s[Math.floor(s.length / 2)];
+}
+
+function sceneData() {
+  const objects = [];
+  for (let i = 0; i < ELEMENTS; i++) {
+    objects.push({
+      type: 'Rect', version: '7.3.1', originX: 'left', originY: 'top',
+      left: (i % 100) * 30, top: Math.floor(i / 100) * 30, width: 24, height: 20,
+      fill: 'transparent', stroke: '#f0f0f4', strokeWidth: 2, rx: 4, ry: 4,
+      qpId: `e${String(i).padStart(7, '0')}`, qpKind: 'rect',
+    });
+  }
+  return { version: '7.3.1', objects, background: 'transparent' };
+}
+
+async function run() {
+  localStorage.clear();
+  const engine = new CanvasEngine(document.getElementById('host')!, document.getElementById('bg') as HTMLCanvasElement);
+  await engine.loadSceneJSON(sceneData());
+  const scenes = new SceneController<CanvasEngine>({
+    engine: () => engine,
+    makeThumbnail: (e) => makeThumbnail(e.canvas),
+    showToast: (m) => console.warn('toast:', m),
+  });
+  const id = 'benchscene';
+  scenes.commitScenes([{ id, name: 'Bench', created: 1, modified: 1, scene: null }]);
+  scenes.currentId = id;
+
+  const build: number[] = [], thumb: number[] = [], write: number[] = [], whole: number[] = [];
+  let bytes = 0;
+  let written = true;
+  for (let r = 0; r < RUNS; r++) {
+    let t = performance.now();
+    const scene = engine.toSceneJSON();
+    build.push(performance.now() - t);
+    t = performance.now();
+    makeThumbnail(engine.canvas);
+    thumb.push(performance.now() - t);
+    t = performance.now();
+    const list = [{ ...scenes.sceneRecords[0], scene }];
+    written = saveScenes(list) && written;
+    write.push(performance.now() - t);
+    bytes = JSON.stringify(list).length * 2;
+    t = performance.now();
+    scenes.saveCurrentScene();
+    whole.push(performance.now() - t);
+  }
+  // One thumbnail taken apart: the drawing's region, the render and the PNG encoding.
+  let t = performance.now();
+  const region = contentBounds(engine.canvas);
+  const boundsMs = performance.now() - t;
+  t = performance.now();
+  const pic = renderSceneRegion(engine.canvas, region, thumbnailSize(region).factor);
+  const renderMs = performance.now() - t;
+  t = performance.now();
+  pic.toDataURL('image/png');
+  const encodeMs = performance.now() - t;
+  (window as unknown as { __bench: unknown }).__bench = {
+    elements: engine.count(), build: median(build), thumb: median(thumb), write: median(write),
+    whole: median(whole), bytes, written, boundsMs, renderMs, encodeMs,
+  };
+}
+
+run().catch((e) => {
+  (window as unknown as { __bench: unknown }).__bench = { error: String(e) };
+});

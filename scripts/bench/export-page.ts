@@ -1,0 +1,73 @@
+// Export bench, run in Chromium by scripts/bench-export.mjs: PNG at 2x and PDF of a 5,000-element drawing.
+import { Rect } from 'fabric';
+import { CanvasEngine } from '../../editor/engine/index';
+import { contentBounds } from '../../editor/export/canvasRegions';
+import { buildDrawingPDF } from '../../editor/export/imageExport';
+import { renderRegion, renderRegionCanvas, withBackground } from '../../editor/export/render';
+
+const ELEMENTS = 5000;
+const RUNS = 3;
+
+function median(xs: number[]) {
+  const s = [...xs].sort((a, b) => a - b);
+  return s[Math.floor(s.length / 2)];
+}
+
+function time<T>(step: () => T): [number, T] {
+  const t0 = performance.now();
+  const out = step();
+  return [performance.now() - t0, out];
+}
+
+async function run() {
+  const engine = new CanvasEngine(document.getElementById('host')!, document.getElementById('bg') as HTMLCanvasElement);
+  // A mix like a busy board: clean and hand-drawn rectangles and ellipses in a 100 × 50 grid.
+  const tools = ['rect', 'circle'] as const;
+  for (let i = 0; i < ELEMENTS; i++) {
+    const x = (i % 100) * 40;
+    const y = Math.floor(i / 100) * 28;
+    engine.tool = tools[i % 2];
+    engine.style.sloppiness = (i % 3 === 0 ? 1 : 0) as 0 | 1;
+    engine.style.fill = i % 4 === 0 ? '#3b82f6' : 'none';
+    const el = engine.makeShape(x, y, 30, 20, false);
+    if (!el) continue;
+    el.set({ qpId: `e${i}`.padEnd(8, '_'), qpKind: tools[i % 2] });
+    engine.canvas.add(el);
+    engine.placeAtBox(el, x, y);
+  }
+  // Keep one plain rect so the drawing never depends on the tools alone.
+  engine.canvas.add(new Rect({ left: 0, top: 0, width: 1, height: 1, qpId: 'anchor__', qpKind: 'rect' }));
+  engine.canvas.renderAll();
+  const region = contentBounds(engine.canvas);
+  const bg = engine.bgHex();
+
+  const draw: number[] = [];
+  const png: number[] = [];
+  const pdf: number[] = [];
+  let pngBytes = 0;
+  let pdfBytes = 0;
+  for (let r = 0; r < RUNS; r++) {
+    draw.push(time(() => withBackground(engine.canvas, bg, () => renderRegionCanvas(engine.canvas, region, 2)))[0]);
+    const [tPng, url] = time(() => withBackground(engine.canvas, bg, () => renderRegion(engine.canvas, region, 2)));
+    png.push(tPng);
+    pngBytes = Math.round((url.length - url.indexOf(',') - 1) * 0.75);
+    const [tPdf, bytes] = time(() => buildDrawingPDF(engine.canvas, 'full', bg));
+    pdf.push(tPdf);
+    pdfBytes = bytes.length;
+  }
+  return {
+    elements: engine.canvas.getObjects().length,
+    width: Math.floor(region.width * 2),
+    height: Math.floor(region.height * 2),
+    draw: median(draw),
+    png: median(png),
+    pdf: median(pdf),
+    pngBytes,
+    pdfBytes,
+  };
+}
+
+run().then(
+  (r) => ((window as unknown as { __bench: unknown }).__bench = r),
+  (e: unknown) => ((window as unknown as { __bench: unknown }).__bench = { error: String(e) }),
+);

@@ -1,0 +1,174 @@
+import { expect, test, type Page } from '@playwright/test';
+
+// The whole page loads for every case; a busy machine needs more than the default.
+test.describe.configure({ timeout: 90_000 });
+
+const K = {
+  scenes: 'quarnplotch:scenes',
+  active: 'quarnplotch:activeScene',
+  legacy: 'quarnplotch:plotches',
+  legacyBackup: 'quarnplotch:plotches.bak',
+  unreadable: 'quarnplotch:scenes.unreadable',
+  prefs: 'quarnplotch:prefs',
+};
+
+const rect = (id: string, left: number) => ({
+  type: 'Rect', version: '7.3.1', originX: 'left', originY: 'top', left, top: 100, width: 80, height: 60,
+  fill: 'transparent', stroke: '#f0f0f4', strokeWidth: 3, qpId: id, qpKind: 'rect',
+});
+const sceneOf = (...ids: string[]) => ({
+  version: '7.3.1', objects: ids.map((id, i) => rect(id, 100 + i * 120)), background: 'transparent',
+});
+const record = (id: string, name: string, modified: number, ...objects: string[]) => ({
+  id, name, created: 1, modified, scene: sceneOf(...objects), gridMode: 'dot', gridSize: 10, background: 'quarn', scale: null,
+});
+
+/** Puts items into storage before the first load only, so reloads see what the page wrote. */
+async function seed(page: Page, items: Record<string, string>) {
+  await page.addInitScript((entries) => {
+    if (sessionStorage.getItem('seeded')) return;
+    for (const [k, v] of Object.entries(entries)) localStorage.setItem(k, v);
+    sessionStorage.setItem('seeded', '1');
+  }, items);
+}
+
+async function open(page: Page) {
+  await page.goto('/');
+  await page.waitForFunction(() => !!window.__plotch?.engine);
+}
+
+const status = (page: Page, field: string) => page.locator(`[data-status="${field}"]`);
+const stored = (page: Page, key: string) => page.evaluate((k) => localStorage.getItem(k), key);
+
+async function drawRect(page: Page, x: number, y: number) {
+  await page.keyboard.press('r');
+  await page.mouse.move(x, y);
+  await page.mouse.down();
+  await page.mouse.move(x + 120, y + 80, { steps: 5 });
+  await page.mouse.up();
+}
+
+test('an empty store opens the home screen and writes no scene', async ({ page }) => {
+  const errors: string[] = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  await open(page);
+  await expect(page.getByRole('button', { name: 'New Scene' }).first()).toBeVisible();
+  await page.waitForTimeout(1200);
+  expect(await page.evaluate(() => Object.keys(localStorage).filter((k) => k !== 'quarnplotch:prefs'))).toEqual([]);
+  expect(errors).toEqual([]);
+});
+
+test('a drawn shape survives a reload, and the status bar counts it', async ({ page }) => {
+  await open(page);
+  await page.getByRole('button', { name: 'New Scene' }).first().click();
+  await expect(status(page, 'count')).toHaveText('0 els');
+  await drawRect(page, 400, 300);
+  await expect(status(page, 'count')).toHaveText('1 el');
+  await drawRect(page, 700, 300);
+  await expect(status(page, 'count')).toHaveText('2 els');
+  await expect(status(page, 'save')).toHaveText('SAVED', { timeout: 3000 });
+  await page.reload();
+  await page.waitForFunction(() => !!window.__plotch?.engine);
+  await expect(status(page, 'count')).toHaveText('2 els');
+  const list = JSON.parse((await stored(page, K.scenes))!);
+  expect(list).toHaveLength(1);
+  expect(list[0].thumb).toMatch(/^data:image\/png;base64,/);
+});
+
+test('three quick edits give one write about 800 ms after the last', async ({ page }) => {
+  await seed(page, { [K.scenes]: JSON.stringify([record('aaaaaaaaaa', 'A', 5, 'r1')]) });
+  await page.addInitScript((key) => {
+    const writes: number[] = [];
+    (window as unknown as { __writes: number[] }).__writes = writes;
+    const set = Storage.prototype.setItem;
+    Storage.prototype.setItem = function (k: string, v: string) {
+      if (k === key) writes.push(performance.now());
+      return set.call(this, k, v);
+    };
+  }, K.scenes);
+  await open(page);
+  await expect(status(page, 'count')).toHaveText('1 el');
+  const lastEdit = await page.evaluate(async () => {
+    const engine = window.__plotch!.engine;
+    let t = 0;
+    for (const z of [1.2, 1.4, 1.6]) {
+      engine.setZoom(z);
+      t = performance.now();
+      await new Promise((r) => setTimeout(r, 300));
+    }
+    return t;
+  });
+  await expect(status(page, 'save')).toHaveText('SAVING...');
+  await expect(status(page, 'save')).toHaveText('SAVED', { timeout: 5000 });
+  await page.waitForTimeout(500);
+  const writes = await page.evaluate(() => (window as unknown as { __writes: number[] }).__writes);
+  expect(writes).toHaveLength(1);
+  // Timers may run late on a busy machine, never early.
+  expect(writes[0] - lastEdit).toBeGreaterThan(780);
+  expect(writes[0] - lastEdit).toBeLessThan(1600);
+});
+
+test('a legacy document is migrated once, with its backup and one console line', async ({ page }) => {
+  const legacy = JSON.stringify({ ...record('legacy0001', 'Plotch', 5, 'r1', 'r2'), background: 'dark' });
+  await seed(page, { [K.legacy]: legacy });
+  const lines: string[] = [];
+  page.on('console', (m) => lines.push(m.text()));
+  await open(page);
+  await expect(status(page, 'count')).toHaveText('2 els');
+  const list = JSON.parse((await stored(page, K.scenes))!);
+  expect(list.map((r: { name: string; background: string }) => [r.name, r.background])).toEqual([['Untitled scene', 'quarn']]);
+  expect(await stored(page, K.legacyBackup)).toBe(legacy);
+  expect(await stored(page, K.legacy)).toBeNull();
+  expect(await stored(page, K.active)).toBe('legacy0001');
+  expect(lines.filter((l) => l.includes('migrated legacy'))).toEqual(['[quarnplotch] migrated legacy plotch → scenes[] (backup kept)']);
+});
+
+test('an unknown active id opens the first scene and becomes its id', async ({ page }) => {
+  await seed(page, {
+    [K.scenes]: JSON.stringify([record('first00001', 'First', 9, 'a', 'b'), record('second0001', 'Second', 5, 'c')]),
+    [K.active]: 'nosuchid00',
+  });
+  await open(page);
+  await expect(status(page, 'count')).toHaveText('2 els');
+  expect(await stored(page, K.active)).toBe('first00001');
+});
+
+test('an unreadable stored list survives under a backup key after new saves', async ({ page }) => {
+  const damaged = '[{"id":"x", "name": "half written';
+  await seed(page, { [K.scenes]: damaged });
+  await open(page);
+  await page.getByRole('button', { name: 'New Scene' }).first().click();
+  await drawRect(page, 400, 300);
+  await expect(status(page, 'save')).toHaveText('SAVED', { timeout: 3000 });
+  expect(JSON.parse((await stored(page, K.scenes))!)).toHaveLength(1);
+  expect(await stored(page, K.unreadable)).toBe(damaged);
+});
+
+test('a tool brings back its remembered weight after a reload', async ({ page }) => {
+  await seed(page, { [K.scenes]: JSON.stringify([record('aaaaaaaaaa', 'A', 5)]) });
+  await open(page);
+  await page.keyboard.press('r');
+  await page.evaluate(() => window.__plotch!.engine.setStyle({ strokeWidth: 10 }));
+  await page.keyboard.press('v');
+  await page.evaluate(() => window.__plotch!.engine.setStyle({ strokeWidth: 1 }));
+  await page.reload();
+  await page.waitForFunction(() => !!window.__plotch?.engine);
+  await page.keyboard.press('r');
+  expect(await page.evaluate(() => window.__plotch!.engine.style.strokeWidth)).toBe(10);
+});
+
+test('the theme persists and the page is light from its first frame after a reload', async ({ page }) => {
+  await seed(page, { [K.scenes]: JSON.stringify([record('aaaaaaaaaa', 'A', 5)]) });
+  await page.addInitScript(() => {
+    requestAnimationFrame(() => {
+      (window as unknown as { __firstLight: boolean }).__firstLight = document.documentElement.classList.contains('light');
+    });
+  });
+  await open(page);
+  await page.locator('[data-control="theme"]').click();
+  await expect(page.locator('html')).toHaveClass(/light/);
+  await page.reload();
+  await page.waitForFunction(() => !!window.__plotch?.engine);
+  expect(await page.evaluate(() => (window as unknown as { __firstLight: boolean }).__firstLight)).toBe(true);
+  expect(JSON.parse((await stored(page, K.prefs))!).theme).toBe('light');
+});

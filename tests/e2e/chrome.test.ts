@@ -1,0 +1,240 @@
+import { expect, test, type Page } from '@playwright/test';
+
+const PREFS = 'quarnplotch:prefs';
+
+// Several test runs share this machine; give each page some room.
+test.describe.configure({ timeout: 90_000 });
+
+/** One empty scene in the store (only when the store has none), so the editor opens on the canvas. */
+async function seedScene(page: Page, prefs?: object) {
+  await page.addInitScript(
+    ([p]) => {
+      if (localStorage.getItem('quarnplotch:scenes') === null) {
+        const now = Date.now();
+        const rec = { id: 'seedscene1', name: 'Seed', created: now, modified: now, scene: null, gridMode: 'dot', gridSize: 10, background: 'quarn', scale: null };
+        localStorage.setItem('quarnplotch:scenes', JSON.stringify([rec]));
+        localStorage.setItem('quarnplotch:activeScene', rec.id);
+        if (p) localStorage.setItem('quarnplotch:prefs', JSON.stringify(p));
+      }
+    },
+    [prefs ?? null],
+  );
+}
+
+async function open(page: Page) {
+  await page.goto('/');
+  await page.waitForFunction(() => !!window.__plotch?.engine);
+  // The start-up load runs 50 ms after mount.
+  await page.waitForTimeout(200);
+}
+
+const status = (page: Page, field: string) => page.locator(`[data-status="${field}"]`);
+const toolButton = (page: Page, id: string) => page.locator(`button[data-tool="${id}"]`);
+const storedPrefs = (page: Page) => page.evaluate((k) => JSON.parse(localStorage.getItem(k) ?? 'null'), PREFS);
+
+async function drawRect(page: Page, x: number, y: number) {
+  await page.mouse.move(x, y);
+  await page.mouse.down();
+  await page.mouse.move(x + 120, y + 80, { steps: 5 });
+  await page.mouse.up();
+}
+
+test('the toolbar starts on the select tool with undo and redo disabled and the dot grid', async ({ page }) => {
+  await seedScene(page);
+  await open(page);
+  await expect(page.locator('.tool-btn.active[data-tool]')).toHaveCount(1);
+  await expect(toolButton(page, 'select')).toHaveClass(/active/);
+  await expect(toolButton(page, 'select')).toHaveAttribute('title', 'Select (V)');
+  await expect(page.locator('[data-control="undo"]')).toBeDisabled();
+  await expect(page.locator('[data-control="redo"]')).toBeDisabled();
+  await expect(page.locator('[data-control="grid"]')).toHaveAttribute('title', 'Grid: dot (G) — right-click for size');
+  await expect(status(page, 'tool')).toHaveText('select');
+  await expect(status(page, 'zoom')).toHaveText('100%');
+  await expect(status(page, 'save')).toHaveText('SAVED');
+});
+
+test('the status bar counts elements drawn with the real pointer', async ({ page }) => {
+  await seedScene(page);
+  await open(page);
+  await expect(status(page, 'count')).toHaveText('0 els');
+  await toolButton(page, 'rect').click();
+  await expect(status(page, 'tool')).toHaveText('rect');
+  await expect(status(page, 'hint')).toHaveText('Drag to draw · Shift = constrain · Alt = from centre');
+  await drawRect(page, 400, 300);
+  await expect(status(page, 'count')).toHaveText('1 el');
+  await drawRect(page, 700, 400);
+  await expect(status(page, 'count')).toHaveText('2 els');
+  await expect(page.locator('[data-control="undo"]')).toBeEnabled();
+});
+
+test('a tool brings back its remembered stroke width after a reload', async ({ page }) => {
+  await seedScene(page);
+  await open(page);
+  await toolButton(page, 'rect').click();
+  await page.evaluate(() => window.__plotch!.engine.setStyle({ strokeWidth: 10 }));
+  await toolButton(page, 'pencil').click();
+  expect(await page.evaluate(() => window.__plotch!.engine.style.strokeWidth)).toBe(10);
+  await page.evaluate(() => window.__plotch!.engine.setStyle({ strokeWidth: 1 }));
+  await toolButton(page, 'select').click();
+  expect((await storedPrefs(page)).toolPrefs.rect.strokeWidth).toBe(10);
+
+  await page.reload();
+  await page.waitForFunction(() => !!window.__plotch?.engine);
+  await page.waitForTimeout(200);
+  await toolButton(page, 'rect').click();
+  expect(await page.evaluate(() => window.__plotch!.engine.style.strokeWidth)).toBe(10);
+  await toolButton(page, 'pencil').click();
+  expect(await page.evaluate(() => window.__plotch!.engine.style.strokeWidth)).toBe(1);
+});
+
+test('picking a tool leaves the selected element as it was', async ({ page }) => {
+  await seedScene(page);
+  await open(page);
+  // The select tool is left with a wide red stroke, the rectangle drawn thin.
+  await page.evaluate(() => window.__plotch!.engine.setStyle({ strokeWidth: 10, stroke: '#ff0000' }));
+  await toolButton(page, 'rect').click();
+  await page.evaluate(() => window.__plotch!.engine.setStyle({ strokeWidth: 3, stroke: '#f0f0f4' }));
+  await drawRect(page, 400, 300);
+  await page.keyboard.press('v');
+  await page.evaluate(() => {
+    const e = window.__plotch!.engine;
+    e.canvas.setActiveObject(e.canvas.getObjects()[0]);
+    e.canvas.requestRenderAll();
+  });
+  // Picking select again while the rectangle is selected brings back the wide stroke for new elements only.
+  await toolButton(page, 'select').click();
+  const result = await page.evaluate(() => {
+    const e = window.__plotch!.engine;
+    const o = e.canvas.getObjects()[0];
+    return { element: [o.strokeWidth, o.stroke], style: [e.style.strokeWidth, e.style.stroke] };
+  });
+  expect(result).toEqual({ element: [3, '#f0f0f4'], style: [10, '#ff0000'] });
+});
+
+test('the theme toggle persists and the first frame after a reload is already light', async ({ page }) => {
+  await seedScene(page);
+  await page.addInitScript(() => {
+    // Notes the theme at the App's first render, which replaces the static splash.
+    new MutationObserver((_, obs) => {
+      const root = document.getElementById('root');
+      if (root && !document.getElementById('splash')) {
+        (window as unknown as { firstFrameLight: boolean }).firstFrameLight = document.documentElement.classList.contains('light');
+        obs.disconnect();
+      }
+    }).observe(document, { childList: true, subtree: true });
+  });
+  await open(page);
+  const theme = page.locator('[data-control="theme"]');
+  await expect(theme).toHaveAttribute('title', 'Switch to light theme');
+  await theme.click();
+  await expect(page.locator('html')).toHaveClass(/light/);
+  await expect(theme).toHaveAttribute('title', 'Switch to dark theme');
+  expect(await storedPrefs(page)).toMatchObject({ theme: 'light', background: 'white' });
+  expect(await page.evaluate(() => window.__plotch!.engine.style.stroke)).toBe('#000000');
+
+  await page.reload();
+  await page.waitForFunction(() => !!window.__plotch?.engine);
+  expect(await page.evaluate(() => (window as unknown as { firstFrameLight: boolean }).firstFrameLight)).toBe(true);
+  const bg = await page.evaluate(() => getComputedStyle(document.body).backgroundColor);
+  expect(bg).toBe('rgb(244, 244, 239)');
+});
+
+test('a stored null under the preferences key keeps the dark theme', async ({ page }) => {
+  await page.addInitScript(() => localStorage.setItem('quarnplotch:prefs', 'null'));
+  await page.goto('/');
+  await page.waitForFunction(() => !!window.__plotch?.engine);
+  await expect(page.locator('html')).not.toHaveClass(/light/);
+});
+
+test('the grid-size menu opens on right-click, marks the size and closes on a pick', async ({ page }) => {
+  await seedScene(page);
+  await open(page);
+  const grid = page.locator('[data-control="grid"]');
+  await grid.click({ button: 'right' });
+  const menu = page.locator('[data-menu="grid-size"]');
+  await expect(menu).toBeVisible();
+  expect(await page.evaluate(() => window.__plotch!.engine.gridMode)).toBe('dot');
+  await expect(menu.getByRole('button', { name: '10 px' })).toHaveCSS('color', 'rgb(139, 92, 246)');
+  await menu.getByRole('button', { name: '20 px' }).click();
+  await expect(menu).toHaveCount(0);
+  expect(await page.evaluate(() => window.__plotch!.engine.gridSize)).toBe(20);
+  expect((await storedPrefs(page)).gridSize).toBe(20);
+});
+
+test('a click beside an open menu only closes it', async ({ page }) => {
+  await seedScene(page);
+  await open(page);
+  await page.locator('[data-control="background"]').click();
+  await expect(page.locator('[data-menu="background"]')).toBeVisible();
+  // A click on a tool button lands on the catcher instead.
+  const box = (await toolButton(page, 'rect').boundingBox())!;
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+  await expect(page.locator('[data-menu="background"]')).toHaveCount(0);
+  await expect(toolButton(page, 'select')).toHaveClass(/active/);
+});
+
+test('the background menu switches the stroke and says so for a light background', async ({ page }) => {
+  await seedScene(page);
+  await open(page);
+  await page.locator('[data-control="background"]').click();
+  await page.locator('[data-background="white"]').click();
+  await expect(page.locator('.toast').filter({ hasText: 'Switching to light background — stroke color updated.' })).toBeVisible();
+  await expect(page.locator('[data-control="background"]')).toHaveAttribute('title', 'Background (white)');
+  await expect(page.locator('.color-swatch-indicator')).toHaveCSS('border-top-style', 'none');
+  expect(await page.evaluate(() => window.__plotch!.engine.bgHex())).toBe('#ffffff');
+});
+
+test('the keys pick tools, cycle the grid, toggle snapping and open the help', async ({ page }) => {
+  await seedScene(page);
+  await open(page);
+  await page.mouse.click(600, 500);
+  await page.keyboard.press('e');
+  await expect(toolButton(page, 'eraser')).toHaveClass(/active/);
+  await page.keyboard.press('t');
+  await page.keyboard.press('x');
+  await expect(toolButton(page, 'text')).toHaveClass(/active/);
+  await page.keyboard.press('Escape');
+  await expect(toolButton(page, 'select')).toHaveClass(/active/);
+  await page.keyboard.press('g');
+  await expect(status(page, 'grid')).toHaveText('⊞');
+  await page.keyboard.press('m');
+  await expect(page.locator('.toast').filter({ hasText: 'Smart snap off' })).toBeVisible();
+  await expect(page.locator('[data-control="snap"]')).not.toHaveClass(/active/);
+  await page.keyboard.press('?');
+  const help = page.getByRole('dialog', { name: 'Keyboard shortcuts' });
+  await expect(help).toBeVisible();
+  await expect(help.locator('kbd')).toHaveCount(28);
+  await page.keyboard.press('Escape');
+  await expect(help).toHaveCount(0);
+});
+
+test('the outward links open apart from the editor, and the web page registers no worker over http', async ({ page }) => {
+  await seedScene(page);
+  await page.addInitScript(() => {
+    const opened: unknown[] = [];
+    (window as unknown as { opened: unknown[] }).opened = opened;
+    window.open = (...args: unknown[]) => {
+      opened.push(args);
+      return null;
+    };
+  });
+  await open(page);
+  await page.locator('[data-control="quarn2d"]').click();
+  await page.locator('[data-control="download"]').click();
+  const opened = (await page.evaluate(() => (window as unknown as { opened: string[][] }).opened)) as string[][];
+  expect(opened.map((a) => [a[1], a[2]])).toEqual([
+    ['_blank', 'noopener,noreferrer'],
+    ['_blank', 'noopener,noreferrer'],
+  ]);
+  expect(opened.every((a) => a[0].startsWith('https://'))).toBe(true);
+  await page.waitForLoadState('load');
+  expect(await page.evaluate(async () => (await navigator.serviceWorker.getRegistrations()).length)).toBe(0);
+});
+
+test('the page shell serves its manifest, worker and pictures', async ({ request }) => {
+  const manifest = await (await request.get('/manifest.json')).json();
+  expect(Object.keys(manifest)).toEqual(['name', 'short_name', 'description', 'start_url', 'display', 'background_color', 'theme_color', 'icons']);
+  for (const path of ['/sw.js', '/splash.svg', '/icon.svg', '/favicon.png', '/favicon-32.png', '/icons.svg', '/fonts/Merrowscript-Regular.ttf']) {
+    expect((await request.get(path)).status(), path).toBe(200);
+  }
+});

@@ -1,0 +1,140 @@
+import { expect, test, type Page } from '@playwright/test';
+import { gzipSync, strToU8 } from 'fflate';
+
+test.describe.configure({ timeout: 90_000 });
+
+const SCENES = 'quarnplotch:scenes';
+const rect = (id: string, left: number) => ({
+  type: 'Rect', version: '7.3.1', originX: 'left', originY: 'top', left, top: 100, width: 80, height: 60,
+  fill: 'transparent', stroke: '#f0f0f4', strokeWidth: 3, qpId: id, qpKind: 'rect',
+});
+const sceneOf = (...ids: string[]) => ({
+  version: '7.3.1', objects: ids.map((id, i) => rect(id, 100 + i * 120)), background: 'transparent',
+});
+const record = (id: string, name: string, modified: number, ...objects: string[]) => ({
+  id, name, created: 1, modified, scene: sceneOf(...objects), gridMode: 'dot', gridSize: 10, background: 'quarn', scale: null,
+});
+const three = () => [record('aaaaaaaaaa', 'A', 9, 'a'), record('bbbbbbbbbb', 'B', 8), record('cccccccccc', 'C', 7)];
+
+const fragment = (value: unknown) =>
+  '#plotch=' + encodeURIComponent(Buffer.from(gzipSync(strToU8(JSON.stringify(value)), { level: 6 })).toString('base64'));
+
+async function seed(page: Page, items: Record<string, string>) {
+  await page.addInitScript((entries) => {
+    if (sessionStorage.getItem('seeded')) return;
+    for (const [k, v] of Object.entries(entries)) localStorage.setItem(k, v);
+    sessionStorage.setItem('seeded', '1');
+  }, items);
+}
+
+async function open(page: Page, path = '/') {
+  await page.goto(path);
+  await page.waitForFunction(() => !!window.__plotch?.engine);
+}
+
+const status = (page: Page, field: string) => page.locator(`[data-status="${field}"]`);
+const storedList = (page: Page) => page.evaluate((k) => JSON.parse(localStorage.getItem(k) ?? 'null'), SCENES);
+
+test('an editable link becomes a new first scene and leaves the address clean', async ({ page }) => {
+  await seed(page, { [SCENES]: JSON.stringify(three()) });
+  await open(page, '/' + fragment({ v: 1, scene: sceneOf('s1', 's2', 's3'), readonly: false }));
+  await expect(status(page, 'count')).toHaveText('3 els');
+  const list = await storedList(page);
+  expect(list.map((r: { name: string }) => r.name)).toEqual(['Shared plotch', 'A', 'B', 'C']);
+  expect(await page.evaluate(() => location.hash + location.search)).toBe('');
+  await expect(page.locator('[title="Home — all scenes"]')).toBeVisible();
+});
+
+test('a read-only link stores nothing, shows the banner and hides home and the scenes panel', async ({ page }) => {
+  await seed(page, { [SCENES]: JSON.stringify(three()) });
+  await open(page, '/' + fragment({ v: 1, scene: sceneOf('s1', 's2'), readonly: true }));
+  await expect(status(page, 'count')).toHaveText('2 els');
+  await expect(page.getByText('Read-only — viewing a shared plotch')).toBeVisible();
+  await expect(page.locator('[title="Home — all scenes"]')).toHaveCount(0);
+  const before = await page.evaluate((k) => localStorage.getItem(k), SCENES);
+  await page.keyboard.press('r');
+  await page.mouse.move(500, 400);
+  await page.mouse.down();
+  await page.mouse.move(650, 500, { steps: 4 });
+  await page.mouse.up();
+  await page.mouse.wheel(0, -200);
+  await page.waitForTimeout(1500);
+  await expect(status(page, 'count')).toHaveText('2 els');
+  expect(await page.evaluate((k) => localStorage.getItem(k), SCENES)).toBe(before);
+  expect(await page.evaluate(() => location.hash)).toBe('');
+});
+
+test('a broken link is ignored and the editor starts as usual', async ({ page }) => {
+  await seed(page, { [SCENES]: JSON.stringify(three()) });
+  await open(page, '/#plotch=%%%not-base64');
+  await expect(status(page, 'count')).toHaveText('1 el');
+  expect((await storedList(page)).length).toBe(3);
+});
+
+test('the share button copies a link that opens the same drawing', async ({ page, context }) => {
+  await context.grantPermissions(['clipboard-read', 'clipboard-write']);
+  await seed(page, { [SCENES]: JSON.stringify(three()) });
+  await open(page);
+  await expect(status(page, 'count')).toHaveText('1 el');
+  await page.locator('[title="Copy share link · Shift+click = read-only"]').click({ modifiers: ['Shift'] });
+  await expect(page.getByText('Read-only link copied.')).toBeVisible();
+  const link = await page.evaluate(() => navigator.clipboard.readText());
+  expect(link).toMatch(/#plotch=[^+/=]+$/);
+  // A fragment change alone is not noticed: the link is opened as a new page.
+  const other = await context.newPage();
+  await open(other, link);
+  await expect(other.getByText('Read-only — viewing a shared plotch')).toBeVisible();
+  await expect(status(other, 'count')).toHaveText('1 el');
+});
+
+test('a document picked from the home screen is imported under its file name', async ({ page }) => {
+  await open(page);
+  const chooser = page.waitForEvent('filechooser');
+  await page.getByText('Import .quarnplotch file').click();
+  const doc = '\uFEFF' + JSON.stringify({ name: 'Untitled', scene: sceneOf('d1', 'd2'), background: 'dark' });
+  await (await chooser).setFiles({ name: 'plan.JSON', mimeType: 'application/json', buffer: Buffer.from(doc) });
+  await expect(page.getByText('Imported plotch')).toBeVisible();
+  await expect(status(page, 'count')).toHaveText('2 els');
+  const list = await storedList(page);
+  expect(list.map((r: { name: string; background: string }) => [r.name, r.background])).toEqual([['plan', 'quarn']]);
+});
+
+test('a file that is no document is refused with a toast', async ({ page }) => {
+  await open(page);
+  const chooser = page.waitForEvent('filechooser');
+  await page.getByText('Import .quarnplotch file').click();
+  await (await chooser).setFiles({ name: 'x.json', mimeType: 'application/json', buffer: Buffer.from('[]') });
+  await expect(page.getByText('Could not import — not a valid Quarn Plotch file')).toBeVisible();
+  expect(await storedList(page)).toBeNull();
+});
+
+const PNG_1x1 = 'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
+
+test('a dropped picture lands where it falls, a dropped text file does nothing, a pasted picture is centred', async ({ page }) => {
+  await seed(page, { [SCENES]: JSON.stringify([record('aaaaaaaaaa', 'A', 9)]) });
+  await open(page);
+  await expect(status(page, 'count')).toHaveText('0 els');
+  const dropped = await page.evaluate(async (b64) => {
+    const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+    const host = document.querySelector('.canvas-area > div') as HTMLElement;
+    const drop = (file: File) => {
+      const dt = new DataTransfer();
+      dt.items.add(file);
+      const ev = new DragEvent('drop', { dataTransfer: dt, clientX: 300, clientY: 300, bubbles: true, cancelable: true });
+      host.dispatchEvent(ev);
+      return ev.defaultPrevented;
+    };
+    return [drop(new File(['hello'], 'notes.txt', { type: 'text/plain' })), drop(new File([bytes], 'dot.png', { type: 'image/png' }))];
+  }, PNG_1x1);
+  expect(dropped).toEqual([true, true]);
+  await expect(page.getByText('Imported dot.png')).toBeVisible();
+  await expect(status(page, 'count')).toHaveText('1 el');
+  await page.evaluate(async (b64) => {
+    const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+    const dt = new DataTransfer();
+    dt.items.add(new File([bytes], 'shot.png', { type: 'image/png' }));
+    window.dispatchEvent(new ClipboardEvent('paste', { clipboardData: dt, bubbles: true, cancelable: true }));
+  }, PNG_1x1);
+  await expect(page.getByText('Pasted image')).toBeVisible();
+  await expect(status(page, 'count')).toHaveText('2 els');
+});

@@ -1,0 +1,262 @@
+#include "harness.hpp"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace e2e {
+namespace fs = std::filesystem;
+
+std::string release_binary() { return PLOTCH_RELEASE_BINARY; }
+std::string automation_binary() { return PLOTCH_AUTOMATION_BINARY; }
+
+Child::Child(const std::vector<std::string>& argv, const std::string& cwd, const std::string& output) {
+  pid_ = fork();
+  if (pid_ == 0) {
+    setpgid(0, 0);
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
+    const std::string out = output.empty() ? "/dev/null" : output;
+    const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (fd >= 0) {
+      dup2(fd, 1);
+      dup2(fd, 2);
+      close(fd);
+    }
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+}
+
+Child::Child(Child&& other) noexcept : pid_(other.pid_) { other.pid_ = -1; }
+
+Child& Child::operator=(Child&& other) noexcept {
+  if (this != &other) {
+    this->~Child();
+    pid_ = other.pid_;
+    other.pid_ = -1;
+  }
+  return *this;
+}
+
+Child::~Child() {
+  if (pid_ > 0) {
+    kill(-pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+Exit Child::wait(double seconds) {
+  Exit result;
+  if (pid_ <= 0) return result;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  for (;;) {
+    int status = 0;
+    const int r = waitpid(pid_, &status, WNOHANG);
+    if (r == pid_) {
+      pid_ = -1;
+      result.exited = true;
+      result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      return result;
+    }
+    if (std::chrono::steady_clock::now() > deadline) return result;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+void Child::signal(int sig) const {
+  if (pid_ > 0) kill(pid_, sig);
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_file(const std::string& path, const std::string& text) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+bool wait_until(double seconds, const std::function<bool()>& ready) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (ready()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return ready();
+}
+
+Sandbox::Sandbox() {
+  const char* base = std::getenv("PLOTCH_E2E_TMP");
+  std::string tmpl = std::string(base ? base : "/tmp") + "/plotch-e2e-XXXXXX";
+  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+  root_ = tmpl;
+  for (const char* d : {"home", "config", "cache", "data", "tmp"}) fs::create_directories(root_ + "/" + d);
+  fs::create_directories(root_ + "/run");
+  chmod((root_ + "/run").c_str(), 0700);
+  setenv("HOME", (root_ + "/home").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (root_ + "/cache").c_str(), 1);
+  setenv("XDG_DATA_HOME", (root_ + "/data").c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", (root_ + "/run").c_str(), 1);
+  setenv("TMPDIR", (root_ + "/tmp").c_str(), 1);
+
+  const std::string address_file = root_ + "/bus-address";
+  const std::string socket = root_ + "/run/bus";
+  bus_ = Child({"dbus-daemon", "--session", "--nofork", "--address=unix:path=" + socket, "--print-address=1"}, "",
+               address_file);
+  wait_until(10, [&] { return read_file(address_file).find("unix:") != std::string::npos; });
+  std::string address = read_file(address_file);
+  address = address.substr(0, address.find('\n'));
+  setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+}
+
+Sandbox::~Sandbox() {
+  if (!std::getenv("PLOTCH_E2E_KEEP")) {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+}
+
+bool Sandbox::instance_running() const {
+  const std::string out = root_ + "/name-owner";
+  fs::remove(out);
+  Child query({"gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus",
+               "--method", "org.freedesktop.DBus.NameHasOwner", "com.vantrel.quarnplotch"},
+              "", out);
+  query.wait(10);
+  return read_file(out).find("true") != std::string::npos;
+}
+
+namespace {
+
+int free_port() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  close(fd);
+  return ntohs(addr.sin_port);
+}
+
+std::optional<std::string> http(int port, const std::string& method, const std::string& path, const std::string& body,
+                                int timeout_s) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return std::nullopt;
+  timeval tv{timeout_s, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd);
+    return std::nullopt;
+  }
+  std::ostringstream req;
+  req << method << " " << path << " HTTP/1.0\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+      << "Content-Length: " << body.size() << "\r\n\r\n"
+      << body;
+  const std::string text = req.str();
+  if (send(fd, text.data(), text.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(text.size())) {
+    close(fd);
+    return std::nullopt;
+  }
+  std::string response;
+  char buf[8192];
+  for (;;) {
+    const ssize_t n = recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    response.append(buf, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  const std::size_t split = response.find("\r\n\r\n");
+  if (split == std::string::npos) return std::nullopt;
+  return response.substr(split + 4);
+}
+
+}  // namespace
+
+WebDriver::WebDriver() {
+  port_ = free_port();
+  const char* tmp = std::getenv("TMPDIR");
+  driver_ = Child({"WebKitWebDriver", "--port=" + std::to_string(port_)}, "",
+                  std::string(tmp ? tmp : "/tmp") + "/webdriver.log");
+  wait_until(10, [&] { return http(port_, "GET", "/status", "", 2).has_value(); });
+}
+
+WebDriver::~WebDriver() { stop(); }
+
+std::optional<json> WebDriver::request(const std::string& method, const std::string& path, const json& body,
+                                       int timeout_s) {
+  const auto started = std::chrono::steady_clock::now();
+  const auto text = http(port_, method, path, body.is_null() ? "" : body.dump(), timeout_s);
+  if (std::getenv("PLOTCH_E2E_VERBOSE")) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    std::fprintf(stderr, "webdriver %s %s: %lld ms\n", method.c_str(), path.c_str(), static_cast<long long>(ms.count()));
+  }
+  if (!text) return std::nullopt;
+  const json reply = json::parse(*text, nullptr, false);
+  if (reply.is_discarded()) return std::nullopt;
+  return reply;
+}
+
+bool WebDriver::start(const std::vector<std::string>& args) {
+  json argv = json::array({"--automation"});
+  for (const std::string& a : args) argv.push_back(a);
+  const json caps = {{"capabilities",
+                      {{"alwaysMatch",
+                        {{"browserName", "QuarnPlotch"},
+                         {"webkitgtk:browserOptions", {{"binary", automation_binary()}, {"args", argv}}}}}}}};
+  const auto reply = request("POST", "/session", caps, 30);
+  if (!reply || !reply->contains("value") || !(*reply)["value"].contains("sessionId")) return false;
+  session_ = (*reply)["value"]["sessionId"];
+  return true;
+}
+
+void WebDriver::stop() {
+  if (!session_.empty()) {
+    request("DELETE", "/session/" + session_, nullptr, 20);
+    session_.clear();
+  }
+}
+
+json WebDriver::execute(const std::string& script, const json& args) {
+  const auto reply = request("POST", "/session/" + session_ + "/execute/sync", {{"script", script}, {"args", args}}, 30);
+  if (!reply || !reply->contains("value")) return json{{"error", "no answer"}};
+  return (*reply)["value"];
+}
+
+json WebDriver::execute_async(const std::string& script, const json& args) {
+  const auto reply = request("POST", "/session/" + session_ + "/execute/async", {{"script", script}, {"args", args}}, 30);
+  if (!reply || !reply->contains("value")) return json{{"error", "no answer"}};
+  return (*reply)["value"];
+}
+
+bool WebDriver::wait_for(const std::string& script, double seconds) {
+  return wait_until(seconds, [&] { return execute(script) == json(true); });
+}
+
+}  // namespace e2e

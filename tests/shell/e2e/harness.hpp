@@ -1,0 +1,79 @@
+#pragma once
+// Drives the real shell binary: child processes, a private session bus, and a
+// WebKitWebDriver session against the automation build.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace e2e {
+
+using nlohmann::json;
+
+struct Exit {
+  bool exited = false;  // false when the time-out struck
+  int status = -1;
+};
+
+class Child {
+ public:
+  Child() = default;
+  Child(const std::vector<std::string>& argv, const std::string& cwd = "", const std::string& output = "");
+  Child(Child&& other) noexcept;
+  Child& operator=(Child&& other) noexcept;
+  ~Child();
+
+  int pid() const { return pid_; }
+  Exit wait(double seconds);
+  void signal(int sig) const;
+
+ private:
+  int pid_ = -1;
+};
+
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& text);
+
+// Polls `ready` every 50 ms until it holds or `seconds` pass.
+bool wait_until(double seconds, const std::function<bool()>& ready);
+
+// A fresh HOME with its XDG folders, set in this process's environment so
+// every child inherits it; also a session bus of its own.
+class Sandbox {
+ public:
+  Sandbox();
+  ~Sandbox();
+  const std::string& root() const { return root_; }
+  std::string downloads() const { return root_ + "/home/Downloads"; }
+  bool instance_running() const;
+
+ private:
+  std::string root_;
+  Child bus_;
+};
+
+class WebDriver {
+ public:
+  WebDriver();
+  ~WebDriver();
+  // Starts the automation build with these extra arguments; false when no session came up.
+  bool start(const std::vector<std::string>& args = {});
+  void stop();
+  json execute(const std::string& script, const json& args = json::array());
+  json execute_async(const std::string& script, const json& args = json::array());
+  // Polls the script until it answers true.
+  bool wait_for(const std::string& script, double seconds);
+
+ private:
+  std::optional<json> request(const std::string& method, const std::string& path, const json& body, int timeout_s);
+  int port_ = 0;
+  Child driver_;
+  std::string session_;
+};
+
+std::string release_binary();
+std::string automation_binary();
+
+}  // namespace e2e

@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include "harness.hpp"
+
+namespace e2e {
+namespace {
+
+const char* kReady = "return document.readyState === 'complete' && document.title.startsWith('Quarn Plotch')";
+
+// Runs one bridge call in the page and answers ["ok", value] or ["err", message].
+json call(WebDriver& driver, const std::string& invocation) {
+  return driver.execute_async("const done = arguments[arguments.length - 1];"
+                              "Promise.resolve().then(() => " +
+                              invocation + ").then((v) => done(['ok', v ?? null]), (e) => done(['err', String(e && e.message)]));");
+}
+
+class BridgeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(driver.start());
+    ASSERT_TRUE(driver.wait_for(kReady, 30));
+  }
+  Sandbox sandbox;
+  WebDriver driver;
+};
+
+TEST_F(BridgeTest, AnswersTheCommandAndItsErrors) {
+  EXPECT_EQ(call(driver, "window.__plotchShell.invoke('take_launch_file')"), json::array({"ok", nullptr}));
+  EXPECT_EQ(call(driver, "window.__plotchShell.invoke('Take_Launch_File')"),
+            json::array({"err", "Command Take_Launch_File not found"}));
+  EXPECT_EQ(call(driver, "window.__plotchShell.invoke('plugin:window|set_title', {title: 'x'})"),
+            json::array({"err", "Command plugin:window|set_title not allowed by ACL"}));
+  EXPECT_EQ(call(driver, "window.__plotchShell.invoke('plugin:fs|read_text_file', {path: '/etc/hostname'})"),
+            json::array({"err", "path /etc/hostname was not chosen in a dialog of this program"}));
+}
+
+TEST_F(BridgeTest, MessagesWithoutTheSecretAreRefused) {
+  EXPECT_EQ(call(driver,
+                 "window.webkit.messageHandlers.plotch.postMessage(JSON.stringify({cmd: 'take_launch_file', args: {}}))"),
+            json::array({"err", "Command take_launch_file not allowed by ACL"}));
+  // Frames other than the top one get no bridge.
+  EXPECT_EQ(driver.execute_async("const done = arguments[0]; const f = document.createElement('iframe');"
+                                 "f.srcdoc = '<p>x</p>'; f.onload = () => done(typeof f.contentWindow.__plotchShell);"
+                                 "document.body.appendChild(f);"),
+            "undefined");
+}
+
+TEST_F(BridgeTest, NavigationStaysOnTheEmbeddedFiles) {
+  driver.execute("location.href = 'file:///etc/hostname'; return null");
+  EXPECT_FALSE(wait_until(2, [&] { return driver.execute("return location.href") != "plotch://localhost/index.html"; }));
+  EXPECT_EQ(driver.execute("return location.protocol"), "plotch:");
+}
+
+TEST_F(BridgeTest, DownloadsLandInTheDownloadFolderWithoutOverwriting) {
+  const std::string folder = sandbox.downloads();
+  const std::string script =
+      "const a = document.createElement('a');"
+      "a.href = URL.createObjectURL(new Blob([arguments[0]], {type: 'text/plain'}));"
+      "a.download = '../../escape.txt'; document.body.appendChild(a); a.click(); a.remove(); return true;";
+  driver.execute(script, json::array({"first"}));
+  ASSERT_TRUE(wait_until(20, [&] { return read_file(folder + "/escape.txt") == "first"; }));
+  driver.execute(script, json::array({"second"}));
+  ASSERT_TRUE(wait_until(20, [&] { return read_file(folder + "/escape (1).txt") == "second"; }));
+  EXPECT_EQ(read_file(folder + "/escape.txt"), "first");
+}
+
+}  // namespace
+}  // namespace e2e

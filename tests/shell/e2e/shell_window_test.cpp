@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdlib>
+
+#include "harness.hpp"
+
+namespace e2e {
+namespace {
+
+TEST(ShellStart, WithoutDisplayExitsWith101AndSaysWhy) {
+  Sandbox sandbox;
+  const std::string log = sandbox.root() + "/stderr.txt";
+  Child shell({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", release_binary()}, "", log);
+  const Exit exit = shell.wait(30);
+  ASSERT_TRUE(exit.exited);
+  EXPECT_EQ(exit.status, 101);
+  EXPECT_NE(read_file(log).find("error while running Quarn Plotch application: cannot open display"),
+            std::string::npos)
+      << read_file(log);
+}
+
+TEST(ShellStart, SigtermClosesCleanlyWithStatus0) {
+  Sandbox sandbox;
+  Child shell({release_binary()}, "", sandbox.root() + "/shell.log");
+  ASSERT_TRUE(wait_until(30, [&] { return sandbox.instance_running(); }));
+  shell.signal(SIGTERM);
+  const Exit exit = shell.wait(30);
+  ASSERT_TRUE(exit.exited);
+  EXPECT_EQ(exit.status, 0);
+}
+
+TEST(ShellWindow, OpensMainOnTheEmbeddedEditor) {
+  Sandbox sandbox;
+  WebDriver driver;
+  ASSERT_TRUE(driver.start());
+  ASSERT_TRUE(driver.wait_for("return document.readyState === 'complete' && document.title.startsWith('Quarn Plotch')", 30))
+      << driver.execute("return [location.href, document.readyState, document.title]");
+  EXPECT_EQ(driver.execute("return location.href"), "plotch://localhost/index.html");
+  EXPECT_EQ(driver.execute("return typeof window.__plotchShell"), "object");
+  // 1440 x 900 of content (Xvfb runs no window manager, so no frame).
+  EXPECT_EQ(driver.execute("return [window.innerWidth, window.innerHeight]"), json::array({1440, 900}));
+  EXPECT_EQ(driver.execute("return window.isSecureContext"), true);
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "launch_file.hpp"
+
+namespace app_lib {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "plotch-unit-XXXXXX").string();
+    path_ = mkdtemp(tmpl.data());
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  std::string file(const std::string& name, const std::string& bytes) const {
+    const fs::path p = path_ / name;
+    std::ofstream(p, std::ios::binary) << bytes;
+    return p.string();
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+TEST(FindLaunchFile, FirstQualifyingArgumentAsTyped) {
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {{"/usr/bin/quarn-plotch"}, std::nullopt},
+      {{"/usr/bin/quarn-plotch", "C:\\Docs\\Plan.QUARNPLOTCH"}, "C:\\Docs\\Plan.QUARNPLOTCH"},
+      {{"plotch", "notes.txt", "a.quarnplotch", "b.quarnplotch"}, "a.quarnplotch"},
+      {{"plotch", "plan.quarnplotch.bak"}, std::nullopt},
+      {{"plotch", ".quarnplotch"}, ".quarnplotch"},
+      {{"plotch", "quarnplotch"}, std::nullopt},
+      {{"/opt/x.quarnplotch"}, std::nullopt},  // the program's own path is never taken
+      {{"/opt/x.quarnplotch", "--automation", "My Docs/Übersicht.QuarnPlotch"}, "My Docs/Übersicht.QuarnPlotch"},
+      {{"plotch", "a|b.quarnplotch"}, "a|b.quarnplotch"},
+      {{"plotch", "relative/dir/plan.quarnplotch"}, "relative/dir/plan.quarnplotch"},
+      {{"plotch", "plan.quarnplotch\xC4\xB0"}, std::nullopt},  // İ lowers to "i" + U+0307
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(find_launch_file(c.args), c.expected) << (c.args.size() > 1 ? c.args[1] : c.args[0]);
+  }
+}
+
+TEST(ResolveAgainst, RelativePathsJoinTheGivenFolder) {
+  EXPECT_EQ(resolve_against("plan.quarnplotch", "/home/ann/work"), "/home/ann/work/plan.quarnplotch");
+  EXPECT_EQ(resolve_against("../p.quarnplotch", "/home/ann"), "/home/ann/../p.quarnplotch");
+  EXPECT_EQ(resolve_against("/abs/p.quarnplotch", "/home/ann"), "/abs/p.quarnplotch");
+  EXPECT_EQ(resolve_against("p.quarnplotch", ""), "p.quarnplotch");
+}
+
+TEST(ReadDocumentFile, OnlyRegularUtf8FilesOfSaneSize) {
+  TempDir dir;
+  const std::string bom = "\xEF\xBB\xBF{\"scene\":null}";
+  EXPECT_EQ(read_document_file(dir.file("ok.quarnplotch", "{\"scene\":null}")), "{\"scene\":null}");
+  EXPECT_EQ(read_document_file(dir.file("bom.quarnplotch", bom)), bom);  // the mark stays in the text
+  EXPECT_EQ(read_document_file(dir.file("empty.quarnplotch", "")), "");
+  EXPECT_FALSE(read_document_file(dir.file("latin1.quarnplotch", "caf\xE9")));
+  EXPECT_FALSE(read_document_file((dir.path() / "missing.quarnplotch").string()));
+  EXPECT_FALSE(read_document_file(dir.path().string()));  // a folder
+  EXPECT_FALSE(read_document_file("/dev/zero"));          // not a regular file: never ends
+  EXPECT_FALSE(read_document_file(dir.file("big.quarnplotch", std::string(2000, 'a')), 1000));
+  EXPECT_EQ(read_document_file(dir.file("edge.quarnplotch", std::string(1000, 'a')), 1000)->size(), 1000u);
+  // Bytes that are not text still read as bytes.
+  EXPECT_EQ(read_document_file_bytes(dir.file("pic.png", "\x89PNG\xFF")), "\x89PNG\xFF");
+}
+
+TEST(TakeLaunchFile, AnswersOnceThenNull) {
+  TempDir dir;
+  PendingOpen readable(dir.file("plan.quarnplotch", "{\"scene\":{}}"));
+  EXPECT_EQ(take_launch_file(readable), "{\"scene\":{}}");
+  EXPECT_EQ(take_launch_file(readable), std::nullopt);
+
+  PendingOpen missing((dir.path() / "gone.quarnplotch").string());
+  EXPECT_EQ(take_launch_file(missing), std::nullopt);
+  EXPECT_EQ(missing.take(), std::nullopt);  // consumed although the read failed
+
+  PendingOpen none(std::nullopt);
+  EXPECT_EQ(take_launch_file(none), std::nullopt);
+}
+
+TEST(TakeLaunchFile, RelativePathReadsFromTheWorkingDirectory) {
+  TempDir dir;
+  dir.file("here.quarnplotch", "{\"scene\":null}");
+  const fs::path before = fs::current_path();
+  fs::current_path(dir.path());
+  PendingOpen pending(std::string("here.quarnplotch"));
+  const auto text = take_launch_file(pending);
+  fs::current_path(before);
+  EXPECT_EQ(text, "{\"scene\":null}");
+}
+
+}  // namespace
+}  // namespace app_lib
