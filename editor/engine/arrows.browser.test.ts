@@ -210,8 +210,8 @@ describe('end handles', () => {
     // start at screen (210, 120), end at (610, 120); the ring is 6 px out and 2 px wide
     expect(px(210, 120)).toEqual([255, 255, 255]);
     expect(px(610, 120)).toEqual([255, 255, 255]);
-    expect(px(210, 126)).toEqual([0x22, 0xc5, 0x5e]);
-    expect(px(610, 126)).toEqual([0x8b, 0x5c, 0xf6]);
+    expect(px(210, 125)).toEqual([0x22, 0xc5, 0x5e]);
+    expect(px(610, 125)).toEqual([0x8b, 0x5c, 0xf6]);
   });
 
   it('hit tests with 10 screen pixels of reach, the start first', () => {

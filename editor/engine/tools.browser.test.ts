@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, test } from 'vitest';
-import { IText, Point, Rect, util, type FabricObject } from 'fabric';
+import { IText, Point, Rect, util, type Circle, type FabricObject, type Group, type Polyline } from 'fabric';
 import type { CanvasEngine, ElementRecord } from './index';
 import { mountEngine, pngDataURL, type Mounted } from './testing/mountEngine';
 
@@ -347,6 +347,23 @@ describe('free polygon', () => {
     expect(r.type).toBe('Polygon');
     expect(r.points).toEqual([{ x: 100, y: 100 }, { x: 200, y: 100 }, { x: 150, y: 180 }]);
     expect(r.qpKind).toBe('polygon');
+  });
+
+  test('the preview closes onto the first vertex with a dot when the pointer comes near it', () => {
+    const e = fresh();
+    e.setTool('polygon');
+    click(e, 100, 100);
+    click(e, 200, 100);
+    click(e, 150, 180);
+    fire(e, 'mousemove', 105, 103);
+    const ghost = e.ghost as Group;
+    expect(ghost.selectable || ghost.evented).toBe(false);
+    const [line, dot] = ghost.getObjects() as [Polyline, Circle];
+    expect(line.points.at(-1)).toEqual({ x: 100, y: 100 });
+    expect(line.strokeDashArray).toEqual([6, 5]);
+    expect([dot.radius, dot.stroke]).toEqual([5, '#fff']);
+    key('Escape');
+    expect([e.ghost, e.polyPts.length, e.count()]).toEqual([null, 0, 0]);
   });
 
   test('a double-click closes with its position placed once', () => {

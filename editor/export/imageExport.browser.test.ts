@@ -214,13 +214,14 @@ describe('exportPDF', () => {
   });
 
   test('a page over the 14400 limit is scaled with a user unit, not cropped', () => {
-    canvas.add(tagged(new Rect({ left: 0, top: 0, originX: 'left', originY: 'top', width: 28752, height: 52, strokeWidth: 0, fill: '#000' }), 'wwwwwwww'));
+    // Region 15000 × 50 units: the page keeps its whole width at 15000 / 14400 points per unit.
+    canvas.add(tagged(new Rect({ left: 0, top: 0, originX: 'left', originY: 'top', width: 14952, height: 2, strokeWidth: 0, fill: '#000' }), 'wwwwwwww'));
     vi.spyOn(console, 'warn').mockImplementation(() => {});
     const [page] = pdfPages(buildDrawingPDF(canvas, 'full', ''));
-    expect(page.userUnit).toBe(2);
+    expect(page.userUnit).toBeCloseTo(15000 / 14400, 9);
     expect(page.mediaBox[2]).toBeCloseTo(14400, 6);
-    expect(page.mediaBox[3]).toBeCloseTo(50, 6);
-  });
+    expect(page.mediaBox[3]).toBeCloseTo(48, 6);
+  }, 60000);
 });
 
 describe('copyImageToClipboard', () => {

@@ -168,4 +168,29 @@ test.describe('drawing tools with real pointer input', () => {
     expect(await page.evaluate(() => document.fonts.check("16px 'Merrowscript'"))).toBe(true);
     expect(fontStatus).toContain(200);
   });
+
+  test('a drawing tool grabs a filled shape and the eraser removes it, one undo step each', async ({ page }) => {
+    await open(page);
+    const o = await origin(page);
+    await page.evaluate(async ([x, y]) => {
+      const e = window.__plotch!.engine;
+      await e.loadSceneJSON({
+        version: '7.3.1',
+        background: 'transparent',
+        objects: [{ type: 'Rect', version: '7.3.1', originX: 'left', originY: 'top', left: x, top: y, width: 80, height: 60, fill: '#3366ff', stroke: '#f0f0f4', strokeWidth: 3, qpId: 'filled01', qpKind: 'rect' }],
+      });
+    }, [o.x, o.y]);
+    await setTool(page, 'rect');
+    const h0 = await historyLength(page);
+    await dragScene(page, [o.x + 40, o.y + 30], [o.x + 90, o.y + 50]);
+    let objs = await objects(page);
+    expect(objs).toHaveLength(1);
+    expect([objs[0].left, objs[0].top]).toEqual([o.x + 50, o.y + 20]);
+    expect(await historyLength(page)).toBe(h0 + 1);
+    await setTool(page, 'eraser');
+    await dragScene(page, [o.x + 20, o.y + 10], [o.x + 120, o.y + 60]);
+    objs = await objects(page);
+    expect(objs).toEqual([]);
+    expect(await historyLength(page)).toBe(h0 + 2);
+  });
 });

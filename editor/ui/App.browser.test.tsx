@@ -1,0 +1,53 @@
+import { StrictMode } from 'react';
+import { createRoot, type Root } from 'react-dom/client';
+import { afterEach, describe, expect, it } from 'vitest';
+import { App } from './App';
+
+let root: Root | null = null;
+let box: HTMLDivElement | null = null;
+
+function mount(strict: boolean, stored: Record<string, string> = {}) {
+  localStorage.clear();
+  for (const [k, v] of Object.entries(stored)) localStorage.setItem(k, v);
+  box = document.createElement('div');
+  box.style.cssText = 'position:fixed;inset:0;width:1200px;height:800px';
+  document.body.appendChild(box);
+  root = createRoot(box);
+  root.render(strict ? <StrictMode><App /></StrictMode> : <App />);
+}
+
+async function until(check: () => boolean, ms = 5000) {
+  const end = performance.now() + ms;
+  while (!check()) {
+    if (performance.now() > end) throw new Error('timed out');
+    await new Promise((r) => setTimeout(r, 20));
+  }
+}
+
+const text = (field: string) => document.querySelector(`[data-status="${field}"]`)?.textContent;
+
+afterEach(() => {
+  root?.unmount();
+  box?.remove();
+  delete window.__plotch;
+  document.documentElement.removeAttribute('style');
+});
+
+describe('App', () => {
+  it('keeps mirroring the engine after a remount of its effects', async () => {
+    mount(true);
+    await until(() => !!window.__plotch?.engine);
+    const engine = window.__plotch!.engine;
+    expect(document.querySelectorAll('.canvas-area canvas').length).toBeGreaterThan(0);
+    engine.setZoom(2);
+    await until(() => text('zoom') === '200%');
+    expect(text('save')).toBe('SAVING...');
+  });
+
+  it('writes the panel colours of the stored background on the document root', async () => {
+    mount(false, { 'quarnplotch:prefs': JSON.stringify({ background: 'parchment' }) });
+    await until(() => document.documentElement.style.getPropertyValue('--panel-fill') === 'rgb(223, 208, 178)');
+    expect(document.documentElement.style.getPropertyValue('--panel-text')).toBe('#1a1a1f');
+    expect(window.__plotch!.engine.style.stroke).toBe('#000000');
+  });
+});

@@ -1,0 +1,126 @@
+import { expect, test, type Download, type Page } from '@playwright/test';
+import { readFile } from 'node:fs/promises';
+
+test.describe.configure({ timeout: 90_000 });
+
+// Two rectangles with 3-unit strokes: boxes (100, 100, 83, 63) and (220, 100, 83, 63).
+// The drawing's region is their union padded by 24: (76, 76, 251, 111).
+const rect = (id: string, left: number) => ({
+  type: 'Rect', version: '7.3.1', originX: 'left', originY: 'top', left, top: 100, width: 80, height: 60,
+  fill: '#22cc44', stroke: '#f0f0f4', strokeWidth: 3, qpId: id, qpKind: 'rect',
+});
+const scene = {
+  id: 'exportsce1', name: 'Plan', created: 1, modified: 2, gridMode: 'dot', gridSize: 10, background: 'quarn', scale: null,
+  scene: { version: '7.3.1', objects: [rect('rrrrrrr1', 100), rect('rrrrrrr2', 220)], background: 'transparent' },
+};
+
+async function open(page: Page) {
+  await page.addInitScript((rec) => {
+    if (sessionStorage.getItem('seeded')) return;
+    localStorage.setItem('quarnplotch:scenes', JSON.stringify([rec]));
+    localStorage.setItem('quarnplotch:activeScene', rec.id);
+    sessionStorage.setItem('seeded', '1');
+  }, scene);
+  await page.goto('/');
+  await page.waitForFunction(() => (window.__plotch?.engine?.canvas.getObjects().length ?? 0) === 2);
+}
+
+const dialog = (page: Page) => page.getByRole('dialog', { name: 'Export' });
+const option = (page: Page, label: string) => dialog(page).locator('.export-option', { hasText: label });
+
+async function bytesOf(d: Download): Promise<Buffer> {
+  return readFile((await d.path())!);
+}
+
+function pngSize(b: Buffer) {
+  expect(b.subarray(1, 4).toString('latin1')).toBe('PNG');
+  return { width: b.readUInt32BE(16), height: b.readUInt32BE(20) };
+}
+
+async function exportWith(page: Page, button: string): Promise<Download> {
+  const wait = page.waitForEvent('download');
+  await dialog(page).getByRole('button', { name: button, exact: true }).click();
+  return wait;
+}
+
+test('toolbar Export opens the dialog on its defaults; PNG 2x downloads region × 2', async ({ page }) => {
+  await open(page);
+  await page.locator('[data-control="export"]').click();
+  await expect(dialog(page)).toBeVisible();
+  await expect(option(page, 'PNG')).toHaveAttribute('aria-checked', 'true');
+  await expect(option(page, 'Full canvas')).toHaveAttribute('aria-checked', 'true');
+  await expect(option(page, 'Selection only')).toHaveCount(0);
+  await expect(dialog(page).locator('[aria-pressed="true"]')).toHaveText('2xretina');
+  // Zoomed and panned: the picture does not follow the view.
+  await page.evaluate(() => {
+    const e = window.__plotch!.engine;
+    e.setZoom(0.5);
+    e.canvas.relativePan({ x: 90, y: 40 } as never);
+  });
+  const d = await exportWith(page, 'Export PNG');
+  expect(d.suggestedFilename()).toBe('Plan.png');
+  expect(pngSize(await bytesOf(d))).toEqual({ width: 502, height: 222 });
+  await expect(dialog(page)).toHaveCount(0);
+  await expect(page.getByText('Exported Plan.png')).toBeVisible();
+});
+
+test('PDF page is the region in points; SVG starts with the background rect', async ({ page }) => {
+  await open(page);
+  await page.keyboard.press('Control+Shift+E');
+  await option(page, 'PDF').click();
+  await expect(dialog(page).locator('.prop-label')).toHaveText(['Export as', 'Area']);
+  const pdf = (await bytesOf(await exportWith(page, 'Export PDF'))).toString('latin1');
+  expect(pdf.match(/\/Type \/Page\n/g)).toHaveLength(1);
+  expect(/\/MediaBox \[([^\]]+)\]/.exec(pdf)![1].trim().split(/\s+/).map(Number)).toEqual([0, 0, 251, 111]);
+  await expect(page.getByText('Exported Plan.pdf')).toBeVisible();
+
+  await page.keyboard.press('Control+Shift+E');
+  await option(page, 'SVG').click();
+  await expect(dialog(page).locator('.prop-label')).toHaveText(['Export as']);
+  const svg = (await bytesOf(await exportWith(page, 'Export SVG'))).toString('utf8');
+  const bg = await page.evaluate(() => window.__plotch!.engine.bgHex());
+  expect(svg).toMatch(new RegExp(`<svg[^>]*viewBox="76 76 251 111"[^>]*><rect x="76" y="76" width="251" height="111" fill="${bg}"/>`));
+});
+
+test('selection export: a selection made offers "Selection only" and exports its box', async ({ page }) => {
+  await open(page);
+  await page.evaluate(() => {
+    const c = window.__plotch!.engine.canvas;
+    c.setActiveObject(c.getObjects()[1]);
+    c.requestRenderAll();
+  });
+  await page.keyboard.press('Control+Shift+E');
+  await option(page, 'Selection only').click();
+  await dialog(page).getByRole('button', { name: '1x' }).click();
+  const d = await exportWith(page, 'Export PNG');
+  // Box (220, 100, 83, 63) grown by 12 on every side.
+  expect(pngSize(await bytesOf(d))).toEqual({ width: 107, height: 87 });
+});
+
+test('Ctrl+Shift+C copies the drawing picture; Ctrl+P opens the print window', async ({ page }) => {
+  await open(page);
+  await page.evaluate(() => {
+    const w = window as unknown as Record<string, unknown>;
+    w.__copied = [];
+    navigator.clipboard.write = async (items: ClipboardItem[]) => {
+      (w.__copied as string[]).push(...items.flatMap((i) => [...i.types]));
+    };
+    w.__printed = [];
+    window.open = () => ({ document: { open() {}, write: (t: string) => (w.__printed as string[]).push(t), close() {} } }) as unknown as Window;
+  });
+  await page.keyboard.press('Control+Shift+C');
+  await expect(page.getByText('Copied as PNG')).toBeVisible();
+  expect(await page.evaluate(() => (window as unknown as { __copied: string[] }).__copied)).toEqual(['image/png']);
+  await page.keyboard.press('Control+p');
+  await expect(page.getByText('Opening print…')).toBeVisible();
+  const printed = await page.evaluate(() => (window as unknown as { __printed: string[] }).__printed);
+  expect(printed).toHaveLength(1);
+  expect(printed[0]).toContain('<title>Quarn Plotch</title>');
+  expect(printed[0]).toContain('onload="window.focus();window.print();"');
+
+  await page.evaluate(() => {
+    navigator.clipboard.write = () => Promise.reject(new DOMException('no', 'NotAllowedError'));
+  });
+  await page.keyboard.press('Control+Shift+C');
+  await expect(page.getByText('Clipboard blocked')).toBeVisible();
+});
