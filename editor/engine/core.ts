@@ -1,5 +1,5 @@
 // Engine core: change listeners, tools and modes, style, and the element operations every tool uses.
-import { ActiveSelection, IText, Rect, type FabricObject } from 'fabric';
+import { ActiveSelection, FabricText, IText, Rect, type FabricObject } from 'fabric';
 import { CanvasEngine } from './CanvasEngine';
 import { elementId } from './ids';
 import { fontStacks } from './tables';
@@ -96,7 +96,7 @@ P.setStyle = function (this: CanvasEngine, partial: Partial<Style>) {
   this.emit();
 };
 
-const isText = (o: FabricObject) => o instanceof IText || o.qpKind === 'text';
+const isText = (o: FabricObject) => o instanceof FabricText || o.qpKind === 'text';
 
 P.applyStyleToSelection = function (this: CanvasEngine, partial: Partial<Style>) {
   const selected = this.getSelection();
@@ -142,7 +142,7 @@ P.applyStyleToSelection = function (this: CanvasEngine, partial: Partial<Style>)
       if (el instanceof Rect) el.set({ rx: r, ry: r });
       else if (el.qpRoundedPoly && el.qpPoly) this.rebuildPolyCorners(el, r);
     }
-    if (el instanceof IText) {
+    if (el instanceof FabricText) {
       if (has('fontSize')) el.set('fontSize', partial.fontSize);
       if (has('font')) el.set('fontFamily', fontStacks[partial.font as keyof typeof fontStacks]);
     }

@@ -28,3 +28,4 @@ export { sloppinessPresets, jitterPoints, handDrawnPolygonPath, handDrawnEllipse
 export { tensionPath, multiPointPath } from './lines';
 export { roundedPolyPath, POLY_CLOSE_R } from './shapes';
 export { IMAGE_MAX_SIDE } from './images';
+export { handFontLoaded } from './text';

@@ -45,9 +45,8 @@ function remeasureTexts(objects: FabricObject[]) {
 }
 
 E.watchFontLoad = function (this: CanvasEngine) {
-  // Glyph widths measured with a fallback face are cached per family; drop them once the real one is in.
+  // Glyph widths measured with a fallback face are cached; drop them once the real one is in.
   void handFontLoaded().then(() => {
-    cache.clearFontCache(HAND_FONT_FAMILY);
     cache.clearFontCache();
     remeasureTexts(this.canvas.getObjects());
     this.canvas.requestRenderAll();

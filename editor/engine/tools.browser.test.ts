@@ -690,6 +690,19 @@ describe('input dispatch', () => {
     expect(e.canvas.viewportTransform.slice(4)).toEqual([20, 10]);
   });
 
+  test('the arrow tool gets its two presses and the moves between them', () => {
+    const e = fresh();
+    e.setTool('arrow');
+    click(e, 100, 100);
+    fire(e, 'mousemove', 150, 120);
+    fire(e, 'mousemove', 200, 100);
+    expect(e.ghost).not.toBeNull();
+    click(e, 200, 100);
+    const r = only(e);
+    expect(r.qpKind).toBe('arrow');
+    expect(e.history.length).toBe(2);
+  });
+
   test('a jittered line carries no hand-drawn records', () => {
     const e = fresh();
     e.setStyle({ sloppiness: 1 });

@@ -2,8 +2,15 @@
 
 export const REVOKE_DELAY_MS = 1000;
 
+/**
+ * Chromium refuses URLs longer than 2 MiB, so a long data URL would download
+ * nothing at all; such a picture goes out as a blob instead.
+ */
+export const MAX_LINK_URL = 2 * 1024 * 1024;
+
 /** Downloads a blob or a data URL under the file name. */
 export function downloadFile(data: Blob | string, fileName: string): void {
+  if (typeof data === 'string' && data.length > MAX_LINK_URL && data.startsWith('data:')) data = dataUrlToBlob(data);
   const href = typeof data === 'string' ? data : URL.createObjectURL(data);
   const link = document.createElement('a');
   link.href = href;
@@ -27,4 +34,9 @@ export function dataUrlToBytes(dataUrl: string): Uint8Array<ArrayBuffer> {
   const bytes = new Uint8Array(bin.length);
   for (let i = 0; i < bin.length; i++) bytes[i] = bin.charCodeAt(i);
   return bytes;
+}
+
+export function dataUrlToBlob(dataUrl: string): Blob {
+  const type = /^data:([^;,]*)/.exec(dataUrl)?.[1] || 'application/octet-stream';
+  return new Blob([dataUrlToBytes(dataUrl)], { type });
 }

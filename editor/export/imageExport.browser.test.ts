@@ -1,4 +1,4 @@
-import { config, Line, Rect, type Canvas } from 'fabric';
+import { ActiveSelection, config, Line, Rect, type Canvas } from 'fabric';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { contentBounds, selectionBounds } from './canvasRegions';
 import { buildDrawingPDF, buildSVG, copyImageToClipboard, exportPDF, exportPNG, exportSVG, printDrawing } from './imageExport';
@@ -89,6 +89,19 @@ describe('exportPNG', () => {
     // Corner handles would sit on b's corners; its top-left corner area keeps only background and stroke.
     expect(pixelAt(px, 6, 6)).toEqual([255, 255, 255, 255]);
     expect(canvas.getActiveObject()).toBe(b);
+  });
+
+  test('a multiple selection exports the box of all its members, drawn in place', async () => {
+    const { a, b } = addBoxes(canvas);
+    canvas.setActiveObject(new ActiveSelection([a, b], { canvas }));
+    canvas.renderAll();
+    expect(selectionBounds(canvas)).toEqual({ left: 88, top: 38, width: 376, height: 326 });
+    exportPNG(canvas, 'selection', 1, 'm', '#000000');
+    const px = await decodePixels(downloads.list[0].href);
+    expect([px.width, px.height]).toEqual([376, 326]);
+    // Inside a at scene (200, 100) and inside b at (425, 325).
+    expect(pixelAt(px, 200 - 88, 100 - 38)).toEqual([0, 255, 0, 255]);
+    expect(pixelAt(px, 425 - 88, 325 - 38)).toEqual([255, 255, 0, 255]);
   });
 
   test('an empty drawing is the view-sized region filled with the background', async () => {

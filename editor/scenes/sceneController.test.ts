@@ -183,6 +183,20 @@ describe('autosave', () => {
     expect(c.getView().saveState).toBe('saved');
   });
 
+  it('writes a pending save at once when the page goes away, and nothing when none is pending', async () => {
+    store(rec('a', 'A', 5));
+    const c = await started(make());
+    ls.writes = [];
+    c.flushPendingSave();
+    expect(ls.writes).toEqual([]);
+    engine.draw('late');
+    c.scheduleSave();
+    c.flushPendingSave();
+    expect(stored()[0].scene!.objects).toHaveLength(2);
+    vi.advanceTimersByTime(1000);
+    expect(ls.writes).toEqual([storageKeys.scenes]);
+  });
+
   it('saves nothing while a load runs', async () => {
     store(rec('a', 'A', 5), rec('b', 'B', 4));
     const c = await started(make());

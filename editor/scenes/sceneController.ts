@@ -165,6 +165,13 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
     }, SAVE_DELAY_MS);
   }
 
+  /** Writes a save that is still waiting for its timer, for a page that is going away. */
+  flushPendingSave(): void {
+    if (this.saveTimer === null) return;
+    this.cancelSaveTimer();
+    this.saveCurrentScene();
+  }
+
   /** The 30 s save: writes only when the drawing or its settings changed since the last write. */
   autosaveTick(): void {
     const e = this.engine();

@@ -21,10 +21,18 @@ export function useScenes(
   return { scenes, view };
 }
 
-/** From mount to unmount, the 30 s save (which writes only what changed). */
+/**
+ * From mount to unmount, the 30 s save (which writes only what changed); and the
+ * edit still waiting for its 800 ms timer is written when the page goes away.
+ */
 export function useAutosaveInterval(scenes: SceneController<CanvasEngine>): void {
   useEffect(() => {
     const timer = setInterval(() => scenes.autosaveTick(), AUTOSAVE_INTERVAL_MS);
-    return () => clearInterval(timer);
+    const flush = () => scenes.flushPendingSave();
+    window.addEventListener('pagehide', flush);
+    return () => {
+      clearInterval(timer);
+      window.removeEventListener('pagehide', flush);
+    };
   }, [scenes]);
 }

@@ -22,6 +22,7 @@ export interface PictureDeps {
   showToast(msg: string): void;
   /** Opens a picker for one picture file in a browser (made anew for every insert). */
   pickBrowserFile?(): Promise<File | null>;
+  read?(file: Blob): Promise<string>;
 }
 
 /** The file's content as a data URL; rejects when it cannot be read. */
@@ -80,7 +81,7 @@ export async function insertImage(deps: PictureDeps): Promise<void> {
   }
   const file = await (deps.pickBrowserFile ?? pickPictureFile)();
   if (!file) return;
-  await place(engine, readAsDataUrl(file), `Inserted ${file.name}`, deps.showToast);
+  await place(engine, (deps.read ?? readAsDataUrl)(file), `Inserted ${file.name}`, deps.showToast);
 }
 
 export function handleDragOver(e: DragEvent): void {
@@ -94,7 +95,7 @@ export async function handleDrop(deps: PictureDeps, e: DragEvent): Promise<void>
   const file = e.dataTransfer?.files?.[0];
   if (!file || !isPicture(file.type)) return;
   const at = engine.canvas.getScenePoint(e);
-  await place(engine, readAsDataUrl(file), `Imported ${file.name}`, deps.showToast, at);
+  await place(engine, (deps.read ?? readAsDataUrl)(file), `Imported ${file.name}`, deps.showToast, at);
 }
 
 export async function handlePaste(deps: PictureDeps, e: ClipboardEvent): Promise<void> {
@@ -106,7 +107,7 @@ export async function handlePaste(deps: PictureDeps, e: ClipboardEvent): Promise
   e.preventDefault();
   const file = item?.getAsFile();
   if (file) {
-    await place(engine, readAsDataUrl(file), 'Pasted image', deps.showToast);
+    await place(engine, (deps.read ?? readAsDataUrl)(file), 'Pasted image', deps.showToast);
     return;
   }
   // Only the engine's own clipboard becomes elements; system text never does.

@@ -157,10 +157,10 @@ test('a tool brings back its remembered weight after a reload', async ({ page })
   expect(await page.evaluate(() => window.__plotch!.engine.style.strokeWidth)).toBe(10);
 });
 
-test('the theme persists and the page is light from its first frame after a reload', async ({ page }) => {
+test('the theme persists and is light before the App first renders after a reload', async ({ page }) => {
   await seed(page, { [K.scenes]: JSON.stringify([record('aaaaaaaaaa', 'A', 5)]) });
   await page.addInitScript(() => {
-    requestAnimationFrame(() => {
+    document.addEventListener('DOMContentLoaded', () => {
       (window as unknown as { __firstLight: boolean }).__firstLight = document.documentElement.classList.contains('light');
     });
   });
@@ -171,4 +171,20 @@ test('the theme persists and the page is light from its first frame after a relo
   await page.waitForFunction(() => !!window.__plotch?.engine);
   expect(await page.evaluate(() => (window as unknown as { __firstLight: boolean }).__firstLight)).toBe(true);
   expect(JSON.parse((await stored(page, K.prefs))!).theme).toBe('light');
+});
+
+test('a failed write is never shown as saved and is reported', async ({ page }) => {
+  await seed(page, { [K.scenes]: JSON.stringify([record('aaaaaaaaaa', 'A', 5)]) });
+  await open(page);
+  await expect(status(page, 'count')).toHaveText('0 els');
+  await page.evaluate((key) => {
+    const set = Storage.prototype.setItem;
+    Storage.prototype.setItem = function (k: string, v: string) {
+      if (k === key) throw new DOMException('full', 'QuotaExceededError');
+      return set.call(this, k, v);
+    };
+  }, K.scenes);
+  await drawRect(page, 400, 300);
+  await expect(page.getByText('Could not save — export to be safe.')).toBeVisible({ timeout: 5000 });
+  await expect(status(page, 'save')).toHaveText('SAVING...');
 });

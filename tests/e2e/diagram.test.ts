@@ -154,3 +154,57 @@ test('the hover label of a scaled element reads in real units', async ({ page })
   const labels = await page.evaluate(() => (window as unknown as { labels: unknown[] }).labels);
   expect(labels).toContain('~ 5 \u00d7 0.8');
 });
+
+test('an end handle dragged onto another shape rebinds that end in one undo step', async ({ page }) => {
+  await open(page, [rect('shapeAAA', X, Y, 80, 60), rect('shapeBBB', X + 300, Y + 150, 80, 60)]);
+  await page.evaluate(() => window.__plotch!.engine.setTool('arrow'));
+  await clickScene(page, X + 86, Y + 31);
+  await clickScene(page, X + 200, Y + 30);
+  await page.evaluate(() => {
+    const e = window.__plotch!.engine;
+    e.setTool('select');
+    e.canvas.setActiveObject(e.canvas.getObjects().find((o) => o.qpKind === 'arrow')!);
+    e.canvas.requestRenderAll();
+  });
+  const steps = await page.evaluate(() => window.__plotch!.engine.history.length);
+  // press and release on the bound start without moving: nothing changes
+  await clickScene(page, X + 80, Y + 30);
+  expect(await page.evaluate(() => window.__plotch!.engine.history.length)).toBe(steps);
+  await dragScene(page, [X + 200, Y + 30], [X + 297, Y + 178]);
+  const arrow = (await objects(page)).find((o) => o.qpKind === 'arrow')!;
+  expect(arrow.qpStartBind).toEqual({ id: 'shapeAAA', point: 'right' });
+  expect(arrow.qpEndBind).toEqual({ id: 'shapeBBB', point: 'left' });
+  expect(arrow.qpArrow).toMatchObject({ x1: X + 80, y1: Y + 30, x2: X + 300, y2: Y + 180 });
+  expect(await page.evaluate(() => window.__plotch!.engine.history.length)).toBe(steps + 1);
+  expect(await page.evaluate(() => window.__plotch!.engine.snapGuides.length)).toBe(0);
+});
+
+test.describe('on a display of two device pixels per pixel', () => {
+  test.use({ deviceScaleFactor: 2 });
+
+  test('the end handles sit on the arrow\'s ends', async ({ page }) => {
+    await open(page, [rect('shapeAAA', X, Y, 80, 60)]);
+    const pixels = await page.evaluate(async ([x, y]) => {
+      const e = window.__plotch!.engine;
+      e.setStyle({ stroke: '#ff0000' });
+      e.setTool('arrow');
+      e.startSegment({ x: x + 86, y: y + 31 });
+      e.startSegment({ x: x + 250, y: y + 30 });
+      e.setTool('select');
+      const arrow = e.canvas.getObjects().find((o) => o.qpKind === 'arrow')!;
+      e.canvas.setActiveObject(arrow);
+      e.canvas.renderAll();
+      const ctx = e.canvas.getContext();
+      const r = e.canvas.getRetinaScaling();
+      const v = e.canvas.viewportTransform;
+      const at = (sx: number, sy: number, dy = 0) =>
+        [...ctx.getImageData(Math.round((sx * v[0] + v[4]) * r), Math.round((sy * v[3] + v[5] + dy) * r), 1, 1).data.slice(0, 3)];
+      return { r, start: at(x + 80, y + 30), end: at(x + 250, y + 30), startRing: at(x + 80, y + 30, 5), endRing: at(x + 250, y + 30, 5) };
+    }, [X, Y]);
+    expect(pixels.r).toBe(2);
+    expect(pixels.start).toEqual([255, 255, 255]);
+    expect(pixels.end).toEqual([255, 255, 255]);
+    expect(pixels.startRing).toEqual([0x22, 0xc5, 0x5e]);
+    expect(pixels.endRing).toEqual([0x8b, 0x5c, 0xf6]);
+  });
+});

@@ -2,6 +2,7 @@
 #include <signal.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "harness.hpp"
 
@@ -24,6 +25,21 @@ TEST(ShellStart, SigtermClosesCleanlyWithStatus0) {
   Sandbox sandbox;
   Child shell({release_binary()}, "", sandbox.root() + "/shell.log");
   ASSERT_TRUE(wait_until(30, [&] { return sandbox.instance_running(); }));
+  shell.signal(SIGTERM);
+  const Exit exit = shell.wait(30);
+  ASSERT_TRUE(exit.exited);
+  EXPECT_EQ(exit.status, 0);
+}
+
+TEST(ShellStart, WithoutSessionBusRunsAsAnOrdinaryInstance) {
+  Sandbox sandbox;
+  Child shell({"env", "DBUS_SESSION_BUS_ADDRESS=unix:path=" + sandbox.root() + "/no-bus", release_binary()}, "",
+              sandbox.root() + "/shell.log");
+  // The web view's data folder appears once window "main" is up.
+  ASSERT_TRUE(wait_until(30, [&] {
+    return std::filesystem::exists(sandbox.root() + "/data/com.vantrel.quarnplotch/storage");
+  })) << read_file(sandbox.root() + "/shell.log");
+  EXPECT_FALSE(shell.wait(0.5).exited);
   shell.signal(SIGTERM);
   const Exit exit = shell.wait(30);
   ASSERT_TRUE(exit.exited);

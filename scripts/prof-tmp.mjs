@@ -1,0 +1,22 @@
+import { createServer } from 'vite';
+import { chromium } from 'playwright';
+const root = '/work/main';
+const server = await createServer({ configFile: false, root, logLevel: 'warn', server: { host: '127.0.0.1', port: 4319, strictPort: true, hmr: false, watch: null }, optimizeDeps: { include: ['fabric', 'roughjs'] } });
+await server.listen();
+const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox', '--disable-gpu'] });
+const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+page.on('console', (m) => console.log(m.text()));
+await page.goto('http://127.0.0.1:4319/scripts/bench/prof-tmp.html');
+await page.waitForFunction(() => window.__ready, null, { timeout: 200000 });
+const cdp = await page.context().newCDPSession(page);
+await cdp.send('Profiler.enable');
+await cdp.send('Profiler.start');
+await page.evaluate(() => window.__go());
+await page.waitForFunction(() => window.__bench, null, { timeout: 200000 });
+const { profile } = await cdp.send('Profiler.stop');
+const self = new Map();
+const dt = profile.timeDeltas; const ids = profile.samples;
+const byId = new Map(profile.nodes.map((n) => [n.id, n]));
+for (let i = 0; i < ids.length; i++) { const n = byId.get(ids[i]); const k = `${n.callFrame.functionName || '(anon)'} ${n.callFrame.url.split('/').pop()}:${n.callFrame.lineNumber}`; self.set(k, (self.get(k) ?? 0) + (dt[i] ?? 0) / 1000); }
+console.log([...self.entries()].sort((a, b) => b[1] - a[1]).slice(0, 25).map(([k, v]) => `${v.toFixed(1).padStart(8)} ms  ${k}`).join('\n'));
+await browser.close(); await server.close();
