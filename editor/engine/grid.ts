@@ -34,14 +34,17 @@ P.drawGrid = function (this: CanvasEngine) {
   if (!xs.length && !ys.length) return;
   const light = lightBackgrounds.includes(this.background);
   if (this.gridMode === 'dot') {
+    // One path of separate circles, filled once: at a step of 4 or more the dots never overlap,
+    // so this paints what one fill per dot would (up to edge smoothing) at a fraction of the cost.
     ctx.fillStyle = light ? gridColors.dot.light : gridColors.dot.dark;
+    ctx.beginPath();
     for (const x of xs) {
       for (const y of ys) {
-        ctx.beginPath();
+        ctx.moveTo(x + GRID_DOT_RADIUS, y);
         ctx.arc(x, y, GRID_DOT_RADIUS, 0, Math.PI * 2);
-        ctx.fill();
       }
     }
+    ctx.fill();
     return;
   }
   ctx.beginPath();

@@ -92,6 +92,24 @@ describe('cleanRecord', () => {
     expect(cleanRecord({ type: 'Group', layoutManager: { type: 'layoutManager', strategy: 'evil' } }, opts())).not.toHaveProperty('layoutManager');
   });
 
+  test.each([
+    ['fontSize', 'big'], ['left', Number.NaN], ['opacity', '1'], ['strokeDashArray', 'x'], ['strokeDashArray', [1, 'a']],
+    ['flipX', 'yes'], ['originX', 3], ['text', { a: 1 }], ['styles', 'bold'], ['fontWeight', true],
+  ])('a value of the wrong kind is dropped: %s = %o', (key, value) => {
+    const out = cleanRecord({ type: 'IText', [key]: value }, opts())!;
+    expect(out[key]).toBeUndefined();
+  });
+
+  test.each([
+    ['Path', { path: [['M', 0, 0], ['L', 5, 'x']] }, false],
+    ['Path', { path: 'M 0 0 L 5 5' }, true],
+    ['Path', {}, false],
+    ['Polygon', { points: [{ x: 0, y: 0 }, { x: 1 }] }, false],
+    ['Polyline', { points: [{ x: 0, y: 0 }, { x: 1, y: 2 }] }, true],
+  ])('%s %o is kept: %s', (type, rest, kept) => {
+    expect(cleanRecord({ type, ...rest }, opts()) !== null).toBe(kept);
+  });
+
   test('a missing dash key stays distinct from a null one', () => {
     expect(cleanRecord({ type: 'Rect' }, opts())).toHaveProperty('strokeDashArray', undefined);
     expect(cleanRecord({ type: 'Rect', strokeDashArray: null }, opts())).toHaveProperty('strokeDashArray', null);

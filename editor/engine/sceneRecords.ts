@@ -33,6 +33,42 @@ const blockedKeys = new Set([
 
 const gradientTypes = new Set(['linear', 'radial']);
 
+const numberKeys = new Set([
+  'left', 'top', 'width', 'height', 'strokeWidth', 'strokeDashOffset', 'strokeMiterLimit', 'scaleX', 'scaleY',
+  'angle', 'opacity', 'skewX', 'skewY', 'rx', 'ry', 'radius', 'startAngle', 'endAngle', 'x1', 'x2', 'y1', 'y2',
+  'fontSize', 'lineHeight', 'charSpacing', 'cropX', 'cropY', 'pathStartOffset', 'textDecorationThickness',
+]);
+const booleanKeys = new Set([
+  'flipX', 'flipY', 'visible', 'strokeUniform', 'underline', 'overline', 'linethrough', 'counterClockwise',
+  'subTargetCheck', 'interactive',
+]);
+const textKeys = new Set([
+  'originX', 'originY', 'strokeLineCap', 'strokeLineJoin', 'fillRule', 'paintFirst', 'globalCompositeOperation',
+  'fontFamily', 'fontStyle', 'textAlign', 'direction', 'text', 'src', 'backgroundColor', 'textBackgroundColor',
+  'pathSide', 'pathAlign',
+]);
+
+const finite = (v: unknown): v is number => typeof v === 'number' && Number.isFinite(v);
+const isNumberList = (v: unknown) => Array.isArray(v) && v.every(finite);
+const isPointList = (v: unknown) =>
+  Array.isArray(v) && v.every((p) => isRecord(p) && finite(p.x) && finite(p.y));
+const isPathCommands = (v: unknown) =>
+  Array.isArray(v) && v.every((c) => Array.isArray(c) && typeof c[0] === 'string' && c.slice(1).every(finite));
+
+/**
+ * Whether a value has the shape its key needs. A value of the wrong kind would make the
+ * element fail when drawn, on every frame, so the key is dropped and its reader default applies.
+ */
+function fitsKey(key: string, value: unknown): boolean {
+  if (numberKeys.has(key)) return finite(value);
+  if (booleanKeys.has(key)) return typeof value === 'boolean';
+  if (textKeys.has(key)) return typeof value === 'string';
+  if (key === 'fontWeight') return typeof value === 'string' || finite(value);
+  if (key === 'strokeDashArray') return value === null || isNumberList(value);
+  if (key === 'styles') return Array.isArray(value);
+  return true;
+}
+
 /** A value of the program's own properties, carried past the canvas layer untouched (it enlivens any value with a `type`). */
 export class HeldValue {
   constructor(readonly value: unknown) {}
@@ -96,6 +132,9 @@ export function cleanRecord(record: unknown, opts: CleanOptions, topLevel = true
     return null;
   }
   if (type === 'Image' && !isInlineImage(record.src)) return null;
+  // Geometry a shape cannot be made from leaves the element out.
+  if (type === 'Path' && typeof record.path !== 'string' && !isPathCommands(record.path)) return null;
+  if ((type === 'Polygon' || type === 'Polyline') && !isPointList(record.points)) return null;
 
   const out: ElementRecord = { type };
   for (const [key, value] of Object.entries(record)) {
@@ -104,7 +143,7 @@ export function cleanRecord(record: unknown, opts: CleanOptions, topLevel = true
       out[key] = new HeldValue(plainCopy(value));
       continue;
     }
-    if (opts.isMethodKey(type, key)) continue;
+    if (opts.isMethodKey(type, key) || !fitsKey(key, value)) continue;
     if (key === 'fill' || key === 'stroke') {
       out[key] = cleanPaint(value, opts);
     } else if (key === 'objects' && type === 'Group') {

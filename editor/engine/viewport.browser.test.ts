@@ -62,6 +62,36 @@ describe('background and grid painting', () => {
     expect(plain).toBe(!drawn);
   });
 
+  test.each([[0.4, 0.5, 0.3], [1, -7, 13], [2.37, 3.3, -1.9]])('dots at zoom %d, pan (%d, %d) paint what one fill per dot paints', (z, px, py) => {
+    m = mountEngine(120, 90);
+    const e = m.engine;
+    e.canvas.setViewportTransform([z, 0, 0, z, px, py]);
+    e.setGrid('dot', 10);
+    const ref = document.createElement('canvas');
+    ref.width = m.bg.width;
+    ref.height = m.bg.height;
+    const ctx = ref.getContext('2d')!;
+    const r = window.devicePixelRatio || 1;
+    ctx.setTransform(r, 0, 0, r, 0, 0);
+    ctx.fillStyle = '#0a0a0c';
+    ctx.fillRect(0, 0, 120, 90);
+    ctx.fillStyle = 'rgba(255,255,255,0.10)';
+    const s = 10 * z;
+    for (let x = ((px % s) + s) % s; x < 120; x += s) {
+      for (let y = ((py % s) + s) % s; y < 90; y += s) {
+        ctx.beginPath();
+        ctx.arc(x, y, 1.4, 0, Math.PI * 2);
+        ctx.fill();
+      }
+    }
+    const a = m.bg.getContext('2d')!.getImageData(0, 0, ref.width, ref.height).data;
+    const b = ctx.getImageData(0, 0, ref.width, ref.height).data;
+    let diff = 0;
+    for (let i = 0; i < a.length; i++) diff = Math.max(diff, Math.abs(a[i] - b[i]));
+    // a missing or misplaced dot differs by about 24; one path and many fills differ only in their edge smoothing
+    expect(diff).toBeLessThanOrEqual(8);
+  });
+
   test('lines on a light background; the grid off leaves the plain colour; no notification', () => {
     m = mountEngine(100, 100);
     const e = m.engine;
@@ -120,13 +150,14 @@ describe('zoom', () => {
     expect(m.engine.canvas.viewportTransform).toEqual([1, 0, 0, 1, 0, 0]);
   });
 
-  test('fitAll: empty canvas gives the identity; one 100 x 100 element is centred at 800/180', () => {
+  test('fitAll: empty canvas gives the identity; one 100 x 100 element is centred at 800/180, from any view', () => {
     m = mountEngine(1000, 800);
     const e = m.engine;
     e.setZoom(3);
     e.fitAll();
     expect(e.canvas.viewportTransform).toEqual([1, 0, 0, 1, 0, 0]);
     e.canvas.add(new Rect({ left: 50, top: 60, width: 100, height: 100, strokeWidth: 0, originX: 'left', originY: 'top' }));
+    e.canvas.setViewportTransform([0.3, 0, 0, 0.3, -250, 40]);
     e.fitAll();
     const [z, , , , px, py] = e.canvas.viewportTransform;
     expect(z).toBeCloseTo(800 / 180, 10);

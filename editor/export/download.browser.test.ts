@@ -1,5 +1,5 @@
 import { afterEach, expect, test, vi } from 'vitest';
-import { downloadFile, MAX_LINK_URL, REVOKE_DELAY_MS } from './download';
+import { downloadFile, REVOKE_DELAY_MS } from './download';
 import { captureDownloads } from './testing/fixtures';
 
 afterEach(() => {
@@ -31,18 +31,5 @@ test('a data URL is the link target itself and nothing is revoked', () => {
   vi.advanceTimersByTime(5000);
   expect(cap.list[0].href).toBe('data:image/png;base64,AAAA');
   expect(revoke).not.toHaveBeenCalled();
-  cap.restore();
-});
-
-test('a data URL too long for a link goes out as a blob of its own type and bytes', async () => {
-  vi.useFakeTimers();
-  const cap = captureDownloads();
-  const body = 'A'.repeat(MAX_LINK_URL);
-  downloadFile(`data:image/png;base64,${body}`, 'big.png');
-  const { href, blob, name } = cap.list[0];
-  expect(name).toBe('big.png');
-  expect(href).toMatch(/^blob:/);
-  expect(blob?.type).toBe('image/png');
-  expect(blob?.size).toBe((body.length / 4) * 3);
   cap.restore();
 });

@@ -2,15 +2,8 @@
 
 export const REVOKE_DELAY_MS = 1000;
 
-/**
- * Chromium refuses URLs longer than 2 MiB, so a long data URL would download
- * nothing at all; such a picture goes out as a blob instead.
- */
-export const MAX_LINK_URL = 2 * 1024 * 1024;
-
 /** Downloads a blob or a data URL under the file name. */
 export function downloadFile(data: Blob | string, fileName: string): void {
-  if (typeof data === 'string' && data.length > MAX_LINK_URL && data.startsWith('data:')) data = dataUrlToBlob(data);
   const href = typeof data === 'string' ? data : URL.createObjectURL(data);
   const link = document.createElement('a');
   link.href = href;
@@ -36,7 +29,3 @@ export function dataUrlToBytes(dataUrl: string): Uint8Array<ArrayBuffer> {
   return bytes;
 }
 
-export function dataUrlToBlob(dataUrl: string): Blob {
-  const type = /^data:([^;,]*)/.exec(dataUrl)?.[1] || 'application/octet-stream';
-  return new Blob([dataUrlToBytes(dataUrl)], { type });
-}

@@ -253,6 +253,14 @@ describe('scene operations', () => {
     expect(stored().find((r) => r.id === 'b')!.scene).toEqual(brokenScene());
   });
 
+  it('never writes a damaged name or creation time back', async () => {
+    store({ ...rec('a', 'A', 5), name: 7 as unknown as string, created: 'x' as unknown as number });
+    const c = await started(make());
+    c.scheduleSave();
+    vi.advanceTimersByTime(800);
+    expect(stored()[0]).toMatchObject({ id: 'a', name: 'Untitled scene', created: 1000 });
+  });
+
   it('numbers a new scene by the list length, even when that name exists', async () => {
     const c = await three();
     await c.deleteScene('b');

@@ -207,9 +207,7 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
       gridMode: e.gridMode, gridSize: e.gridSize, background: e.background, scale: e.scale,
     };
     this.loadingScene = true;
-    this.currentId = record.id;
-    this.currentName = record.name;
-    this.currentCreated = record.created;
+    this.adoptIdentity(record);
     try {
       const mode = isGridMode(record.gridMode) ? record.gridMode : e.gridMode;
       const size = isGridSize(record.gridSize) ? record.gridSize : e.gridSize;
@@ -239,6 +237,13 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
     return true;
   }
 
+  /** A damaged name or time is never carried into the records this scene writes. */
+  private adoptIdentity(record: SceneRecord): void {
+    this.currentId = record.id;
+    this.currentName = typeof record.name === 'string' ? record.name : 'Untitled scene';
+    this.currentCreated = Number.isFinite(record.created) ? record.created : this.now();
+  }
+
   private async loadOrTell(record: SceneRecord): Promise<boolean> {
     const ok = await this.loadRecord(record);
     if (!ok) this.deps.showToast(TEXT_LOAD_FAILED);
@@ -254,9 +259,7 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
     const active = getActiveSceneId();
     const first = this.sceneRecords.find((r) => r.id === active) ?? this.sceneRecords[0];
     if (!first) return;
-    this.currentId = first.id;
-    this.currentName = first.name;
-    this.currentCreated = first.created;
+    this.adoptIdentity(first);
     this.setView({ activeId: first.id });
     setActiveSceneId(first.id);
   }

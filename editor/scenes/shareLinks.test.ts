@@ -44,6 +44,12 @@ describe('share links', () => {
       expect(await decodeShareFragment(hash)).toBeNull();
     });
 
+  it('refuses a link that unpacks beyond the limit', async () => {
+    const frag = fragmentOf({ v: 1, scene: { pad: 'x'.repeat(5000) }, readonly: false });
+    expect(await decodeShareFragment(frag, 4000)).toBeNull();
+    expect(await decodeShareFragment(frag, 6000)).not.toBeNull();
+  });
+
   it('stops the encoded text at "&"', async () => {
     const frag = '#plotch=' + (await encodeSharePayload(null, true)) + '&x=1';
     expect(await decodeShareFragment(frag)).toEqual({ scene: null, readonly: true });

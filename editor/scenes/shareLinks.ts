@@ -26,6 +26,28 @@ export function base64ToBytes(b64: string): Uint8Array {
 
 const codec = () => import('fflate');
 
+/** A link of a few megabytes could otherwise unpack into gigabytes and take the page down. */
+export const MAX_SHARED_BYTES = 64 * 1024 * 1024;
+
+async function gunzipBounded(bytes: Uint8Array, limit = MAX_SHARED_BYTES): Promise<Uint8Array> {
+  const { Gunzip } = await codec();
+  const parts: Uint8Array[] = [];
+  let total = 0;
+  const stream = new Gunzip((chunk) => {
+    total += chunk.length;
+    if (total > limit) throw new Error('shared scene too large');
+    parts.push(chunk);
+  });
+  stream.push(bytes, true);
+  const out = new Uint8Array(total);
+  let at = 0;
+  for (const p of parts) {
+    out.set(p, at);
+    at += p.length;
+  }
+  return out;
+}
+
 export async function encodeSharePayload(scene: SceneData | null, readonly = false): Promise<string> {
   const { gzipSync, strToU8 } = await codec();
   const payload: SharePayload = { v: 1, scene, readonly };
@@ -41,12 +63,12 @@ export async function buildShareLink(
 const truthy = (v: unknown): boolean => v !== undefined && v !== false && v !== null && v !== 0 && v !== '';
 
 /** Reads a link fragment; null when there is none or it cannot be decoded. */
-export async function decodeShareFragment(hash: string): Promise<SharedScene | null> {
+export async function decodeShareFragment(hash: string, limit = MAX_SHARED_BYTES): Promise<SharedScene | null> {
   const m = /#plotch=([^&]+)/.exec(hash);
   if (!m) return null;
   try {
-    const { gunzipSync, strFromU8 } = await codec();
-    const value: unknown = JSON.parse(strFromU8(gunzipSync(base64ToBytes(decodeURIComponent(m[1])))));
+    const { strFromU8 } = await codec();
+    const value: unknown = JSON.parse(strFromU8(await gunzipBounded(base64ToBytes(decodeURIComponent(m[1])), limit)));
     if (typeof value === 'object' && value !== null && 'scene' in value && 'v' in value) {
       const p = value as { scene: SceneData | null; readonly?: unknown };
       return { scene: p.scene, readonly: truthy(p.readonly) };

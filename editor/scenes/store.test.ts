@@ -64,6 +64,27 @@ describe('loadScenes', () => {
     expect(ls.getItem(storageKeys.unreadableScenes)).toBe(stored);
   });
 
+  it('never writes the list over unreadable text it could not keep', () => {
+    ls.setItem(storageKeys.scenes, '{broken');
+    ls.setItem(storageKeys.plotches, JSON.stringify(rec('leg')));
+    ls.failKeys.add(storageKeys.unreadableScenes);
+    expect(loadScenes().map((r) => r.id)).toEqual(['leg']);
+    expect(ls.getItem(storageKeys.plotches)).not.toBeNull();
+    expect(saveScenes([rec('new')])).toBe(false);
+    expect(ls.getItem(storageKeys.scenes)).toBe('{broken');
+    ls.failKeys.clear();
+    vi.spyOn(console, 'info').mockImplementation(() => {});
+    expect(loadScenes().map((r) => r.id)).toEqual(['leg']);
+    expect(ls.getItem(storageKeys.plotches)).toBeNull();
+    expect(saveScenes([rec('new')])).toBe(true);
+    expect(ls.getItem(storageKeys.unreadableScenes)).toBe('{broken');
+  });
+
+  it('gives a stored record without an id a fresh one', () => {
+    ls.setItem(storageKeys.scenes, JSON.stringify([{ name: 'x', scene: null }, rec('b')]));
+    expect(loadScenes().map((r) => r.id)).toEqual([expect.stringMatching(/^[A-Za-z0-9_-]{10}$/), 'b']);
+  });
+
   it('reads a sound list in stored order without writing', () => {
     ls.setItem(storageKeys.scenes, JSON.stringify([rec('b'), rec('a')]));
     ls.writes = [];
@@ -73,6 +94,15 @@ describe('loadScenes', () => {
 });
 
 describe('saveScenes', () => {
+  it('writes the same text as the whole list\'s JSON', () => {
+    const list = [rec('a', { thumb: 'data:image/png;base64,AA', later: [1, { x: null }] }), rec('b'), { ...rec('c'), name: 'é"\\' }];
+    saveScenes(list);
+    saveScenes([list[2], list[0]]);
+    expect(ls.getItem(storageKeys.scenes)).toBe(JSON.stringify([list[2], list[0]]));
+    saveScenes([]);
+    expect(ls.getItem(storageKeys.scenes)).toBe('[]');
+  });
+
   it('answers false and leaves the stored list when the write throws', () => {
     saveScenes([rec('a')]);
     ls.failWrites = true;

@@ -52,11 +52,17 @@ function parse(text: string): { ok: true; value: unknown } | { ok: false } {
   }
 }
 
+/**
+ * Set when unreadable list text could not be kept: the list is then never
+ * written over it, so nothing is lost without a trace (saves report failure).
+ */
+let unreadableNotKept = false;
+
 function backUpUnreadable(text: string): void {
   try {
     store().setItem(storageKeys.unreadableScenes, text);
   } catch {
-    // Storage is full or gone: the list write that would replace it will fail too.
+    unreadableNotKept = true;
   }
 }
 
@@ -72,6 +78,8 @@ function migrateLegacy(): SceneList {
     }
     // Without an id the scene could never become the active one.
     if (typeof record.id !== 'string' || record.id === '') record.id = newSceneId();
+    // The legacy key stays, so the migration runs again once the list may be written.
+    if (unreadableNotKept) return [record];
     const s = store();
     s.setItem(storageKeys.scenesBackup, legacy);
     s.setItem(storageKeys.scenes, JSON.stringify([record]));
@@ -85,6 +93,7 @@ function migrateLegacy(): SceneList {
 }
 
 export function loadScenes(): SceneList {
+  unreadableNotKept = false;
   const text = read(storageKeys.scenes);
   if (text === null) return migrateLegacy();
   const parsed = parse(text);
@@ -92,15 +101,37 @@ export function loadScenes(): SceneList {
     const readable = parsed.value.filter(isPlainObject) as SceneRecord[];
     // Records that are not objects would vanish at the next write: keep the text first.
     if (readable.length !== parsed.value.length) backUpUnreadable(text);
+    for (const r of readable) {
+      // A record without an id could never be opened or saved on its own.
+      if (typeof r.id !== 'string' || r.id === '') r.id = newSceneId();
+    }
     return readable.map(migrateRecord);
   }
   backUpUnreadable(text);
   return migrateLegacy();
 }
 
+// Records are replaced, never changed, once they are in the list: the text of
+// the scenes not on the canvas is made once instead of at every save.
+const recordText = new WeakMap<SceneRecord, string>();
+
+/** The list's JSON text, the same as JSON.stringify of the whole list. */
+export function sceneListText(list: SceneList): string {
+  const parts = list.map((r) => {
+    let text = recordText.get(r);
+    if (text === undefined) {
+      text = JSON.stringify(r);
+      recordText.set(r, text);
+    }
+    return text;
+  });
+  return `[${parts.join(',')}]`;
+}
+
 export function saveScenes(list: SceneList): boolean {
+  if (unreadableNotKept) return false;
   try {
-    store().setItem(storageKeys.scenes, JSON.stringify(list));
+    store().setItem(storageKeys.scenes, sceneListText(list));
     return true;
   } catch {
     return false;

@@ -2,6 +2,8 @@
 export class MemoryStorage implements Storage {
   private items = new Map<string, string>();
   failWrites = false;
+  /** Keys whose writes throw, as a full storage does for a large value. */
+  failKeys = new Set<string>();
   writes: string[] = [];
   get length(): number { return this.items.size; }
   clear(): void { this.items.clear(); }
@@ -9,7 +11,7 @@ export class MemoryStorage implements Storage {
   key(i: number): string | null { return [...this.items.keys()][i] ?? null; }
   removeItem(key: string): void { this.items.delete(key); }
   setItem(key: string, value: string): void {
-    if (this.failWrites) throw new DOMException('full', 'QuotaExceededError');
+    if (this.failWrites || this.failKeys.has(key)) throw new DOMException('full', 'QuotaExceededError');
     this.writes.push(key);
     this.items.set(key, String(value));
   }

@@ -1,20 +1,6 @@
 import { expect, test, type Page } from '@playwright/test';
 
-type Engine = {
-  loadSceneJSON(d: unknown): Promise<void>;
-  toSceneJSON(): { objects: { left: number; top: number; qpId?: string }[] };
-  undo(): Promise<void>;
-  canUndo(): boolean;
-  getZoom(): number;
-  count(): number;
-  canvas: { viewportTransform: number[]; width: number; height: number; upperCanvasEl: HTMLCanvasElement };
-  bgEl: HTMLCanvasElement;
-  host: HTMLElement;
-};
-
-declare global {
-  interface Window { __plotch?: { engine: Engine } }
-}
+type Rec = { left?: number; top?: number; qpId?: string };
 
 /** Opens the editor on one stored empty scene, so that the drawing area shows. */
 async function openEditor(page: Page) {
@@ -89,12 +75,12 @@ test('a loaded element is moved with the real mouse, and the move is undone', as
   await page.mouse.move((a.x + b.x) / 2, (a.y + b.y) / 2, { steps: 5 });
   await page.mouse.move(b.x, b.y, { steps: 5 });
   await page.mouse.up();
-  const moved = await page.evaluate(() => window.__plotch!.engine.toSceneJSON().objects[0]);
+  const moved = await page.evaluate(() => window.__plotch!.engine.toSceneJSON().objects[0] as Rec);
   expect([moved.left, moved.top]).toEqual([300, 200]);
   expect(moved.qpId).toBe('rect0001');
   expect(await page.evaluate(() => window.__plotch!.engine.canUndo())).toBe(true);
   await page.evaluate(() => window.__plotch!.engine.undo());
-  const back = await page.evaluate(() => window.__plotch!.engine.toSceneJSON().objects[0]);
+  const back = await page.evaluate(() => window.__plotch!.engine.toSceneJSON().objects[0] as Rec);
   expect([back.left, back.top]).toEqual([200, 150]);
 });
 

@@ -14,15 +14,15 @@ const scene = {
   scene: { version: '7.3.1', objects: [rect('rrrrrrr1', 100), rect('rrrrrrr2', 220)], background: 'transparent' },
 };
 
-async function open(page: Page) {
+async function open(page: Page, rec = scene) {
   await page.addInitScript((rec) => {
     if (sessionStorage.getItem('seeded')) return;
     localStorage.setItem('quarnplotch:scenes', JSON.stringify([rec]));
     localStorage.setItem('quarnplotch:activeScene', rec.id);
     sessionStorage.setItem('seeded', '1');
-  }, scene);
+  }, rec);
   await page.goto('/');
-  await page.waitForFunction(() => (window.__plotch?.engine?.canvas.getObjects().length ?? 0) === 2);
+  await page.waitForFunction((n) => (window.__plotch?.engine?.canvas.getObjects().length ?? 0) === n, rec.scene.objects.length);
 }
 
 const dialog = (page: Page) => page.getByRole('dialog', { name: 'Export' });
@@ -123,4 +123,23 @@ test('Ctrl+Shift+C copies the drawing picture; Ctrl+P opens the print window', a
   });
   await page.keyboard.press('Control+Shift+C');
   await expect(page.getByText('Clipboard blocked')).toBeVisible();
+});
+
+test('frames block and DXF through the dialog', async ({ page }) => {
+  const frame = { ...rect('ffffffff', 400), fill: 'transparent', strokeWidth: 1, width: 199, height: 99, qpKind: 'frame', qpFrameName: 'Intro', qpFrameIndex: 1 };
+  await open(page, { ...scene, scene: { ...scene.scene, objects: [frame, ...scene.scene.objects] } });
+  await page.keyboard.press('Control+Shift+E');
+  await expect(dialog(page).getByText('Frames / slides (1)')).toBeVisible();
+  const zip = await exportWith(page, 'PNG (2x)');
+  expect(zip.suggestedFilename()).toBe('Plan-frames.zip');
+  // One stored entry, named after the scene and the frame.
+  expect((await bytesOf(zip)).toString('latin1')).toContain('Plan-Intro.png');
+  await expect(page.getByText('Exported 1 PNG frames')).toBeVisible();
+
+  await page.keyboard.press('Control+Shift+E');
+  await option(page, 'DXF').click();
+  const dxf = await exportWith(page, 'Export DXF');
+  expect(dxf.suggestedFilename()).toBe('Plan.dxf');
+  expect((await bytesOf(dxf)).toString('latin1')).toContain('AC1021');
+  await expect(page.getByText('Exported 2 shapes to DXF · 1 skipped (images/frames)')).toBeVisible();
 });

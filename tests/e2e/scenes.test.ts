@@ -138,3 +138,25 @@ test('a dropped picture lands where it falls, a dropped text file does nothing, 
   await expect(page.getByText('Pasted image')).toBeVisible();
   await expect(status(page, 'count')).toHaveText('2 els');
 });
+
+test('Ctrl+S downloads the scene on the canvas as a document, and it imports again', async ({ page }) => {
+  await seed(page, { [SCENES]: JSON.stringify([record('aaaaaaaaaa', 'Plan', 9, 'a', 'b')]) });
+  await open(page);
+  await expect(status(page, 'count')).toHaveText('2 els');
+  const download = page.waitForEvent('download');
+  await page.keyboard.press('Control+s');
+  const file = await download;
+  expect(file.suggestedFilename()).toBe('Quarn Plotch.quarnplotch');
+  await expect(page.getByText('Saved .quarnplotch')).toBeVisible();
+  const text = await (await file.createReadStream()).toArray().then((parts) => Buffer.concat(parts).toString('utf8'));
+  const doc = JSON.parse(text);
+  expect(Object.keys(doc)).toEqual(['id', 'name', 'created', 'modified', 'scene', 'gridMode', 'gridSize', 'background', 'scale', 'thumb']);
+  expect(doc).toMatchObject({ id: 'aaaaaaaaaa', name: 'Plan' });
+  const chooser = page.waitForEvent('filechooser');
+  await page.keyboard.press('Control+o');
+  await (await chooser).setFiles({ name: 'again.quarnplotch', mimeType: 'application/json', buffer: Buffer.from(text) });
+  await expect(page.getByText('Imported plotch')).toBeVisible();
+  const list = await storedList(page);
+  expect(list.map((r: { name: string }) => r.name)).toEqual(['Plan', 'Plan']);
+  expect(list[0].id).not.toBe(list[1].id);
+});

@@ -152,6 +152,7 @@ class GtkPlatform final : public Platform {
  private:
   static gboolean on_quit_signal(gpointer data) {
     auto* self = static_cast<GtkPlatform*>(data);
+
     if (self->window_) gtk_widget_destroy(GTK_WIDGET(self->window_));
     g_application_quit(G_APPLICATION(self->app_));
     return G_SOURCE_CONTINUE;

@@ -84,6 +84,18 @@ void Child::signal(int sig) const {
   if (pid_ > 0) kill(pid_, sig);
 }
 
+std::vector<int> pids_of(const std::string& exe) {
+  std::vector<int> pids;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code ec;
+    const fs::path target = fs::read_symlink(entry.path() / "exe", ec);
+    if (!ec && target == fs::path(exe)) pids.push_back(std::stoi(name));
+  }
+  return pids;
+}
+
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

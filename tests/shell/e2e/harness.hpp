@@ -73,6 +73,9 @@ class WebDriver {
   std::string session_;
 };
 
+// Process ids of running programs with this executable.
+std::vector<int> pids_of(const std::string& exe);
+
 std::string release_binary();
 std::string automation_binary();
 

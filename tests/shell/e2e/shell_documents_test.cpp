@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <filesystem>
 
 #include "harness.hpp"
@@ -38,6 +40,18 @@ void listen_in_page(WebDriver& driver) {
   ASSERT_EQ(ok, true);
 }
 
+// Whether the editor imports launch documents: true once the document shows
+// in the stored scene list; false when the editor never asked for it.
+std::optional<bool> wait_for_launch_import(WebDriver& driver, const std::string& name) {
+  if (!driver.wait_for(kEngineReady, 30)) return false;
+  if (wait_until(30, [&] { return has_scene(driver, name); })) return true;
+  const json pending = driver.execute_async(
+      "const done = arguments[0];"
+      "window.__plotchShell.invoke('take_launch_file').then(done, (e) => done(String(e)));");
+  if (pending.is_string() && pending.get<std::string>().find(name) != std::string::npos) return false;
+  return std::nullopt;  // asked for and then lost: a fault
+}
+
 class DocumentsTest : public ::testing::Test {
  protected:
   std::string write_doc(const std::string& relative, const std::string& name) {
@@ -55,11 +69,23 @@ class DocumentsTest : public ::testing::Test {
 };
 
 TEST_F(DocumentsTest, LocalStorageSurvivesARestart) {
+  const char* kStoredScenes = "return localStorage.getItem('quarnplotch:scenes')";
+  const std::string doc = write_doc("Kept Plan.quarnplotch", "E2E Kept Plan");
+  json scenes;
   {
     WebDriver driver;
-    ASSERT_TRUE(driver.start());
+    ASSERT_TRUE(driver.start({doc}));
     ASSERT_TRUE(driver.wait_for(kReady, 30));
+    // With the editor's import in place, the imported scene must come back too.
+    const auto imported = wait_for_launch_import(driver, "E2E Kept Plan");
+    ASSERT_TRUE(imported.has_value());
+    if (*imported) scenes = driver.execute(kStoredScenes);
     driver.execute("localStorage.setItem('plotch-e2e-probe', 'kept'); return null");
+    // Closed the way a desktop session closes it, at once after the write.
+    const std::vector<int> pids = pids_of(automation_binary());
+    ASSERT_EQ(pids.size(), 1u);
+    kill(pids[0], SIGTERM);
+    ASSERT_TRUE(wait_until(30, [&] { return pids_of(automation_binary()).empty(); }));
     driver.stop();
   }
   ASSERT_TRUE(wait_until(30, [&] { return !sandbox.instance_running(); }));
@@ -67,18 +93,17 @@ TEST_F(DocumentsTest, LocalStorageSurvivesARestart) {
   ASSERT_TRUE(driver.start());
   ASSERT_TRUE(driver.wait_for(kReady, 30));
   EXPECT_EQ(driver.execute("return localStorage.getItem('plotch-e2e-probe')"), "kept");
-}
-
-// Whether the editor imports launch documents: true once the document shows
-// in the stored scene list; false when the editor never asked for it.
-std::optional<bool> wait_for_launch_import(WebDriver& driver, const std::string& name) {
-  if (!driver.wait_for(kEngineReady, 30)) return false;
-  if (wait_until(30, [&] { return has_scene(driver, name); })) return true;
-  const json pending = driver.execute_async(
-      "const done = arguments[0];"
-      "window.__plotchShell.invoke('take_launch_file').then(done, (e) => done(String(e)));");
-  if (pending.is_string() && pending.get<std::string>().find(name) != std::string::npos) return false;
-  return std::nullopt;  // asked for and then lost: a fault
+  if (scenes.is_string()) {
+    const auto ids = [](const json& text) {
+      json out = json::array();
+      for (const json& r : json::parse(text.get<std::string>())) out.push_back(r.value("id", ""));
+      return out;
+    };
+    ASSERT_TRUE(driver.wait_for(kEngineReady, 30));
+    const json after = driver.execute(kStoredScenes);
+    ASSERT_TRUE(after.is_string());
+    EXPECT_EQ(ids(after), ids(scenes));
+  }
 }
 
 // Needs the editor's launch-document import: checks the stored scene list.
