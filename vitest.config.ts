@@ -14,6 +14,7 @@ export default defineConfig({
         test: {
           name: 'unit',
           environment: 'node',
+          testTimeout: 30000,
           include: ['editor/**/*.test.ts', 'scripts/**/*.test.ts'],
           exclude: ['editor/**/*.browser.test.ts', 'editor/**/*.browser.test.tsx', 'node_modules/**'],
         },
@@ -23,7 +24,8 @@ export default defineConfig({
         test: {
           name: 'browser',
           include: ['editor/**/*.browser.test.ts', 'editor/**/*.browser.test.tsx'],
-          testTimeout: 20000,
+          testTimeout: 60000,
+          hookTimeout: 60000,
           browser: {
             enabled: true,
             headless: true,

@@ -3,6 +3,7 @@
 import { createServer } from 'vite';
 import { chromium } from 'playwright';
 import { fileURLToPath } from 'node:url';
+import { cpus, loadavg } from 'node:os';
 
 const root = fileURLToPath(new URL('..', import.meta.url));
 const port = Number(process.env.BENCH_PORT ?? 4311);
@@ -29,6 +30,8 @@ try {
   const results = await page.evaluate(() => window.__bench);
   const ms = (n) => `${n.toFixed(1)} ms`.padStart(10);
   console.log('engine bench: mixed scenes (rectangles, ellipses, paths, texts, groups), headless Chromium, 1280 x 800');
+  // Figures scale with whatever else the machine runs: say how busy it was.
+  console.log(`machine: ${cpus().length} cores, load average ${loadavg()[0].toFixed(1)} at the end of the run`);
   console.log('  elements   load       write      commit     pan median  pan p95    heap after load  scene text');
   for (const r of results) {
     const heap = r.heapMB === null ? 'n/a' : `${r.heapMB.toFixed(1)} MB`;

@@ -231,6 +231,24 @@ describe('element operations', () => {
     expect(n.qpKind).toBeUndefined();
   });
 
+  test('replaceObject of a member of a multiple selection puts the replacement in its place there', () => {
+    m = mountEngine();
+    const e = m.engine;
+    const [a, b] = [rect({ left: 10, top: 10 }), rect({ left: 200, top: 100 })];
+    e.canvas.add(a, b);
+    e.canvas.setActiveObject(new ActiveSelection([a, b], { canvas: e.canvas }));
+    const n = rect({ left: 300, top: 100, fill: '#0000ff' });
+    e.replaceObject(b, n);
+    const sel = e.canvas.getActiveObject() as ActiveSelection;
+    expect(sel.getObjects()).toEqual([a, n]);
+    expect(e.canvas.getObjects()).toEqual([a, n]);
+    expect(b.group).toBeUndefined();
+    const written = JSON.parse(e.serialize()).objects;
+    expect(written.map((r: { left: number; fill: string }) => [r.left, r.fill])).toEqual([[10, '#ff0000'], [300, '#0000ff']]);
+    e.canvas.discardActiveObject();
+    expect([n.left, n.top]).toEqual([300, 100]);
+  });
+
   test('cloneCommon gives the bounding box corner and the look, nothing of scale', () => {
     m = mountEngine();
     const e = m.engine;

@@ -172,11 +172,21 @@ P.replaceObject = function (this: CanvasEngine, oldElement: FabricObject, newEle
   newElement.selectable = oldElement.selectable;
   newElement.evented = oldElement.evented;
   const index = this.canvas.getObjects().indexOf(oldElement);
-  const wasActive = this.canvas.getActiveObject() === oldElement;
+  const active = this.canvas.getActiveObject();
+  const wasActive = active === oldElement;
+  // The canvas leaves a removed member inside the multiple selection, still drawn with it:
+  // take it out first (its scene placement comes back) and put the replacement in its place.
+  const selection = active instanceof ActiveSelection && active.getObjects().includes(oldElement) ? active : null;
+  const slot = selection ? selection.getObjects().indexOf(oldElement) : -1;
+  if (selection) selection.remove(oldElement);
   this.canvas.remove(oldElement);
   this.canvas.add(newElement);
   if (index >= 0) this.canvas.moveObjectTo(newElement, index);
   if (wasActive) this.canvas.setActiveObject(newElement);
+  if (selection) {
+    selection.insertAt(slot, newElement);
+    selection.setCoords();
+  }
 };
 
 P.cloneCommon = function (this: CanvasEngine, element: FabricObject): CommonOptions {

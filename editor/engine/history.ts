@@ -1,6 +1,6 @@
 // Undo history: snapshots of the scene as JSON texts.
 import { CanvasEngine } from './CanvasEngine';
-import { inLoadOrder, makeElements, showElements } from './sceneData';
+import { inLoadOrder, loadsPending, makeElements, showElements } from './sceneData';
 import { HISTORY_LIMIT } from './tables';
 
 declare module './CanvasEngine' {
@@ -33,11 +33,12 @@ P.commit = function (this: CanvasEngine) {
   this.emit();
 };
 
+async function showSnapshot(engine: CanvasEngine, snapshot: string) {
+  showElements(engine, await makeElements(JSON.parse(snapshot)));
+}
+
 P.restore = function (this: CanvasEngine, snapshot: string) {
-  return inLoadOrder(this, async () => {
-    const elements = await makeElements(JSON.parse(snapshot));
-    showElements(this, elements);
-  }).then(() => this.emit());
+  return inLoadOrder(this, () => showSnapshot(this, snapshot)).then(() => this.emit());
 };
 
 P.canUndo = function (this: CanvasEngine) {
@@ -48,16 +49,31 @@ P.canRedo = function (this: CanvasEngine) {
   return this.hpos < this.history.length - 1;
 };
 
-P.undo = async function (this: CanvasEngine) {
-  if (this.viewOnly || !this.canUndo()) return;
-  this.hpos -= 1;
-  await this.restore(this.history[this.hpos]);
+/**
+ * One step through the history, taken when its turn in the load queue comes: a press that
+ * follows a load still under way, or presses faster than pictures decode, then act on the
+ * history as it stands by then, so the canvas always ends on the snapshot at `hpos`.
+ */
+function step(engine: CanvasEngine, by: -1 | 1): Promise<void> {
+  const can = () => (by < 0 ? engine.canUndo() : engine.canRedo());
+  // With nothing queued the answer is known now; behind a queued step it is known only then.
+  if (engine.viewOnly || (!loadsPending(engine) && !can())) return Promise.resolve();
+  return inLoadOrder(engine, async () => {
+    if (!can()) return false;
+    engine.hpos += by;
+    await showSnapshot(engine, engine.history[engine.hpos]);
+    return true;
+  }).then((shown) => {
+    if (shown) engine.emit();
+  });
+}
+
+P.undo = function (this: CanvasEngine) {
+  return step(this, -1);
 };
 
-P.redo = async function (this: CanvasEngine) {
-  if (this.viewOnly || !this.canRedo()) return;
-  this.hpos += 1;
-  await this.restore(this.history[this.hpos]);
+P.redo = function (this: CanvasEngine) {
+  return step(this, 1);
 };
 
 P.clearScene = function (this: CanvasEngine) {

@@ -300,6 +300,19 @@ describe('history', () => {
     expect(e.suppressHistory).toBe(false);
   });
 
+  test('an undo pressed while a load is under way cannot bring back the old scene', async () => {
+    m = mountEngine();
+    const e = m.engine;
+    draw(m);
+    draw(m, 30);
+    const loading = e.loadSceneJSON({ version: '7.3.1', background: 'transparent', objects: [{ type: 'Image', src: pngDataURL(), qpId: 'newscene' }] });
+    const undo = e.undo();
+    await Promise.all([loading, undo]);
+    expect(e.canvas.getObjects().map((o) => o.qpId)).toEqual(['newscene']);
+    expect([e.history.length, e.hpos, e.canUndo()]).toEqual([1, 0, false]);
+    expect(e.serialize()).toBe(e.history[0]);
+  });
+
   test('clearScene is one undoable step; redo clears again', async () => {
     m = mountEngine();
     const e = m.engine;

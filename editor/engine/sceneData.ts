@@ -44,12 +44,13 @@ P.count = function (this: CanvasEngine) {
   return this.canvas.getObjects().length;
 };
 
-const methodKeys = new Map<string, boolean>();
+const methodKeys = new Map<ElementType, Map<string, boolean>>();
 
 /** Whether `key` names a function of elements of `type` (so a record must not overwrite it). */
 export function isMethodKey(type: ElementType, key: string): boolean {
-  const id = `${type}\u0000${key}`;
-  let known = methodKeys.get(id);
+  let ofType = methodKeys.get(type);
+  if (!ofType) methodKeys.set(type, (ofType = new Map()));
+  let known = ofType.get(key);
   if (known === undefined) {
     known = key in Object.prototype;
     let proto: object | null = classRegistry.getClass<{ prototype: object }>(type).prototype;
@@ -61,7 +62,7 @@ export function isMethodKey(type: ElementType, key: string): boolean {
       }
       proto = Object.getPrototypeOf(proto);
     }
-    methodKeys.set(id, known);
+    ofType.set(key, known);
   }
   return known;
 }
@@ -171,6 +172,11 @@ export function inLoadOrder<T>(engine: CanvasEngine, job: () => Promise<T>): Pro
   });
   queue.tail = run.catch(() => undefined);
   return run;
+}
+
+/** Whether a load or restore is queued or under way. */
+export function loadsPending(engine: CanvasEngine): boolean {
+  return (queues.get(engine)?.pending ?? 0) > 0;
 }
 
 P.loadSceneJSON = function (this: CanvasEngine, data: SceneData | string | null | undefined) {

@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { userEvent } from 'vitest/browser';
 import '../ui/styles/index.css';
 import { mount, type Mounted } from '../ui/dialogs/mountForTest';
@@ -14,6 +14,13 @@ const scenes: SceneEntry[] = [
   { id: 'bbbbbbbbbb', name: '<img src=x onerror=alert(1)>', created: now, modified: now - 90_000, thumb: 'https://example.com/x.png' },
   { id: 'cccccccccc', name: 'Gamma', created: now, modified: now - 24 * 3600_000 },
 ];
+
+// The times shown are relative to now: hold the clock where the fixture was made.
+beforeEach(() => {
+  vi.useFakeTimers({ toFake: ['Date'] });
+  vi.setSystemTime(now);
+});
+afterEach(() => vi.useRealTimers());
 
 let mounted: Mounted | null = null;
 afterEach(() => {

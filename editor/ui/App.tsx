@@ -20,6 +20,7 @@ import {
 import { useChromeActions, usePrefsCell } from './actions';
 import type { KeyContext } from './keyboard';
 import { useKeyboardShortcuts } from './keyboard';
+import { ReadOnlyBanner, SplashOverlay } from './AppOverlays';
 import { Modal } from './Modal';
 import { applyPanelColors } from './panelColors';
 import { handleDragOver, handleDrop, handlePaste, insertImage, type PictureDeps } from './pictureInsert';
@@ -40,23 +41,10 @@ declare global {
   }
 }
 
-export const SPLASH_FADE_MS = 360;
 export const SPLASH_GONE_MS = 1900;
 export const STARTUP_DELAY_MS = 50;
 
 const fill: CSSProperties = { position: 'absolute', inset: 0 };
-
-const splashStyle = (ready: boolean): CSSProperties => ({
-  position: 'fixed', inset: 0, zIndex: 99999, background: '#0a0a0c', display: 'flex',
-  alignItems: 'center', justifyContent: 'center', pointerEvents: 'none',
-  opacity: ready ? 0 : 1, transition: `opacity ${SPLASH_FADE_MS}ms var(--ease)`,
-});
-
-const bannerStyle: CSSProperties = {
-  position: 'fixed', left: '50%', transform: 'translateX(-50%)', top: 'calc(var(--toolbar-h) + 10px)',
-  zIndex: 200, pointerEvents: 'none', background: 'var(--accent)', color: '#fff', fontSize: 'var(--text-sm)',
-  padding: '5px 14px', borderRadius: 'var(--radius-pill)', boxShadow: '0 4px 12px #00000050',
-};
 
 interface CanvasMenu { x: number; y: number; el: FabricObject; }
 
@@ -253,11 +241,7 @@ export function App() {
 
   return (
     <div id="app" style={{ display: 'flex', flexDirection: 'column', height: '100%' }}>
-      {!splashGone && (
-        <div className="app-splash" style={splashStyle(ready)}>
-          <img src="/splash.svg" alt="Quarn Plotch" style={{ width: '100%', height: '100%', objectFit: 'contain' }} />
-        </div>
-      )}
+      {!splashGone && <SplashOverlay ready={ready} />}
       <Toolbar
         tool={tool}
         onPick={pickFromToolbar}
@@ -295,7 +279,7 @@ export function App() {
           onClose={() => scenes.setHomeOpen(false)}
         />
       )}
-      {view.readOnlyView && <div className="readonly-banner" style={bannerStyle}>Read-only — viewing a shared plotch</div>}
+      {view.readOnlyView && <ReadOnlyBanner />}
       <div className="canvas-area" style={{ flex: 1, minHeight: 0, position: 'relative', overflow: 'hidden' }}>
         <canvas ref={bgCanvasRef} style={{ ...fill, zIndex: 0, pointerEvents: 'none' }} />
         <div ref={hostRef} style={{ ...fill, zIndex: 1 }} />

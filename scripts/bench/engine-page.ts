@@ -94,38 +94,6 @@ async function measure(engine: CanvasEngine, size: number): Promise<Figures> {
     await nextFrame();
   }
   engine.resetZoom();
-  for (const o of engine.canvas.getObjects()) o.objectCaching = false;
-  const frames2: number[] = [];
-  for (let i = 0; i <= steps; i++) {
-    const f = i / steps;
-    const vpt = engine.canvas.viewportTransform;
-    vpt[4] = -f * (sceneW - 1280);
-    vpt[5] = -f * Math.max(0, sceneH - 800);
-    const s = performance.now();
-    engine.canvas.setViewportTransform(vpt);
-    engine.drawGrid();
-    engine.canvas.renderAll();
-    frames2.push(performance.now() - s);
-    await nextFrame();
-  }
-  console.log(`uncached ${size}: median ${quantile(frames2, 0.5).toFixed(1)} p95 ${quantile(frames2, 0.95).toFixed(1)}`);
-  const frames3: number[] = [];
-  engine.gridMode = 'off';
-  for (let i = 0; i <= steps; i++) {
-    const f = i / steps;
-    const vpt = engine.canvas.viewportTransform;
-    vpt[4] = -f * (sceneW - 1280);
-    vpt[5] = -f * Math.max(0, sceneH - 800);
-    const s = performance.now();
-    engine.canvas.setViewportTransform(vpt);
-    engine.drawGrid();
-    engine.canvas.renderAll();
-    frames3.push(performance.now() - s);
-    await nextFrame();
-  }
-  engine.gridMode = 'dot';
-  console.log(`uncached no grid ${size}: median ${quantile(frames3, 0.5).toFixed(1)} p95 ${quantile(frames3, 0.95).toFixed(1)}`);
-  engine.resetZoom();
   return { size, load, write, commit, panMedian: quantile(frames, 0.5), panP95: quantile(frames, 0.95), heapMB: heap, textMB: text.length / 2 ** 20 };
 }
 

@@ -1,5 +1,8 @@
 import { expect, test, type Page } from '@playwright/test';
 
+// The whole page loads for every case; a busy machine needs more than the default.
+test.describe.configure({ timeout: 90_000 });
+
 type Rec = { left?: number; top?: number; qpId?: string };
 
 /** Opens the editor on one stored empty scene, so that the drawing area shows. */

@@ -79,6 +79,7 @@ class GtkPlatform final : public Platform {
     for (std::string& a : args_) argv.push_back(a.data());
     argv.push_back(nullptr);
     const int status = g_application_run(G_APPLICATION(app_), static_cast<int>(args_.size()), argv.data());
+    let_storage_settle();
     if (main_failed_) {
       error = setup_error_;
       return 101;
@@ -171,6 +172,21 @@ class GtkPlatform final : public Platform {
     }
     if (!self->window_) self->create_main_window();
     return 0;
+  }
+
+  // The web engine commits local storage in batches about half a second after
+  // a write, in its network process, which ends with ours. Releasing the data
+  // store and keeping the (now windowless) process a moment longer lets the
+  // last autosave reach the disk.
+  void let_storage_settle() {
+    if (!web_context_) return;
+    g_object_unref(web_context_);
+    web_context_ = nullptr;
+    const gint64 until = g_get_monotonic_time() + 800 * 1000;
+    while (g_get_monotonic_time() < until) {
+      while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+      g_usleep(20 * 1000);
+    }
   }
 
   void fail_setup(const std::string& what) {

@@ -235,14 +235,14 @@ std::optional<json> WebDriver::request(const std::string& method, const std::str
   return reply;
 }
 
-bool WebDriver::start(const std::vector<std::string>& args) {
+bool WebDriver::start(const std::vector<std::string>& args, const std::string& binary, int timeout_s) {
   json argv = json::array({"--automation"});
   for (const std::string& a : args) argv.push_back(a);
   const json caps = {{"capabilities",
                       {{"alwaysMatch",
                         {{"browserName", "QuarnPlotch"},
-                         {"webkitgtk:browserOptions", {{"binary", automation_binary()}, {"args", argv}}}}}}}};
-  const auto reply = request("POST", "/session", caps, 30);
+                         {"webkitgtk:browserOptions", {{"binary", binary}, {"args", argv}}}}}}}};
+  const auto reply = request("POST", "/session", caps, timeout_s);
   if (!reply || !reply->contains("value") || !(*reply)["value"].contains("sessionId")) return false;
   session_ = (*reply)["value"]["sessionId"];
   return true;

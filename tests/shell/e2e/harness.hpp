@@ -54,12 +54,16 @@ class Sandbox {
   Child bus_;
 };
 
+std::string release_binary();
+std::string automation_binary();
+
 class WebDriver {
  public:
   WebDriver();
   ~WebDriver();
   // Starts the automation build with these extra arguments; false when no session came up.
-  bool start(const std::vector<std::string>& args = {});
+  bool start(const std::vector<std::string>& args = {}, const std::string& binary = automation_binary(),
+             int timeout_s = 90);
   void stop();
   json execute(const std::string& script, const json& args = json::array());
   json execute_async(const std::string& script, const json& args = json::array());
@@ -75,8 +79,5 @@ class WebDriver {
 
 // Process ids of running programs with this executable.
 std::vector<int> pids_of(const std::string& exe);
-
-std::string release_binary();
-std::string automation_binary();
 
 }  // namespace e2e

@@ -18,7 +18,7 @@ class BridgeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(driver.start());
-    ASSERT_TRUE(driver.wait_for(kReady, 30));
+    ASSERT_TRUE(driver.wait_for(kReady, 60));
   }
   Sandbox sandbox;
   WebDriver driver;

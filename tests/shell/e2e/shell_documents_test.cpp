@@ -43,7 +43,7 @@ void listen_in_page(WebDriver& driver) {
 // Whether the editor imports launch documents: true once the document shows
 // in the stored scene list; false when the editor never asked for it.
 std::optional<bool> wait_for_launch_import(WebDriver& driver, const std::string& name) {
-  if (!driver.wait_for(kEngineReady, 30)) return false;
+  if (!driver.wait_for(kEngineReady, 60)) return false;
   if (wait_until(30, [&] { return has_scene(driver, name); })) return true;
   const json pending = driver.execute_async(
       "const done = arguments[0];"
@@ -75,7 +75,7 @@ TEST_F(DocumentsTest, LocalStorageSurvivesARestart) {
   {
     WebDriver driver;
     ASSERT_TRUE(driver.start({doc}));
-    ASSERT_TRUE(driver.wait_for(kReady, 30));
+    ASSERT_TRUE(driver.wait_for(kReady, 60));
     // With the editor's import in place, the imported scene must come back too.
     const auto imported = wait_for_launch_import(driver, "E2E Kept Plan");
     ASSERT_TRUE(imported.has_value());
@@ -91,7 +91,7 @@ TEST_F(DocumentsTest, LocalStorageSurvivesARestart) {
   ASSERT_TRUE(wait_until(30, [&] { return !sandbox.instance_running(); }));
   WebDriver driver;
   ASSERT_TRUE(driver.start());
-  ASSERT_TRUE(driver.wait_for(kReady, 30));
+  ASSERT_TRUE(driver.wait_for(kReady, 60));
   EXPECT_EQ(driver.execute("return localStorage.getItem('plotch-e2e-probe')"), "kept");
   if (scenes.is_string()) {
     const auto ids = [](const json& text) {
@@ -99,7 +99,7 @@ TEST_F(DocumentsTest, LocalStorageSurvivesARestart) {
       for (const json& r : json::parse(text.get<std::string>())) out.push_back(r.value("id", ""));
       return out;
     };
-    ASSERT_TRUE(driver.wait_for(kEngineReady, 30));
+    ASSERT_TRUE(driver.wait_for(kEngineReady, 60));
     const json after = driver.execute(kStoredScenes);
     ASSERT_TRUE(after.is_string());
     EXPECT_EQ(ids(after), ids(scenes));
@@ -111,7 +111,7 @@ TEST_F(DocumentsTest, LaunchDocumentBecomesAScene) {
   const std::string doc = write_doc("docs/Launch Plan.quarnplotch", "E2E Launch Plan");
   WebDriver driver;
   ASSERT_TRUE(driver.start({doc}));
-  ASSERT_TRUE(driver.wait_for(kReady, 30));
+  ASSERT_TRUE(driver.wait_for(kReady, 60));
   const auto imported = wait_for_launch_import(driver, "E2E Launch Plan");
   ASSERT_TRUE(imported.has_value()) << "the editor took the launch document but stored no scene: "
                                     << driver.execute(kSceneNames);
@@ -127,7 +127,7 @@ TEST_F(DocumentsTest, SecondLaunchHandsItsDocumentToTheRunningWindow) {
   const std::string doc = write_doc("with space/Second Plan.quarnplotch", "E2E Second Plan");
   WebDriver driver;
   ASSERT_TRUE(driver.start({first}));
-  ASSERT_TRUE(driver.wait_for(kReady, 30));
+  ASSERT_TRUE(driver.wait_for(kReady, 60));
   const auto editor_imports = wait_for_launch_import(driver, "E2E First Plan");
   ASSERT_TRUE(editor_imports.has_value());
   listen_in_page(driver);

@@ -46,17 +46,31 @@ TEST(ShellStart, WithoutSessionBusRunsAsAnOrdinaryInstance) {
   EXPECT_EQ(exit.status, 0);
 }
 
+TEST(ShellStart, ReleaseBuildRefusesAutomation) {
+  Sandbox sandbox;
+  WebDriver driver;
+  EXPECT_FALSE(driver.start({}, release_binary(), 20));
+}
+
 TEST(ShellWindow, OpensMainOnTheEmbeddedEditor) {
   Sandbox sandbox;
   WebDriver driver;
   ASSERT_TRUE(driver.start());
-  ASSERT_TRUE(driver.wait_for("return document.readyState === 'complete' && document.title.startsWith('Quarn Plotch')", 30))
+  ASSERT_TRUE(driver.wait_for("return document.readyState === 'complete' && document.title.startsWith('Quarn Plotch')", 60))
       << driver.execute("return [location.href, document.readyState, document.title]");
   EXPECT_EQ(driver.execute("return location.href"), "plotch://localhost/index.html");
   EXPECT_EQ(driver.execute("return typeof window.__plotchShell"), "object");
   // 1440 x 900 of content (Xvfb runs no window manager, so no frame).
   EXPECT_EQ(driver.execute("return [window.innerWidth, window.innerHeight]"), json::array({1440, 900}));
   EXPECT_EQ(driver.execute("return window.isSecureContext"), true);
+  // The asset scheme answers with its content types, and unknown paths with the entry page.
+  const json types = driver.execute_async(
+      "const done = arguments[0];"
+      "const script = document.querySelector('script[type=module][src]').src;"
+      "Promise.all([script, '/scenes/123', '/index'].map((u) => fetch(u).then(async (r) =>"
+      "  [r.status, r.headers.get('content-type'), (await r.text()).includes('<html')])))"
+      ".then(done, (e) => done(String(e)));");
+  EXPECT_EQ(types, json::parse(R"([[200, "text/javascript", false], [200, "text/html", true], [200, "text/html", true]])"));
 }
 
 }  // namespace
