@@ -1,7 +1,8 @@
 import { describe, expect, it } from 'vitest';
-import { regionOfBoxes, thumbnailSize } from './bounds';
+import { contentRegion } from '../export/region';
+import { thumbnailSize } from './bounds';
 
-describe('regionOfBoxes', () => {
+describe('contentRegion', () => {
   it.each([
     ['no boxes: the view', [], { left: 0, top: 0, width: 1600, height: 900 }],
     ['one box', [{ left: 100, top: 50, width: 200, height: 100 }], { left: 76, top: 26, width: 248, height: 148 }],
@@ -10,7 +11,7 @@ describe('regionOfBoxes', () => {
       { left: -50, top: -20, width: 30, height: 5 },
     ], { left: -74, top: -44, width: 208, height: 178 }],
   ])('%s', (_l, boxes, expected) => {
-    expect(regionOfBoxes(boxes, 1600, 900)).toEqual(expected);
+    expect(contentRegion(boxes, 1600, 900)).toEqual(expected);
   });
 });
 

@@ -1,6 +1,8 @@
 // Share links: the scene data, gzipped and Base64-encoded, in the address after "#plotch=".
 import type { SceneData } from '../engine/types';
 import type { SharedSceneLink } from './sceneController';
+// The PDF writer in the main code already carries this codec, so a lazy import would gain nothing.
+import { Gunzip, gzipSync, strFromU8, strToU8 } from 'fflate';
 
 export interface SharePayload { v: number; scene: SceneData | null; readonly: boolean; }
 export type SharedScene = SharedSceneLink;
@@ -24,13 +26,11 @@ export function base64ToBytes(b64: string): Uint8Array {
   return bytes;
 }
 
-const codec = () => import('fflate');
 
 /** A link of a few megabytes could otherwise unpack into gigabytes and take the page down. */
 export const MAX_SHARED_BYTES = 64 * 1024 * 1024;
 
 async function gunzipBounded(bytes: Uint8Array, limit = MAX_SHARED_BYTES): Promise<Uint8Array> {
-  const { Gunzip } = await codec();
   const parts: Uint8Array[] = [];
   let total = 0;
   const stream = new Gunzip((chunk) => {
@@ -49,7 +49,6 @@ async function gunzipBounded(bytes: Uint8Array, limit = MAX_SHARED_BYTES): Promi
 }
 
 export async function encodeSharePayload(scene: SceneData | null, readonly = false): Promise<string> {
-  const { gzipSync, strToU8 } = await codec();
   const payload: SharePayload = { v: 1, scene, readonly };
   return encodeURIComponent(bytesToBase64(gzipSync(strToU8(JSON.stringify(payload)), { level: 6 })));
 }
@@ -67,7 +66,6 @@ export async function decodeShareFragment(hash: string, limit = MAX_SHARED_BYTES
   const m = /#plotch=([^&]+)/.exec(hash);
   if (!m) return null;
   try {
-    const { strFromU8 } = await codec();
     const value: unknown = JSON.parse(strFromU8(await gunzipBounded(base64ToBytes(decodeURIComponent(m[1])), limit)));
     if (typeof value === 'object' && value !== null && 'scene' in value && 'v' in value) {
       const p = value as { scene: SceneData | null; readonly?: unknown };

@@ -2,7 +2,8 @@
 // 5,000-element scene (build the record, render the thumbnail, write the list).
 import { CanvasEngine } from '../../editor/engine/index';
 import { SceneController } from '../../editor/scenes/sceneController';
-import { contentBounds, makeThumbnail, renderSceneRegion } from '../../editor/scenes/thumbnail';
+import { contentBounds, makeThumbnail } from '../../editor/scenes/thumbnail';
+import { renderRegionCanvas } from '../../editor/export/render';
 import { saveScenes } from '../../editor/scenes/store';
 import { thumbnailSize } from '../../editor/scenes/bounds';
 
@@ -64,7 +65,7 @@ async function run() {
   const region = contentBounds(engine.canvas);
   const boundsMs = performance.now() - t;
   t = performance.now();
-  const pic = renderSceneRegion(engine.canvas, region, thumbnailSize(region).factor);
+  const pic = renderRegionCanvas(engine.canvas, region, thumbnailSize(region).factor);
   const renderMs = performance.now() - t;
   t = performance.now();
   pic.toDataURL('image/png');

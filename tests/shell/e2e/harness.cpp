@@ -267,6 +267,12 @@ json WebDriver::execute_async(const std::string& script, const json& args) {
   return (*reply)["value"];
 }
 
+json WebDriver::set_window_rect(int width, int height) {
+  const auto reply =
+      request("POST", "/session/" + session_ + "/window/rect", {{"width", width}, {"height", height}}, 30);
+  return reply && reply->contains("value") ? (*reply)["value"] : json();
+}
+
 bool WebDriver::wait_for(const std::string& script, double seconds) {
   return wait_until(seconds, [&] { return execute(script) == json(true); });
 }

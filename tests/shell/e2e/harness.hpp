@@ -67,6 +67,7 @@ class WebDriver {
   void stop();
   json execute(const std::string& script, const json& args = json::array());
   json execute_async(const std::string& script, const json& args = json::array());
+  json set_window_rect(int width, int height);
   // Polls the script until it answers true.
   bool wait_for(const std::string& script, double seconds);
 

@@ -68,9 +68,19 @@ TEST(ShellWindow, OpensMainOnTheEmbeddedEditor) {
       "const done = arguments[0];"
       "const script = document.querySelector('script[type=module][src]').src;"
       "Promise.all([script, '/scenes/123', '/index'].map((u) => fetch(u).then(async (r) =>"
-      "  [r.status, r.headers.get('content-type'), (await r.text()).includes('<html')])))"
+      "  [r.status, r.headers.get('content-type'), /^\\s*<!doctype html/i.test(await r.text())])))"
       ".then(done, (e) => done(String(e)));");
   EXPECT_EQ(types, json::parse(R"([[200, "text/javascript", false], [200, "text/html", true], [200, "text/html", true]])"));
+}
+
+TEST(ShellWindow, CannotBeMadeSmallerThanItsMinimum) {
+  Sandbox sandbox;
+  WebDriver driver;
+  ASSERT_TRUE(driver.start());
+  ASSERT_TRUE(driver.wait_for("return document.readyState === 'complete'", 60));
+  driver.set_window_rect(400, 300);
+  EXPECT_TRUE(driver.wait_for("return window.innerWidth === 900 && window.innerHeight === 600", 10))
+      << driver.execute("return [window.innerWidth, window.innerHeight]");
 }
 
 }  // namespace
