@@ -126,6 +126,10 @@ describe('setStyle and applyStyleToSelection', () => {
     expect([r.stroke, r.fill, r.strokeWidth, r.opacity, r.rx, r.ry]).toEqual(['#abcdef', '#ff0000', 6, 0.5, 7, 7]);
     expect([text.stroke, text.fill, text.fontSize, text.fontFamily]).toEqual(['#abcdef', '#abcdef', 33, "'JetBrains Mono', 'Fira Code', monospace"]);
     expect([pencil.stroke, pencil.fill]).toEqual(['#abcdef', '#abcdef']);
+    // the selection box follows the wider outlines
+    const sel = e.canvas.getActiveObject() as ActiveSelection;
+    const union = [r, text, pencil].map((o) => o.getBoundingRect());
+    expect(sel.getBoundingRect().left).toBeCloseTo(Math.min(...union.map((b) => b.left)), 6);
   });
 
   test('corner radius 0 gives a frame square corners; a rounded polygon is re-rounded', () => {

@@ -149,6 +149,9 @@ P.applyStyleToSelection = function (this: CanvasEngine, partial: Partial<Style>)
     if (!arrow && has('lineStyle')) el.set('strokeDashArray', this.dash());
     el.setCoords();
   }
+  // A new width or size changes the members' boxes: the selection box follows them.
+  const active = this.canvas.getActiveObject();
+  if (active instanceof ActiveSelection) active.triggerLayout();
   this.canvas.requestRenderAll();
   this.commit();
 };

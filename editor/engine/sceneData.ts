@@ -1,7 +1,7 @@
 // Scene data: writing the canvas as `SceneData` and rebuilding the canvas from it.
 import { classRegistry, util, type FabricObject } from 'fabric';
 import { CanvasEngine } from './CanvasEngine';
-import { canonicalType, cleanRecord, HeldValue, sceneRecords, type ElementType } from './sceneRecords';
+import { cleanRecord, HeldValue, sceneRecords, type ElementType } from './sceneRecords';
 import { savedProperties, SCENE_VERSION } from './tables';
 import type { ElementRecord, SceneData } from './types';
 
@@ -84,14 +84,20 @@ function dropFailedPatterns(records: ElementRecord[], failed: Set<string>) {
   }
 }
 
-function unwrapOwnProps(o: FabricObject) {
+/**
+ * Gives a made element (and its members) the program's own properties back and draws it
+ * without a cache bitmap: panning over a large scene meets new elements on every frame, and
+ * making their caches costs more than drawing them, besides holding one bitmap per element seen.
+ */
+function settle(o: FabricObject) {
   const bag = o as unknown as Record<string, unknown>;
   for (const key of ownProps) {
     const v = bag[key];
     if (v instanceof HeldValue) bag[key] = v.value;
   }
+  o.objectCaching = false;
   const members = (o as { _objects?: FabricObject[] })._objects;
-  if (Array.isArray(members)) members.forEach(unwrapOwnProps);
+  if (Array.isArray(members)) members.forEach(settle);
 }
 
 /**
@@ -115,7 +121,7 @@ export async function makeElements(data: unknown): Promise<FabricObject[]> {
   );
   const elements = made.flat();
   for (const el of elements) {
-    unwrapOwnProps(el);
+    settle(el);
     el.selectable = true;
     el.evented = true;
   }
@@ -190,4 +196,3 @@ P.loadSceneJSON = function (this: CanvasEngine, data: SceneData | string | null 
   }).then(() => this.emit());
 };
 
-export { canonicalType };
