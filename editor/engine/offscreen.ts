@@ -3,7 +3,8 @@
 // own test spends most of a frame on polygon intersections for exactly those elements.
 import { FabricObject } from 'fabric';
 
-const layerTest = FabricObject.prototype.isOnScreen;
+/** The canvas layer's own test, kept for the elements the quick reject lets through. */
+export const layerIsOnScreen = FabricObject.prototype.isOnScreen;
 
 FabricObject.prototype.isOnScreen = function (this: FabricObject): boolean {
   const canvas = this.canvas;
@@ -17,5 +18,5 @@ FabricObject.prototype.isOnScreen = function (this: FabricObject): boolean {
     if (p.y > maxY) maxY = p.y;
   }
   if (maxX < tl.x || minX > br.x || maxY < tl.y || minY > br.y) return false;
-  return layerTest.call(this);
+  return layerIsOnScreen.call(this);
 };

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, test } from 'vitest';
-import { Circle, Group, FabricImage, IText, Line, Path, Pattern, Polygon, Rect, type FabricObject } from 'fabric';
+import { ActiveSelection, Circle, Group, FabricImage, IText, Line, Path, Pattern, Polygon, Rect, type FabricObject } from 'fabric';
 import type { ElementRecord, SceneData } from './index';
 import { mountEngine, pngDataURL, type Mounted } from './testing/mountEngine';
 
@@ -107,6 +107,19 @@ describe('writing', () => {
     m = mountEngine();
     await drawEveryKind(m);
     expect(pick(records(m))).toEqual(expected);
+  });
+
+  test('members of a multiple selection are written with their scene placement', () => {
+    m = mountEngine();
+    const e = m.engine;
+    const a = new Rect({ left: 10, top: 20, width: 10, height: 10, originX: 'left', originY: 'top' });
+    const b = new Rect({ left: 100, top: 50, width: 10, height: 10, originX: 'left', originY: 'top' });
+    e.canvas.add(a, b);
+    const sel = new ActiveSelection([a, b], { canvas: e.canvas });
+    e.canvas.setActiveObject(sel);
+    sel.set({ left: sel.left + 7, top: sel.top + 3 });
+    sel.setCoords();
+    expect(records(m).map((r) => [r.left, r.top])).toEqual([[17, 23], [107, 53]]);
   });
 
   test('guides and the previews of a gesture are left out', () => {

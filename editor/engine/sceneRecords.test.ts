@@ -68,6 +68,13 @@ describe('cleanRecord', () => {
     expect(o.patternSources.size).toBe(kept === 'pattern' ? 1 : 0);
   });
 
+  test('a paint record keeps only its own keys, with values of the right kind', () => {
+    const fill = { type: 'pattern', source: PNG, repeat: 'sideways', toLive: 'x', offsetX: 'a', patternTransform: [1, 2], __proto__x: 1 };
+    expect(cleanRecord({ type: 'Rect', fill }, opts())!.fill).toEqual({ type: 'pattern', source: PNG, repeat: 'repeat', crossOrigin: '', patternTransform: null });
+    const grad = { type: 'linear', coords: { x1: 0 }, colorStops: [], toLive: 1 };
+    expect(cleanRecord({ type: 'Rect', stroke: grad }, opts())!.stroke).toEqual({ type: 'linear', coords: { x1: 0 }, colorStops: [] });
+  });
+
   test.each([
     ['inline picture kept, its filters emptied', { type: 'Image', src: PNG, filters: [{ type: 'BlendImage', image: { type: 'Image', src: 'https://x' } }] }, true],
     ['picture from the network left out', { type: 'Image', src: 'https://example.com/p.png' }, false],
@@ -94,7 +101,7 @@ describe('cleanRecord', () => {
 
   test.each([
     ['fontSize', 'big'], ['left', Number.NaN], ['opacity', '1'], ['strokeDashArray', 'x'], ['strokeDashArray', [1, 'a']],
-    ['flipX', 'yes'], ['originX', 3], ['text', { a: 1 }], ['styles', 'bold'], ['fontWeight', true],
+    ['flipX', 'yes'], ['originX', 3], ['shadow', { color: 'red', toObject: 1 }], ['text', { a: 1 }], ['styles', 'bold'], ['fontWeight', true],
   ])('a value of the wrong kind is dropped: %s = %o', (key, value) => {
     const out = cleanRecord({ type: 'IText', [key]: value }, opts())!;
     expect(out[key]).toBeUndefined();

@@ -66,6 +66,8 @@ function fitsKey(key: string, value: unknown): boolean {
   if (key === 'fontWeight') return typeof value === 'string' || finite(value);
   if (key === 'strokeDashArray') return value === null || isNumberList(value);
   if (key === 'styles') return Array.isArray(value);
+  // The program never sets a shadow, and a shadow record's keys land on the shadow object itself.
+  if (key === 'shadow') return value === null;
   return true;
 }
 
@@ -106,17 +108,33 @@ function isRecord(v: unknown): v is Record<string, unknown> {
   return v !== null && typeof v === 'object' && !Array.isArray(v);
 }
 
+// The keys a paint record may set: any other key would land on the paint object itself,
+// where a name such as `toLive` replaces the method that draws it.
+const patternKeys = ['type', 'source', 'repeat', 'crossOrigin', 'offsetX', 'offsetY', 'patternTransform'];
+const gradientKeys = ['type', 'coords', 'colorStops', 'offsetX', 'offsetY', 'gradientUnits', 'gradientTransform'];
+
+function pickKeys(value: Record<string, unknown>, keys: string[]): Record<string, unknown> {
+  const out: Record<string, unknown> = {};
+  for (const k of keys) if (k in value) out[k] = plainCopy(value[k]);
+  return out;
+}
+
 /** A fill or stroke value made safe: a pattern keeps its fill only with an inline tile. */
 function cleanPaint(value: unknown, opts: CleanOptions): unknown {
   if (!isRecord(value)) return value;
   if (value.type === 'pattern') {
     if (!isInlineImage(value.source)) return null;
     opts.patternSources?.add(value.source);
-    const p = plainCopy(value) as Record<string, unknown>;
+    const p = pickKeys(value, patternKeys);
     p.crossOrigin = typeof p.crossOrigin === 'string' ? p.crossOrigin : '';
+    if (!['repeat', 'repeat-x', 'repeat-y', 'no-repeat'].includes(p.repeat as string)) p.repeat = 'repeat';
+    for (const k of ['offsetX', 'offsetY'] as const) if (k in p && !finite(p[k])) delete p[k];
+    if ('patternTransform' in p && p.patternTransform !== null && !(isNumberList(p.patternTransform) && (p.patternTransform as number[]).length === 6)) {
+      p.patternTransform = null;
+    }
     return p;
   }
-  if (typeof value.type === 'string' && gradientTypes.has(value.type)) return plainCopy(value);
+  if (typeof value.type === 'string' && gradientTypes.has(value.type)) return pickKeys(value, gradientKeys);
   return null;
 }
 

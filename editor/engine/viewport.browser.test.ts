@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, test } from 'vitest';
 import { Group, Rect } from 'fabric';
 import { boundingBox, elementMatrix, placementDefaults, type Placement } from './geom/element';
+import { layerIsOnScreen } from './offscreen';
 import { mountEngine, type Mounted } from './testing/mountEngine';
 
 let m: Mounted;
@@ -222,5 +223,25 @@ describe('element geometry matches the canvas layer', () => {
     const b = r.getBoundingRect();
     const mine = boundingBox(mp, elementMatrix(gp));
     for (const k of ['left', 'top', 'width', 'height'] as const) expect(mine[k], k).toBeCloseTo(b[k], 6);
+  });
+});
+
+describe('the on-screen test', () => {
+  test.each([
+    ['inside', { left: 100, top: 100, width: 50, height: 50 }, true],
+    ['far right', { left: 5000, top: 100, width: 50, height: 50 }, false],
+    ['above', { left: 100, top: -300, width: 50, height: 50 }, false],
+    ['across the left edge', { left: -30, top: 100, width: 50, height: 50 }, true],
+    ['larger than the view', { left: -1000, top: -1000, width: 5000, height: 5000 }, true],
+    ['turned, its box overlapping the view but not the shape', { left: -40, top: -40, width: 200, height: 4, angle: -45, originX: 'center', originY: 'center' }, false],
+    ['turned into the view', { left: 20, top: 20, width: 100, height: 4, angle: 45, originX: 'center', originY: 'center' }, true],
+  ] as const)('%s: %s, as the layer itself says', (_n, p, on) => {
+    m = mountEngine(400, 300);
+    const r = new Rect({ originX: 'left', originY: 'top', ...p });
+    m.engine.canvas.add(r);
+    m.engine.canvas.setViewportTransform([1, 0, 0, 1, 0, 0]);
+    r.setCoords();
+    expect(r.isOnScreen()).toBe(on);
+    expect(layerIsOnScreen.call(r)).toBe(on);
   });
 });
