@@ -72,6 +72,8 @@ export class CanvasEngine {
       backgroundColor: 'transparent',
       preserveObjectStacking: true,
       selection: true,
+      // Pointer events carry the pen's type and pressure; mouse events do not.
+      enablePointerEvents: true,
       fireRightClick: true,
       fireMiddleClick: true,
       stopContextMenu: true,

@@ -1,6 +1,7 @@
 // Fixtures for the browser tests of arrows, snapping and the selection commands.
 import { ActiveSelection, Line, Rect, util, type FabricObject, type Group } from 'fabric';
 import { CanvasEngine } from './index';
+import { dispatchPointer } from './testing/pointer';
 
 export interface Rig {
   engine: CanvasEngine;
@@ -37,13 +38,13 @@ export function addRect(engine: CanvasEngine, left: number, top: number, w: numb
 type Kind = 'down' | 'move' | 'up';
 
 /** A mouse event at drawing-area pixel (x, y), as the canvas receives it from the page. */
-export function mouse(engine: CanvasEngine, kind: Kind, x: number, y: number, opts: MouseEventInit = {}) {
+export function mouse(engine: CanvasEngine, kind: Kind, x: number, y: number, opts: PointerEventInit = {}) {
   // pointer targets are found by painted pixels, which exist only once the canvas has drawn
   if (kind === 'down') engine.canvas.renderAll();
   const el = engine.canvas.upperCanvasEl;
   const r = el.getBoundingClientRect();
   const type = kind === 'down' ? 'mousedown' : kind === 'move' ? 'mousemove' : 'mouseup';
-  const init: MouseEventInit = {
+  const init: PointerEventInit = {
     bubbles: true,
     cancelable: true,
     clientX: r.left + x,
@@ -52,7 +53,7 @@ export function mouse(engine: CanvasEngine, kind: Kind, x: number, y: number, op
     buttons: kind === 'up' ? 0 : 1,
     ...opts,
   };
-  (kind === 'up' ? document : el).dispatchEvent(new MouseEvent(type, init));
+  dispatchPointer(el, type, init);
 }
 
 export function click(engine: CanvasEngine, x: number, y: number, opts: MouseEventInit = {}) {

@@ -2,6 +2,7 @@ import { afterEach, describe, expect, test } from 'vitest';
 import { IText, Point, Rect, util, type Circle, type FabricObject, type Group, type Polyline } from 'fabric';
 import type { CanvasEngine, ElementRecord } from './index';
 import { mountEngine, pngDataURL, type Mounted } from './testing/mountEngine';
+import { click, drag as sharedDrag, fire, type Mods } from './testing/pointer';
 
 let m: Mounted;
 afterEach(() => m?.unmount());
@@ -11,37 +12,9 @@ function fresh(): CanvasEngine {
   return m.engine;
 }
 
-type Mods = { shiftKey?: boolean; altKey?: boolean; button?: number };
-
-/** A mouse event at drawing-area pixel (x, y); at zoom 1 and no pan these are scene units. */
-function fire(e: CanvasEngine, type: string, x: number, y: number, mods: Mods = {}) {
-  const el = e.canvas.upperCanvasEl;
-  const r = el.getBoundingClientRect();
-  const ev = new MouseEvent(type, {
-    bubbles: true,
-    cancelable: true,
-    clientX: r.left + x,
-    clientY: r.top + y,
-    button: mods.button ?? 0,
-    buttons: type === 'mouseup' ? 0 : 1,
-    shiftKey: mods.shiftKey ?? false,
-    altKey: mods.altKey ?? false,
-  });
-  (type === 'mouseup' ? document : el).dispatchEvent(ev);
-}
-
-function drag(e: CanvasEngine, from: [number, number], to: [number, number], mods: Mods = {}, steps = 2) {
-  fire(e, 'mousedown', from[0], from[1], mods);
-  for (let i = 1; i <= steps; i++) {
-    fire(e, 'mousemove', from[0] + ((to[0] - from[0]) * i) / steps, from[1] + ((to[1] - from[1]) * i) / steps, mods);
-  }
-  fire(e, 'mouseup', to[0], to[1], mods);
-}
-
-function click(e: CanvasEngine, x: number, y: number, mods: Mods = {}) {
-  fire(e, 'mousedown', x, y, mods);
-  fire(e, 'mouseup', x, y, mods);
-}
+/** Pointer events at drawing-area pixels; at zoom 1 and no pan these are scene units. */
+const drag = (e: CanvasEngine, from: [number, number], to: [number, number], mods: Mods = {}, steps = 2) =>
+  sharedDrag(e, from, to, mods, steps);
 
 function dblclick(e: CanvasEngine, x: number, y: number) {
   click(e, x, y);
@@ -239,6 +212,19 @@ describe('pencil', () => {
     const r = only(e);
     expect(r).toMatchObject({ type: 'Circle', qpKind: 'pencil', fill: '#f0f0f4', left: 120, top: 80, originX: 'center', originY: 'center' });
     expect(r.radius).toBeCloseTo(2.55, 9);
+  });
+
+  test.each([
+    ['a mouse at rest', {}, 5.1],
+    ['a pen at full pressure', { pointerType: 'pen', pressure: 1 }, 5.1],
+    ['a pen at half pressure', { pointerType: 'pen', pressure: 0.5 }, 3.15],
+    ['a pen barely touching', { pointerType: 'pen', pressure: 0.01 }, 1.35],
+  ] as const)('a click with %s at width 6 gives a dot of its pen width / 2', (_label, mods, radius) => {
+    const e = fresh();
+    e.setStyle({ strokeWidth: 6 });
+    e.setTool('pencil');
+    click(e, 120, 80, mods);
+    expect(only(e).radius).toBeCloseTo(radius, 9);
   });
 
   test('a stroke becomes one filled outline without stroke, also when dashed', () => {
