@@ -23,20 +23,29 @@ step() {
 }
 
 step typecheck npx tsc --noEmit -p tsconfig.json
-step build npx vite build --logLevel warn || broken=1
+built=1
+step build npx vite build --logLevel warn || built=0
+
+# A runner that fails without a failing test case in its report (it could not
+# start, or crashed) counts as one more failure.
+settle() {
+  local rc=$1; shift
+  [ "$rc" = 0 ] && return
+  cat "$@" 2>/dev/null | grep -q -E '<(failure|error)\b' || broken=$((broken + 1))
+}
 
 echo "== vitest (unit + browser)"
-npx vitest run --reporter=default --reporter=junit --outputFile.junit="$results/vitest.xml" \
-  || [ -s "$results/vitest.xml" ] || broken=$((broken + 1))
+npx vitest run --reporter=default --reporter=junit --outputFile.junit="$results/vitest.xml"
+settle $? "$results/vitest.xml"
 
-if [ "$broken" = 0 ]; then
+# Both need the built editor.
+if [ "$built" = 1 ]; then
   echo "== playwright (built page)"
-  PW_JUNIT="$results/playwright.xml" CI=1 npx playwright test \
-    || [ -s "$results/playwright.xml" ] || broken=$((broken + 1))
-  if [ -f scripts/test-shell.sh ]; then
-    echo "== desktop shell"
-    bash scripts/test-shell.sh "$results" || [ -n "$(ls "$results"/shell-*.xml 2>/dev/null)" ] || broken=$((broken + 1))
-  fi
+  PW_JUNIT="$results/playwright.xml" CI=1 npx playwright test
+  settle $? "$results/playwright.xml"
+  echo "== desktop shell"
+  bash scripts/test-shell.sh "$results"
+  settle $? "$results"/shell-*.xml
 fi
 
 node scripts/junit-sum.mjs "$results" "$broken"
