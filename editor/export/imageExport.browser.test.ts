@@ -1,5 +1,6 @@
-import { ActiveSelection, config, Line, Rect, type Canvas } from 'fabric';
+import { ActiveSelection, config, Group, Line, Rect, type Canvas } from 'fabric';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
+import { hatchFill } from '../engine';
 import { contentBounds, selectionBounds } from './canvasRegions';
 import { buildDrawingPDF, buildSVG, copyImageToClipboard, exportPDF, exportPNG, exportSVG, printDrawing } from './imageExport';
 import { RenderTooLargeError, renderRegion, withBackground } from './render';
@@ -199,6 +200,22 @@ describe('exportSVG', () => {
     expect(text).not.toContain('#ff0000');
     expect(text).not.toMatch(/<svg[^>]*><rect/);
     expect(canvas.getObjects()[2].excludeFromExport).toBe(false);
+  });
+
+  test('a hatch fill is written with tiles of the size the canvas paints, also inside a group', async () => {
+    const fill = hatchFill('diagonal', '#808080');
+    if (typeof fill === 'string') throw new Error('expected a pattern');
+    const bitmap = fill.source as HTMLCanvasElement;
+    const rect = tagged(new Rect({ left: 0, top: 0, originX: 'left', originY: 'top', width: 200, height: 100, fill }), 'hhhhhhhh');
+    canvas.add(new Group([rect]));
+    const doc = new DOMParser().parseFromString(buildSVG(canvas, ''), 'image/svg+xml');
+    const pattern = doc.querySelector('pattern')!;
+    const image = pattern.querySelector('image')!;
+    expect(Number(image.getAttribute('width'))).toBe(bitmap.width * fill.patternTransform![0]);
+    expect(Number(image.getAttribute('height'))).toBe(bitmap.height * fill.patternTransform![3]);
+    expect(Number(pattern.getAttribute('width'))).toBeCloseTo((bitmap.width * fill.patternTransform![0]) / 200, 12);
+    // the build leaves the pattern as it was
+    expect(Object.prototype.hasOwnProperty.call(fill, 'toSVG')).toBe(false);
   });
 });
 

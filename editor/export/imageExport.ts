@@ -1,11 +1,11 @@
 // The drawing as PNG, SVG, PDF, clipboard picture and printout.
-import type { FabricObject, StaticCanvas } from 'fabric';
+import { Pattern, type FabricObject, type StaticCanvas } from 'fabric';
 import { areaRegion, contentBounds, isOverlayObject, type ExportArea } from './canvasRegions';
 import { dataUrlToBytes, downloadFile } from './download';
 import { buildPdf } from './pdfWriter';
 import { printDocument } from './printDocument';
-import { renderRegion, withBackground } from './render';
-import { svgNumber, insertBackground } from './svgText';
+import { allObjects, renderRegion, withBackground } from './render';
+import { insertBackground, patternElement, svgNumber } from './svgText';
 import type { ExportRegion } from './region';
 
 /** Pixels per scene unit of every raster export but the PNG file. */
@@ -38,15 +38,50 @@ function withoutOverlays<T>(canvas: StaticCanvas, step: () => T): T {
   }
 }
 
+type PatternSVG = (size: { width: number; height: number }) => string;
+
+/**
+ * Hatch fills are bitmaps drawn smaller through a scaling pattern transform;
+ * for one build their SVG is written at the size the canvas shows them.
+ */
+function withTruePatternSizes<T>(canvas: StaticCanvas, step: () => T): T {
+  const patched: Pattern[] = [];
+  for (const obj of allObjects(canvas.getObjects())) {
+    const fill = obj.fill;
+    if (!(fill instanceof Pattern) || patched.includes(fill)) continue;
+    const t = fill.patternTransform;
+    if (!t || t[1] !== 0 || t[2] !== 0 || t[4] !== 0 || t[5] !== 0) continue;
+    const source = fill.source as { width: number; height: number };
+    const own: PatternSVG = ({ width, height }) => patternElement({
+      id: String(fill.id),
+      href: fill.sourceToString(),
+      sourceWidth: source.width,
+      sourceHeight: source.height,
+      offsetX: fill.offsetX,
+      offsetY: fill.offsetY,
+      repeat: fill.repeat,
+      scaleX: t[0],
+      scaleY: t[3],
+    }, width, height);
+    (fill as unknown as { toSVG: PatternSVG }).toSVG = own;
+    patched.push(fill);
+  }
+  try {
+    return step();
+  } finally {
+    for (const p of patched) delete (p as unknown as { toSVG?: PatternSVG }).toSVG;
+  }
+}
+
 /** The SVG text of the whole drawing in scene coordinates. */
 export function buildSVG(canvas: StaticCanvas, color: string | null | undefined): string {
   const region = contentBounds(canvas);
-  const svg = withoutOverlays(canvas, () =>
+  const svg = withoutOverlays(canvas, () => withTruePatternSizes(canvas, () =>
     canvas.toSVG({
       viewBox: { x: region.left, y: region.top, width: region.width, height: region.height },
       width: svgNumber(region.width),
       height: svgNumber(region.height),
-    }),
+    })),
   );
   return insertBackground(svg, region, color);
 }

@@ -21,7 +21,8 @@ export function withBackground<T>(canvas: StaticCanvas, color: string | null | u
 
 type Patchable = FabricObject & Record<string, unknown>;
 
-function allObjects(objects: FabricObject[], out: Patchable[] = []): Patchable[] {
+/** Every element of the list and, depth first, every member of its groups. */
+export function allObjects(objects: FabricObject[], out: Patchable[] = []): Patchable[] {
   for (const o of objects) {
     out.push(o as Patchable);
     const members = (o as { getObjects?: () => FabricObject[] }).getObjects;

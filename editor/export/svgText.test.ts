@@ -1,5 +1,5 @@
 import { describe, expect, test } from 'vitest';
-import { backgroundRect, insertBackground, svgNumber } from './svgText';
+import { backgroundRect, insertBackground, patternElement, svgNumber, type PatternTile } from './svgText';
 
 describe('svgNumber', () => {
   test.each([
@@ -35,5 +35,35 @@ describe('insertBackground', () => {
 
   test('a colour cannot break out of its attribute', () => {
     expect(backgroundRect(region, '"/><script>')).toContain('fill="&quot;/&gt;&lt;script&gt;"/>');
+  });
+});
+
+describe('patternElement', () => {
+  const tile: PatternTile = {
+    id: '7', href: 'data:image/png;base64,AA', sourceWidth: 40, sourceHeight: 24,
+    offsetX: 0, offsetY: 0, repeat: 'repeat', scaleX: 0.5, scaleY: 0.5,
+  };
+  const attrs = (svg: string, tag: string) => Object.fromEntries(
+    [...new RegExp(`<${tag} ([^>]*)>`).exec(svg)![1].matchAll(/(\S+)="([^"]*)"/g)].map((m) => [m[1], m[2]]),
+  );
+
+  test.each([
+    // tile drawn at half its bitmap size on a 100 × 60 element
+    ['repeat', tile, { width: '0.2', height: '0.2' }, { width: '20', height: '12' }],
+    ['unscaled', { ...tile, scaleX: 1, scaleY: 1 }, { width: '0.4', height: '0.4' }, { width: '40', height: '24' }],
+    ['repeat-x', { ...tile, repeat: 'repeat-x', offsetY: 30 }, { width: '0.2', height: '1.5', y: '0.5' }, { width: '20', height: '12' }],
+    ['no-repeat', { ...tile, repeat: 'no-repeat' }, { width: '1', height: '1' }, { width: '20', height: '12' }],
+  ])('%s', (_name, t, pattern, image) => {
+    const svg = patternElement(t, 100, 60);
+    expect(attrs(svg, 'pattern')).toMatchObject({ id: 'SVGID_7', ...pattern });
+    expect(attrs(svg, 'image')).toMatchObject({ x: '0', y: '0', ...image, 'xlink:href': t.href });
+  });
+
+  test('an element without width gives tiles of width 0, not NaN', () => {
+    expect(attrs(patternElement(tile, 0, 60), 'pattern')).toMatchObject({ x: '0', width: '0' });
+  });
+
+  test('the picture address cannot break out of its attribute', () => {
+    expect(patternElement({ ...tile, href: '"><script>' }, 100, 60)).toContain('xlink:href="&quot;&gt;&lt;script&gt;"');
   });
 });

@@ -41,3 +41,39 @@ export function insertBackground(svg: string, region: ExportRegion, color: strin
   if (end < 0) return svg;
   return svg.slice(0, end + 1) + backgroundRect(region, color) + svg.slice(end + 1);
 }
+
+/** A repeating picture fill as the SVG export writes it. */
+export interface PatternTile {
+  id: string;
+  href: string;
+  sourceWidth: number;
+  sourceHeight: number;
+  offsetX: number;
+  offsetY: number;
+  repeat: string;
+  /** The tile's scale on the canvas (the pattern transform of a pure scaling). */
+  scaleX: number;
+  scaleY: number;
+}
+
+const fraction = (n: number) => (Number.isFinite(n) ? n : 0);
+
+/**
+ * The pattern element for a fill of an element of the given size. The tile
+ * has the size the canvas paints it at: the canvas library's own SVG leaves
+ * the pattern transform out and so writes scaled tiles at their bitmap size.
+ */
+export function patternElement(tile: PatternTile, width: number, height: number): string {
+  const tileW = tile.sourceWidth * tile.scaleX;
+  const tileH = tile.sourceHeight * tile.scaleY;
+  const x = fraction(tile.offsetX / width);
+  const y = fraction(tile.offsetY / height);
+  const w = tile.repeat === 'repeat-y' || tile.repeat === 'no-repeat' ? 1 + Math.abs(x) : fraction(tileW / width);
+  const h = tile.repeat === 'repeat-x' || tile.repeat === 'no-repeat' ? 1 + Math.abs(y) : fraction(tileH / height);
+  return [
+    `<pattern id="SVGID_${escapeXmlAttr(tile.id)}" x="${svgNumber(x)}" y="${svgNumber(y)}" width="${svgNumber(w)}" height="${svgNumber(h)}">`,
+    `<image x="0" y="0" width="${svgNumber(tileW)}" height="${svgNumber(tileH)}" xlink:href="${escapeXmlAttr(tile.href)}"></image>`,
+    '</pattern>',
+    '',
+  ].join('\n');
+}

@@ -22,8 +22,9 @@ export async function runBenchPage(name, { port, timeout = 300000, optimizeDeps 
   try {
     const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
     page.on('pageerror', (e) => console.error('page error:', e.message));
-    page.on('console', (m) => (m.type() === 'error' || process.env.BENCH_VERBOSE) && console.error('page:', m.text()));
-    page.on('response', (r) => r.status() >= 400 && console.error('missing:', r.url()));
+    // A missing file is reported once, with its address, by the response handler.
+    page.on('console', (m) => ((m.type() === 'error' && !m.text().startsWith('Failed to load resource')) || process.env.BENCH_VERBOSE) && console.error('page:', m.text()));
+    page.on('response', (r) => r.status() >= 400 && !r.url().endsWith('/favicon.ico') && console.error('missing:', r.url()));
     await page.goto(`http://127.0.0.1:${listenPort}/scripts/bench/${name}.html`, { timeout });
     await page.waitForFunction(() => window.__bench, null, { timeout: Number(process.env.BENCH_TIMEOUT ?? timeout) });
     const result = await page.evaluate(() => window.__bench);
