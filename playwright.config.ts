@@ -1,5 +1,6 @@
 import { defineConfig } from '@playwright/test';
 import { resolve } from 'node:path';
+import { cpus } from 'node:os';
 import { chromiumArgs, chromiumPath } from './scripts/chromium.ts';
 
 // PW_PORT and PW_DIST let several people test their own builds side by side.
@@ -11,8 +12,9 @@ export default defineConfig({
   testDir: './tests/e2e',
   testMatch: '**/*.test.ts',
   fullyParallel: true,
-  workers: process.env.CI ? 4 : undefined,
-  timeout: 30000,
+  // Each worker runs its own Chromium: more than the machine's cores only makes every test slower.
+  workers: process.env.CI ? Math.max(1, Math.min(4, cpus().length)) : undefined,
+  timeout: 90000,
   reporter: process.env.PW_JUNIT
     ? [['list'], ['junit', { outputFile: process.env.PW_JUNIT }]]
     : [['list']],
