@@ -7,6 +7,12 @@ import { chromiumArgs, chromiumPath } from './scripts/chromium.ts';
 // needs a real canvas (files named *.browser.test.ts[x]) in Debian's Chromium.
 export default defineConfig({
   plugins: [react()],
+  // Bundled before the first browser session opens: a fresh machine would otherwise
+  // discover them mid-run and reload the page under the running tests.
+  optimizeDeps: {
+    include: ['fabric', 'roughjs', 'react', 'react-dom', 'react-dom/client', 'react/jsx-runtime',
+      'react/jsx-dev-runtime', 'jspdf', 'pptxgenjs', 'fflate', 'nanoid', 'dxf-writer'],
+  },
   test: {
     projects: [
       {
@@ -28,6 +34,8 @@ export default defineConfig({
           hookTimeout: 60000,
           browser: {
             enabled: true,
+            // A busy or small machine may take long to start Chromium and bundle the test files.
+            connectTimeout: 300000,
             headless: true,
             provider: playwright({ launchOptions: { executablePath: chromiumPath, args: chromiumArgs } }),
             instances: [{ browser: 'chromium', viewport: { width: 1280, height: 800 } }],
