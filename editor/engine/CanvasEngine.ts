@@ -3,6 +3,7 @@
 // import the engine from ./index so that all of them are present.
 import { Canvas, type FabricObject } from 'fabric';
 import './offscreen';
+import './graphemes';
 import { defaultStyle, TARGET_TOLERANCE } from './tables';
 import type {
   BackgroundKey, Binding, ChangeListener, EndpointDrag, GridMode, LinePoint, PinchState, Point,

@@ -1,16 +1,11 @@
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { ActiveSelection, type FabricObject } from 'fabric';
 import { buildArrow } from './arrows';
-import { addRect, arrowsOf, click, drag, drawnArrow, makeRig, mouse, storedObjects, type Rig } from './diagramTestKit';
+import { addRect, arrowsOf, click, drag, drawnArrow, mouse, rigForEachTest, storedObjects } from './diagramTestKit';
 import type { CanvasEngine } from './index';
 
-let rig: Rig;
 let engine: CanvasEngine;
-beforeEach(() => {
-  rig = makeRig();
-  engine = rig.engine;
-});
-afterEach(() => rig.done());
+rigForEachTest((r) => (engine = r.engine));
 
 const near = (a: { x: number; y: number }, b: { x: number; y: number }, digits = 6) => {
   expect(a.x).toBeCloseTo(b.x, digits);

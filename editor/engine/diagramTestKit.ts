@@ -1,6 +1,8 @@
 // Fixtures for the browser tests of arrows, snapping and the selection commands.
 import { ActiveSelection, Line, Rect, util, type FabricObject, type Group } from 'fabric';
-import { CanvasEngine } from './index';
+import { afterEach, beforeEach } from 'vitest';
+import type { CanvasEngine } from './index';
+import { mountEngine } from './testing/mountEngine';
 import { dispatchPointer } from './testing/pointer';
 
 export interface Rig {
@@ -10,20 +12,18 @@ export interface Rig {
 }
 
 export function makeRig(width = 900, height = 600): Rig {
-  const host = document.createElement('div');
-  host.style.cssText = `position:absolute;left:0;top:0;width:${width}px;height:${height}px`;
-  const bg = document.createElement('canvas');
-  document.body.append(bg, host);
-  const engine = new CanvasEngine(host, bg);
-  return {
-    engine,
-    host,
-    done() {
-      void engine.canvas.dispose();
-      host.remove();
-      bg.remove();
-    },
-  };
+  const m = mountEngine(width, height);
+  return { engine: m.engine, host: m.host, done: m.unmount };
+}
+
+/** Mounts a fresh rig before each test of the file and disposes it after; `onMount` receives it. */
+export function rigForEachTest(onMount: (rig: Rig) => void, width?: number, height?: number) {
+  let rig: Rig | null = null;
+  beforeEach(() => {
+    rig = makeRig(width, height);
+    onMount(rig);
+  });
+  afterEach(() => rig?.done());
 }
 
 /** A tagged rectangle whose bounding box is exactly (left, top, w, h). */

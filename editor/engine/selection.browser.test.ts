@@ -1,16 +1,15 @@
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { ActiveSelection, Group, Rect, type FabricObject } from 'fabric';
 import { buildArrow } from './arrows';
-import { addRect, arrowsOf, makeRig, mouse, selectAllOf, storedObjects, type Rig } from './diagramTestKit';
+import { addRect, arrowsOf, mouse, rigForEachTest, selectAllOf, storedObjects, type Rig } from './diagramTestKit';
 import type { CanvasEngine } from './index';
 
 let rig: Rig;
 let engine: CanvasEngine;
-beforeEach(() => {
-  rig = makeRig();
-  engine = rig.engine;
+rigForEachTest((r) => {
+  rig = r;
+  engine = r.engine;
 });
-afterEach(() => rig.done());
 
 const box = (o: FabricObject) => {
   const { left, top, width, height } = o.getBoundingRect();

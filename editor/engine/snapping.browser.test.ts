@@ -1,14 +1,9 @@
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { addRect, drag, makeRig, mouse, selectAllOf, storedObjects, type Rig } from './diagramTestKit';
+import { describe, expect, it } from 'vitest';
+import { addRect, drag, mouse, rigForEachTest, selectAllOf, storedObjects } from './diagramTestKit';
 import type { CanvasEngine } from './index';
 
-let rig: Rig;
 let engine: CanvasEngine;
-beforeEach(() => {
-  rig = makeRig();
-  engine = rig.engine;
-});
-afterEach(() => rig.done());
+rigForEachTest((r) => (engine = r.engine));
 
 const box = (o: { getBoundingRect(): { left: number; top: number; width: number; height: number } }) => {
   const { left, top, width, height } = o.getBoundingRect();

@@ -2,20 +2,15 @@ import { Group, Rect, type Canvas } from 'fabric';
 import { unzipSync } from 'fflate';
 // Loaded up front so the dev server's dependency scan does not reload the page mid-test.
 import 'pptxgenjs';
-import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
+import { describe, expect, test } from 'vitest';
 import { buildFramesPdf, buildFramesPptx, buildFramesZip, exportFramesPDF, exportFramesPNG, exportFramesPPTX, listFrames, renderFrameRegion } from './frames';
-import { captureDownloads, countColor, decodePixels, makeCanvas, pdfPages, pngSize } from './testing/fixtures';
+import { canvasForEachTest, countColor, decodePixels, pdfPages, pngSize, type Downloads } from './testing/fixtures';
 
 let canvas: Canvas;
-let downloads: ReturnType<typeof captureDownloads>;
-beforeEach(() => {
-  canvas = makeCanvas();
-  downloads = captureDownloads();
-});
-afterEach(async () => {
-  downloads.restore();
-  vi.restoreAllMocks();
-  await canvas.dispose();
+let downloads: Downloads;
+canvasForEachTest((c, d) => {
+  canvas = c;
+  downloads = d;
 });
 
 const tl = { originX: 'left', originY: 'top' } as const;

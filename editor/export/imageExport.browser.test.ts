@@ -1,13 +1,13 @@
 import { ActiveSelection, config, Group, Line, Rect, type Canvas } from 'fabric';
-import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
+import { describe, expect, test, vi } from 'vitest';
 import { hatchFill } from '../engine';
 import { contentBounds, selectionBounds } from './canvasRegions';
 import { buildDrawingPDF, buildSVG, copyImageToClipboard, exportPDF, exportPNG, exportSVG, printDrawing } from './imageExport';
 import { RenderTooLargeError, renderRegion, withBackground } from './render';
-import { captureDownloads, countColor, dataUrlBytes, decodePixels, makeCanvas, pdfPages, pixelAt, pngSize } from './testing/fixtures';
+import { canvasForEachTest, countColor, dataUrlBytes, decodePixels, makeCanvas, pdfPages, pixelAt, pngSize, type Downloads } from './testing/fixtures';
 
 let canvas: Canvas;
-let downloads: ReturnType<typeof captureDownloads>;
+let downloads: Downloads;
 
 function tagged(obj: Rect, id: string): Rect {
   obj.set({ qpId: id, qpKind: 'rect' });
@@ -22,15 +22,9 @@ function addBoxes(c: Canvas): { a: Rect; b: Rect } {
   return { a, b };
 }
 
-beforeEach(() => {
-  canvas = makeCanvas();
-  downloads = captureDownloads();
-});
-
-afterEach(async () => {
-  downloads.restore();
-  vi.restoreAllMocks();
-  await canvas.dispose();
+canvasForEachTest((c, d) => {
+  canvas = c;
+  downloads = d;
 });
 
 describe('exportPNG', () => {

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { userEvent } from 'vitest/browser';
 import '../ui/styles/index.css';
-import { mount, type Mounted } from '../ui/dialogs/mountForTest';
+import { mount, type Mounted } from '../ui/testing/mount';
 import { Modal } from '../ui/Modal';
 import { HomeOverlay, type HomeOverlayProps } from './HomeOverlay';
 import { ScenePanel, type ScenePanelProps } from './ScenePanel';

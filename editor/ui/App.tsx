@@ -24,6 +24,7 @@ import { ReadOnlyBanner, SplashOverlay } from './AppOverlays';
 import { Modal } from './Modal';
 import { applyPanelColors } from './panelColors';
 import { handleDragOver, handleDrop, handlePaste, insertImage, type PictureDeps } from './pictureInsert';
+import { releaseFocusAfterPointerClick } from './pointerFocus';
 import { ShortcutHelp } from './ShortcutHelp';
 import { StatusBar } from './StatusBar';
 import { ToastColumn, showToast } from './toasts';
@@ -107,7 +108,8 @@ export function App() {
     isDesktop: bridge.isDesktop,
     pickImageFile: bridge.pickImageFile,
     showToast,
-  }), [getEngine]);
+    drawingCovered: () => scenes.getView().homeOpen,
+  }), [getEngine, scenes]);
 
   const pickFromToolbar = useCallback((id: ToolId | 'image') => {
     if (id === 'image') void insertImage(pictureDeps);
@@ -183,6 +185,8 @@ export function App() {
       host.removeEventListener('drop', onDrop);
     };
   }, [pictureDeps]);
+
+  useEffect(() => releaseFocusAfterPointerClick(document), []);
 
   useEffect(() => {
     const onPaste = (ev: ClipboardEvent) => void handlePaste(pictureDeps, ev);

@@ -3,7 +3,7 @@ import { userEvent } from 'vitest/browser';
 import type { FabricObject } from 'fabric';
 import './styles/index.css';
 import { ContextMenu, ScaleReferenceDialog, type ContextMenuProps } from './ContextMenu';
-import { mount, type Mounted } from './dialogs/mountForTest';
+import { mount, type Mounted } from './testing/mount';
 import { HoverLabel } from './HoverLabel';
 
 let mounted: Mounted | null = null;

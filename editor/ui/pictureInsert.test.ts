@@ -100,6 +100,13 @@ describe('handlePaste', () => {
     await handlePaste(deps(), pasteOf(null, []));
     expect(pastes).toBe(0);
   });
+
+  it('does nothing while the home screen covers the drawing', async () => {
+    const covered = deps({ drawingCovered: () => true });
+    await handlePaste(covered, pasteOf(null, [{ kind: 'string', type: 'text/plain' }]));
+    await handlePaste(covered, pasteOf(null, [{ kind: 'file', type: 'image/png', file: file('s.png', 'image/png') }]));
+    expect([calls, pastes, toasts]).toEqual([[], 0, []]);
+  });
 });
 
 describe('insertImage', () => {

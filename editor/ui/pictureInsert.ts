@@ -23,6 +23,8 @@ export interface PictureDeps {
   /** Opens a picker for one picture file in a browser (made anew for every insert). */
   pickBrowserFile?(): Promise<File | null>;
   read?(file: Blob): Promise<string>;
+  /** The home screen covers the drawing: a paste there would change a scene the user cannot see. */
+  drawingCovered?(): boolean;
 }
 
 /** The file's content as a data URL; rejects when it cannot be read. */
@@ -100,7 +102,7 @@ export async function handleDrop(deps: PictureDeps, e: DragEvent): Promise<void>
 
 export async function handlePaste(deps: PictureDeps, e: ClipboardEvent): Promise<void> {
   const engine = deps.engine();
-  if (!engine || engine.viewOnly) return;
+  if (!engine || engine.viewOnly || deps.drawingCovered?.()) return;
   if (isTextTarget(e.target) || isEditingText(engine.canvas.getActiveObject())) return;
   const items = e.clipboardData ? Array.from(e.clipboardData.items) : [];
   const item = items.find((i) => i.kind === 'file' && isPicture(i.type));

@@ -1,4 +1,5 @@
-import { expect, test, type Page } from '@playwright/test';
+import { expect, test } from '@playwright/test';
+import { drawRect, openPage as open, sceneRecord, seed, status, stored } from './support';
 
 // The whole page loads for every case; a busy machine needs more than the default.
 test.describe.configure({ timeout: 90_000 });
@@ -11,42 +12,6 @@ const K = {
   unreadable: 'quarnplotch:scenes.unreadable',
   prefs: 'quarnplotch:prefs',
 };
-
-const rect = (id: string, left: number) => ({
-  type: 'Rect', version: '7.3.1', originX: 'left', originY: 'top', left, top: 100, width: 80, height: 60,
-  fill: 'transparent', stroke: '#f0f0f4', strokeWidth: 3, qpId: id, qpKind: 'rect',
-});
-const sceneOf = (...ids: string[]) => ({
-  version: '7.3.1', objects: ids.map((id, i) => rect(id, 100 + i * 120)), background: 'transparent',
-});
-const record = (id: string, name: string, modified: number, ...objects: string[]) => ({
-  id, name, created: 1, modified, scene: sceneOf(...objects), gridMode: 'dot', gridSize: 10, background: 'quarn', scale: null,
-});
-
-/** Puts items into storage before the first load only, so reloads see what the page wrote. */
-async function seed(page: Page, items: Record<string, string>) {
-  await page.addInitScript((entries) => {
-    if (sessionStorage.getItem('seeded')) return;
-    for (const [k, v] of Object.entries(entries)) localStorage.setItem(k, v);
-    sessionStorage.setItem('seeded', '1');
-  }, items);
-}
-
-async function open(page: Page) {
-  await page.goto('/');
-  await page.waitForFunction(() => !!window.__plotch?.engine);
-}
-
-const status = (page: Page, field: string) => page.locator(`[data-status="${field}"]`);
-const stored = (page: Page, key: string) => page.evaluate((k) => localStorage.getItem(k), key);
-
-async function drawRect(page: Page, x: number, y: number) {
-  await page.keyboard.press('r');
-  await page.mouse.move(x, y);
-  await page.mouse.down();
-  await page.mouse.move(x + 120, y + 80, { steps: 5 });
-  await page.mouse.up();
-}
 
 test('an empty store opens the home screen and writes no scene', async ({ page }) => {
   const errors: string[] = [];
@@ -76,7 +41,7 @@ test('a drawn shape survives a reload, and the status bar counts it', async ({ p
 });
 
 test('three quick edits give one write about 800 ms after the last', async ({ page }) => {
-  await seed(page, { [K.scenes]: JSON.stringify([record('aaaaaaaaaa', 'A', 5, 'r1')]) });
+  await seed(page, { [K.scenes]: JSON.stringify([sceneRecord('aaaaaaaaaa', 'A', 5, 'r1')]) });
   await page.addInitScript((key) => {
     const writes: number[] = [];
     (window as unknown as { __writes: number[] }).__writes = writes;
@@ -109,7 +74,7 @@ test('three quick edits give one write about 800 ms after the last', async ({ pa
 });
 
 test('a legacy document is migrated once, with its backup and one console line', async ({ page }) => {
-  const legacy = JSON.stringify({ ...record('legacy0001', 'Plotch', 5, 'r1', 'r2'), background: 'dark' });
+  const legacy = JSON.stringify({ ...sceneRecord('legacy0001', 'Plotch', 5, 'r1', 'r2'), background: 'dark' });
   await seed(page, { [K.legacy]: legacy });
   const lines: string[] = [];
   page.on('console', (m) => lines.push(m.text()));
@@ -125,7 +90,7 @@ test('a legacy document is migrated once, with its backup and one console line',
 
 test('an unknown active id opens the first scene and becomes its id', async ({ page }) => {
   await seed(page, {
-    [K.scenes]: JSON.stringify([record('first00001', 'First', 9, 'a', 'b'), record('second0001', 'Second', 5, 'c')]),
+    [K.scenes]: JSON.stringify([sceneRecord('first00001', 'First', 9, 'a', 'b'), sceneRecord('second0001', 'Second', 5, 'c')]),
     [K.active]: 'nosuchid00',
   });
   await open(page);
@@ -145,7 +110,7 @@ test('an unreadable stored list survives under a backup key after new saves', as
 });
 
 test('a tool brings back its remembered weight after a reload', async ({ page }) => {
-  await seed(page, { [K.scenes]: JSON.stringify([record('aaaaaaaaaa', 'A', 5)]) });
+  await seed(page, { [K.scenes]: JSON.stringify([sceneRecord('aaaaaaaaaa', 'A', 5)]) });
   await open(page);
   await page.keyboard.press('r');
   await page.evaluate(() => window.__plotch!.engine.setStyle({ strokeWidth: 10 }));
@@ -158,7 +123,7 @@ test('a tool brings back its remembered weight after a reload', async ({ page })
 });
 
 test('the theme persists and is light before the App first renders after a reload', async ({ page }) => {
-  await seed(page, { [K.scenes]: JSON.stringify([record('aaaaaaaaaa', 'A', 5)]) });
+  await seed(page, { [K.scenes]: JSON.stringify([sceneRecord('aaaaaaaaaa', 'A', 5)]) });
   await page.addInitScript(() => {
     document.addEventListener('DOMContentLoaded', () => {
       (window as unknown as { __firstLight: boolean }).__firstLight = document.documentElement.classList.contains('light');
@@ -174,7 +139,7 @@ test('the theme persists and is light before the App first renders after a reloa
 });
 
 test('a failed write is never shown as saved and is reported', async ({ page }) => {
-  await seed(page, { [K.scenes]: JSON.stringify([record('aaaaaaaaaa', 'A', 5)]) });
+  await seed(page, { [K.scenes]: JSON.stringify([sceneRecord('aaaaaaaaaa', 'A', 5)]) });
   await open(page);
   await expect(status(page, 'count')).toHaveText('0 els');
   await page.evaluate((key) => {

@@ -1,4 +1,5 @@
 import { expect, test, type Page } from '@playwright/test';
+import { dragRect, openPage, status, storedJSON } from './support';
 
 const PREFS = 'quarnplotch:prefs';
 
@@ -22,22 +23,13 @@ async function seedScene(page: Page, prefs?: object) {
 }
 
 async function open(page: Page) {
-  await page.goto('/');
-  await page.waitForFunction(() => !!window.__plotch?.engine);
+  await openPage(page);
   // The start-up load runs 50 ms after mount.
   await page.waitForTimeout(200);
 }
 
-const status = (page: Page, field: string) => page.locator(`[data-status="${field}"]`);
 const toolButton = (page: Page, id: string) => page.locator(`button[data-tool="${id}"]`);
-const storedPrefs = (page: Page) => page.evaluate((k) => JSON.parse(localStorage.getItem(k) ?? 'null'), PREFS);
-
-async function drawRect(page: Page, x: number, y: number) {
-  await page.mouse.move(x, y);
-  await page.mouse.down();
-  await page.mouse.move(x + 120, y + 80, { steps: 5 });
-  await page.mouse.up();
-}
+const storedPrefs = (page: Page) => storedJSON(page, PREFS);
 
 test('the toolbar starts on the select tool with undo and redo disabled and the dot grid', async ({ page }) => {
   await seedScene(page);
@@ -60,9 +52,9 @@ test('the status bar counts elements drawn with the real pointer', async ({ page
   await toolButton(page, 'rect').click();
   await expect(status(page, 'tool')).toHaveText('rect');
   await expect(status(page, 'hint')).toHaveText('Drag to draw · Shift = constrain · Alt = from centre');
-  await drawRect(page, 400, 300);
+  await dragRect(page, 400, 300);
   await expect(status(page, 'count')).toHaveText('1 el');
-  await drawRect(page, 700, 400);
+  await dragRect(page, 700, 400);
   await expect(status(page, 'count')).toHaveText('2 els');
   await expect(page.locator('[data-control="undo"]')).toBeEnabled();
 });
@@ -94,7 +86,7 @@ test('picking a tool leaves the selected element as it was', async ({ page }) =>
   await page.evaluate(() => window.__plotch!.engine.setStyle({ strokeWidth: 10, stroke: '#ff0000' }));
   await toolButton(page, 'rect').click();
   await page.evaluate(() => window.__plotch!.engine.setStyle({ strokeWidth: 3, stroke: '#f0f0f4' }));
-  await drawRect(page, 400, 300);
+  await dragRect(page, 400, 300);
   await page.keyboard.press('v');
   await page.evaluate(() => {
     const e = window.__plotch!.engine;

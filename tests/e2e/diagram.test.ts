@@ -1,9 +1,8 @@
 import { expect, test, type Page } from '@playwright/test';
+import { clickScene, dragScene, objects, openEmptyScene, toPage, type Rec } from './support';
 
 // The whole page loads for every case; a busy machine needs more than the default.
 test.describe.configure({ timeout: 90_000 });
-
-type Rec = Record<string, unknown>;
 
 const rect = (id: string, left: number, top: number, width: number, height: number, extra: Rec = {}) => ({
   type: 'Rect', left, top, width, height, originX: 'left', originY: 'top',
@@ -11,51 +10,16 @@ const rect = (id: string, left: number, top: number, width: number, height: numb
 });
 
 /** Opens the editor on one empty scene, then loads the given elements into it. */
-async function open(page: Page, objects: Rec[] = []) {
-  const scene = { version: '7.3.1', objects: [], background: 'transparent' };
-  const record = { id: 'diagramScene', name: 'Diagram', created: 1, modified: 1, scene, gridMode: 'dot', gridSize: 10, background: 'quarn', scale: null };
-  await page.addInitScript((r) => {
-    if (sessionStorage.getItem('seeded')) return;
-    localStorage.setItem('quarnplotch:scenes', JSON.stringify([r]));
-    localStorage.setItem('quarnplotch:activeScene', r.id);
-    sessionStorage.setItem('seeded', '1');
-  }, record);
-  await page.goto('/');
-  await page.waitForFunction(() => !!window.__plotch?.engine);
-  await page.waitForTimeout(300);
+async function open(page: Page, elements: Rec[] = []) {
+  await openEmptyScene(page, 'diagramScene', 'Diagram');
   await page.evaluate(async (objs) => {
     const e = window.__plotch!.engine;
     e.canvas.setViewportTransform([1, 0, 0, 1, 0, 0]);
     await e.loadSceneJSON({ version: '7.3.1', objects: objs, background: 'transparent' } as never);
     e.setTool('select');
-  }, objects);
+  }, elements);
 }
 
-/** Page position of a scene point. */
-async function toPage(page: Page, x: number, y: number) {
-  return page.evaluate(([sx, sy]) => {
-    const e = window.__plotch!.engine;
-    const r = e.canvas.upperCanvasEl.getBoundingClientRect();
-    const v = e.canvas.viewportTransform;
-    return { x: r.left + sx * v[0] + v[4], y: r.top + sy * v[3] + v[5] };
-  }, [x, y]);
-}
-
-async function clickScene(page: Page, x: number, y: number) {
-  const p = await toPage(page, x, y);
-  await page.mouse.click(p.x, p.y);
-}
-
-async function dragScene(page: Page, from: [number, number], to: [number, number], steps = 8) {
-  const a = await toPage(page, ...from);
-  const b = await toPage(page, ...to);
-  await page.mouse.move(a.x, a.y);
-  await page.mouse.down();
-  await page.mouse.move(b.x, b.y, { steps });
-  await page.mouse.up();
-}
-
-const objects = (page: Page) => page.evaluate(() => window.__plotch!.engine.toSceneJSON().objects as Rec[]);
 const byId = async (page: Page, id: string) => (await objects(page)).find((o) => o.qpId === id)!;
 
 // The drawing area starts at the window's top-left; keep the fixtures clear of the toolbar and panels.
@@ -74,7 +38,7 @@ test('an arrow drawn between two shapes stays attached when a shape is dragged',
 
   await page.evaluate(() => window.__plotch!.engine.setTool('select'));
   const steps = await page.evaluate(() => window.__plotch!.engine.history.length);
-  await dragScene(page, [X + 40, Y + 30], [X + 40, Y + 130]);
+  await dragScene(page, [X + 40, Y + 30], [X + 40, Y + 130], 8);
   arrow = (await objects(page)).find((o) => o.qpKind === 'arrow')!;
   const g = arrow.qpArrow as Record<string, number>;
   expect([g.x1, g.y1, g.x2, g.y2]).toEqual([X + 80, Y + 130, X + 300, Y + 30]);
@@ -170,7 +134,7 @@ test('an end handle dragged onto another shape rebinds that end in one undo step
   // press and release on the bound start without moving: nothing changes
   await clickScene(page, X + 80, Y + 30);
   expect(await page.evaluate(() => window.__plotch!.engine.history.length)).toBe(steps);
-  await dragScene(page, [X + 200, Y + 30], [X + 297, Y + 178]);
+  await dragScene(page, [X + 200, Y + 30], [X + 297, Y + 178], 8);
   const arrow = (await objects(page)).find((o) => o.qpKind === 'arrow')!;
   expect(arrow.qpStartBind).toEqual({ id: 'shapeAAA', point: 'right' });
   expect(arrow.qpEndBind).toEqual({ id: 'shapeBBB', point: 'left' });

@@ -1,34 +1,12 @@
 import { expect, test, type Page } from '@playwright/test';
+import { openEmptyScene, toPage } from './support';
 
 // The whole page loads for every case; a busy machine needs more than the default.
 test.describe.configure({ timeout: 90_000 });
 
 type Rec = { left?: number; top?: number; qpId?: string };
 
-/** Opens the editor on one stored empty scene, so that the drawing area shows. */
-async function openEditor(page: Page) {
-  const scene = { version: '7.3.1', objects: [], background: 'transparent' };
-  const record = { id: 'engineScen', name: 'Engine', created: 1, modified: 1, scene, gridMode: 'dot', gridSize: 10, background: 'quarn', scale: null };
-  await page.addInitScript((r) => {
-    if (sessionStorage.getItem('seeded')) return;
-    localStorage.setItem('quarnplotch:scenes', JSON.stringify([r]));
-    localStorage.setItem('quarnplotch:activeScene', r.id);
-    sessionStorage.setItem('seeded', '1');
-  }, record);
-  await page.goto('/');
-  await page.waitForFunction(() => !!window.__plotch?.engine);
-  await page.waitForTimeout(300);
-}
-
-/** Page position of a scene point. */
-async function toPage(page: Page, x: number, y: number) {
-  return page.evaluate(([sx, sy]) => {
-    const e = window.__plotch!.engine;
-    const r = e.canvas.upperCanvasEl.getBoundingClientRect();
-    const v = e.canvas.viewportTransform;
-    return { x: r.left + sx * v[0] + v[4], y: r.top + sy * v[3] + v[5] };
-  }, [x, y]);
-}
+const openEditor = (page: Page) => openEmptyScene(page, 'engineScen', 'Engine');
 
 const rectScene = {
   version: '7.3.1',

@@ -1,5 +1,6 @@
 import { expect, test, type Download, type Page } from '@playwright/test';
 import { readFile } from 'node:fs/promises';
+import { seedScene } from './support';
 
 test.describe.configure({ timeout: 90_000 });
 
@@ -15,12 +16,7 @@ const scene = {
 };
 
 async function open(page: Page, rec = scene) {
-  await page.addInitScript((rec) => {
-    if (sessionStorage.getItem('seeded')) return;
-    localStorage.setItem('quarnplotch:scenes', JSON.stringify([rec]));
-    localStorage.setItem('quarnplotch:activeScene', rec.id);
-    sessionStorage.setItem('seeded', '1');
-  }, rec);
+  await seedScene(page, rec);
   await page.goto('/');
   await page.waitForFunction((n) => (window.__plotch?.engine?.canvas.getObjects().length ?? 0) === n, rec.scene.objects.length);
 }

@@ -1,4 +1,5 @@
 import { expect, test, type Page } from '@playwright/test';
+import { openPage as open, seed, storedJSON } from './support';
 
 // Whole user journeys through the built page; they outlast the default time on a busy machine.
 test.describe.configure({ timeout: 90_000 });
@@ -9,22 +10,7 @@ const record = (id: string, name: string, modified: number) => ({
   id, name, created: modified, modified, scene: null, gridMode: 'dot', gridSize: 10, background: 'quarn', scale: null,
 });
 
-/** Puts items into storage before the first load only, so reloads see what the page wrote. */
-async function seed(page: Page, items: Record<string, string>) {
-  await page.addInitScript((entries) => {
-    if (sessionStorage.getItem('seeded')) return;
-    for (const [k, v] of Object.entries(entries)) localStorage.setItem(k, v);
-    sessionStorage.setItem('seeded', '1');
-  }, items);
-}
-
-async function open(page: Page) {
-  await page.goto('/');
-  await page.waitForFunction(() => !!window.__plotch?.engine);
-}
-
-const storedScenes = (page: Page) =>
-  page.evaluate((k) => JSON.parse(localStorage.getItem(k) ?? 'null') as Array<{ id: string; name: string }> | null, K.scenes);
+const storedScenes = (page: Page): Promise<Array<{ id: string; name: string }> | null> => storedJSON(page, K.scenes);
 
 test('a first start opens the home screen; nothing is stored until "New Scene"', async ({ page }) => {
   await open(page);

@@ -1,21 +1,13 @@
 import { expect, test, type Page } from '@playwright/test';
+import { drawRect, openPage } from './support';
 
 // Whole user journeys through the built page; they outlast the default time on a busy machine.
 test.describe.configure({ timeout: 90_000 });
 
 async function openNewScene(page: Page) {
-  await page.goto('/');
-  await page.waitForFunction(() => !!window.__plotch?.engine);
+  await openPage(page);
   await page.locator('.home-overlay').getByRole('button', { name: 'New Scene' }).click();
   await expect(page.locator('.home-overlay')).toHaveCount(0);
-}
-
-async function drawRect(page: Page, x: number, y: number) {
-  await page.keyboard.press('r');
-  await page.mouse.move(x, y);
-  await page.mouse.down();
-  await page.mouse.move(x + 120, y + 80, { steps: 5 });
-  await page.mouse.up();
 }
 
 const count = (page: Page) => page.evaluate(() => window.__plotch!.engine.count());

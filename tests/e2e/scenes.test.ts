@@ -1,39 +1,16 @@
 import { expect, test, type Page } from '@playwright/test';
 import { gzipSync, strToU8 } from 'fflate';
+import { openPage as open, sceneOf, sceneRecord, seed, status, storedJSON } from './support';
 
 test.describe.configure({ timeout: 90_000 });
 
 const SCENES = 'quarnplotch:scenes';
-const rect = (id: string, left: number) => ({
-  type: 'Rect', version: '7.3.1', originX: 'left', originY: 'top', left, top: 100, width: 80, height: 60,
-  fill: 'transparent', stroke: '#f0f0f4', strokeWidth: 3, qpId: id, qpKind: 'rect',
-});
-const sceneOf = (...ids: string[]) => ({
-  version: '7.3.1', objects: ids.map((id, i) => rect(id, 100 + i * 120)), background: 'transparent',
-});
-const record = (id: string, name: string, modified: number, ...objects: string[]) => ({
-  id, name, created: 1, modified, scene: sceneOf(...objects), gridMode: 'dot', gridSize: 10, background: 'quarn', scale: null,
-});
-const three = () => [record('aaaaaaaaaa', 'A', 9, 'a'), record('bbbbbbbbbb', 'B', 8), record('cccccccccc', 'C', 7)];
+const three = () => [sceneRecord('aaaaaaaaaa', 'A', 9, 'a'), sceneRecord('bbbbbbbbbb', 'B', 8), sceneRecord('cccccccccc', 'C', 7)];
 
 const fragment = (value: unknown) =>
   '#plotch=' + encodeURIComponent(Buffer.from(gzipSync(strToU8(JSON.stringify(value)), { level: 6 })).toString('base64'));
 
-async function seed(page: Page, items: Record<string, string>) {
-  await page.addInitScript((entries) => {
-    if (sessionStorage.getItem('seeded')) return;
-    for (const [k, v] of Object.entries(entries)) localStorage.setItem(k, v);
-    sessionStorage.setItem('seeded', '1');
-  }, items);
-}
-
-async function open(page: Page, path = '/') {
-  await page.goto(path);
-  await page.waitForFunction(() => !!window.__plotch?.engine);
-}
-
-const status = (page: Page, field: string) => page.locator(`[data-status="${field}"]`);
-const storedList = (page: Page) => page.evaluate((k) => JSON.parse(localStorage.getItem(k) ?? 'null'), SCENES);
+const storedList = (page: Page) => storedJSON(page, SCENES);
 
 test('an editable link becomes a new first scene and leaves the address clean', async ({ page }) => {
   await seed(page, { [SCENES]: JSON.stringify(three()) });
@@ -111,7 +88,7 @@ test('a file that is no document is refused with a toast', async ({ page }) => {
 const PNG_1x1 = 'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
 
 test('a dropped picture lands where it falls, a dropped text file does nothing, a pasted picture is centred', async ({ page }) => {
-  await seed(page, { [SCENES]: JSON.stringify([record('aaaaaaaaaa', 'A', 9)]) });
+  await seed(page, { [SCENES]: JSON.stringify([sceneRecord('aaaaaaaaaa', 'A', 9)]) });
   await open(page);
   await expect(status(page, 'count')).toHaveText('0 els');
   const dropped = await page.evaluate(async (b64) => {
@@ -140,7 +117,7 @@ test('a dropped picture lands where it falls, a dropped text file does nothing, 
 });
 
 test('Ctrl+S downloads the scene on the canvas as a document, and it imports again', async ({ page }) => {
-  await seed(page, { [SCENES]: JSON.stringify([record('aaaaaaaaaa', 'Plan', 9, 'a', 'b')]) });
+  await seed(page, { [SCENES]: JSON.stringify([sceneRecord('aaaaaaaaaa', 'Plan', 9, 'a', 'b')]) });
   await open(page);
   await expect(status(page, 'count')).toHaveText('2 els');
   const download = page.waitForEvent('download');

@@ -1,46 +1,11 @@
 import { expect, test, type Page } from '@playwright/test';
+import { dragScene, objects, openEmptyScene, toPage } from './support';
 
 // The whole page loads for every case; a busy machine needs more than the default.
 test.describe.configure({ timeout: 90_000 });
 
-type Rec = Record<string, unknown>;
-
-/** Opens the editor on one empty scene, so the drawing area is showing. */
-async function open(page: Page) {
-  const scene = { version: '7.3.1', objects: [], background: 'transparent' };
-  const record = { id: 'toolsScene', name: 'Tools', created: 1, modified: 1, scene, gridMode: 'dot', gridSize: 10, background: 'quarn', scale: null };
-  await page.addInitScript((r) => {
-    if (sessionStorage.getItem('seeded')) return;
-    localStorage.setItem('quarnplotch:scenes', JSON.stringify([r]));
-    localStorage.setItem('quarnplotch:activeScene', r.id);
-    sessionStorage.setItem('seeded', '1');
-  }, record);
-  await page.goto('/');
-  await page.waitForFunction(() => !!window.__plotch?.engine);
-  await page.waitForTimeout(300);
-}
-
-/** Page position of a scene point, through the canvas's place on the page and the viewport. */
-async function toPage(page: Page, x: number, y: number) {
-  return page.evaluate(([sx, sy]) => {
-    const e = window.__plotch!.engine;
-    const r = e.canvas.upperCanvasEl.getBoundingClientRect();
-    const v = e.canvas.viewportTransform;
-    return { x: r.left + sx * v[0] + v[4], y: r.top + sy * v[3] + v[5] };
-  }, [x, y]);
-}
-
-async function dragScene(page: Page, from: [number, number], to: [number, number], steps = 6) {
-  const a = await toPage(page, ...from);
-  const b = await toPage(page, ...to);
-  await page.mouse.move(a.x, a.y);
-  await page.mouse.down();
-  await page.mouse.move(b.x, b.y, { steps });
-  await page.mouse.up();
-}
-
+const open = (page: Page) => openEmptyScene(page, 'toolsScene', 'Tools');
 const setTool = (page: Page, tool: string) => page.evaluate((t) => window.__plotch!.engine.setTool(t as never), tool);
-const objects = (page: Page) => page.evaluate(() => window.__plotch!.engine.toSceneJSON().objects as Rec[]);
 const historyLength = (page: Page) => page.evaluate(() => window.__plotch!.engine.history.length);
 
 /** A free area of the drawing, away from the toolbar and panels, in scene units. */
@@ -64,7 +29,7 @@ test.describe('drawing tools with real pointer input', () => {
       const o = await origin(page);
       await setTool(page, 'rect');
       for (const k of d.mods) await page.keyboard.down(k);
-      await dragScene(page, [o.x + d.from[0], o.y + d.from[1]], [o.x + d.to[0], o.y + d.to[1]]);
+      await dragScene(page, [o.x + d.from[0], o.y + d.from[1]], [o.x + d.to[0], o.y + d.to[1]], 6);
       for (const k of d.mods) await page.keyboard.up(k);
       const objs = await objects(page);
       expect(objs).toHaveLength(1);
@@ -80,7 +45,7 @@ test.describe('drawing tools with real pointer input', () => {
     const o = await origin(page);
     await page.evaluate(() => window.__plotch!.engine.setStyle({ sloppiness: 1 }));
     await setTool(page, 'rect');
-    await dragScene(page, [o.x, o.y], [o.x + 120, o.y + 70]);
+    await dragScene(page, [o.x, o.y], [o.x + 120, o.y + 70], 6);
     const [first] = await objects(page);
     expect(first).toMatchObject({
       type: 'Path',
@@ -182,13 +147,13 @@ test.describe('drawing tools with real pointer input', () => {
     }, [o.x, o.y]);
     await setTool(page, 'rect');
     const h0 = await historyLength(page);
-    await dragScene(page, [o.x + 40, o.y + 30], [o.x + 90, o.y + 50]);
+    await dragScene(page, [o.x + 40, o.y + 30], [o.x + 90, o.y + 50], 6);
     let objs = await objects(page);
     expect(objs).toHaveLength(1);
     expect([objs[0].left, objs[0].top]).toEqual([o.x + 50, o.y + 20]);
     expect(await historyLength(page)).toBe(h0 + 1);
     await setTool(page, 'eraser');
-    await dragScene(page, [o.x + 20, o.y + 10], [o.x + 120, o.y + 60]);
+    await dragScene(page, [o.x + 20, o.y + 10], [o.x + 120, o.y + 60], 6);
     objs = await objects(page);
     expect(objs).toEqual([]);
     expect(await historyLength(page)).toBe(h0 + 2);

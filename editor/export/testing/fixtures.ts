@@ -1,6 +1,6 @@
 // Test helpers: a canvas set up as the engine sets up its own, and capture of downloads.
 import { Canvas } from 'fabric';
-import { vi } from 'vitest';
+import { afterEach, beforeEach, vi } from 'vitest';
 
 export function makeCanvas(width = 800, height = 600): Canvas {
   const el = document.createElement('canvas');
@@ -12,6 +12,24 @@ export function makeCanvas(width = 800, height = 600): Canvas {
     preserveObjectStacking: true,
     selection: true,
     enableRetinaScaling: true,
+  });
+}
+
+export type Downloads = ReturnType<typeof captureDownloads>;
+
+/** A fresh canvas and download capture for each test of the file, both undone after it; `onMount` receives them. */
+export function canvasForEachTest(onMount: (canvas: Canvas, downloads: Downloads) => void) {
+  let canvas: Canvas | null = null;
+  let downloads: Downloads | null = null;
+  beforeEach(() => {
+    canvas = makeCanvas();
+    downloads = captureDownloads();
+    onMount(canvas, downloads);
+  });
+  afterEach(async () => {
+    downloads?.restore();
+    vi.restoreAllMocks();
+    await canvas?.dispose();
   });
 }
 

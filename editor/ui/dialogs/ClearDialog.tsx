@@ -1,4 +1,5 @@
 import { Modal } from '../Modal';
+import { DialogFooter } from './DialogFooter';
 
 /** What the clear dialog needs of the engine. */
 export interface ClearTarget {
@@ -11,8 +12,6 @@ export interface ClearDialogProps {
   onClose: () => void;
   showToast: (msg: string) => void;
 }
-
-const buttonStyle = { flex: 1, height: 30, justifyContent: 'center' } as const;
 
 /** "Clear canvas?": clearing is one edit that undo reverses. */
 export function ClearDialog({ engine, onClose, showToast }: ClearDialogProps) {
@@ -31,19 +30,7 @@ export function ClearDialog({ engine, onClose, showToast }: ClearDialogProps) {
         This deletes <b style={{ color: 'var(--text-primary)' }}>everything</b> on the canvas. This can be undone
         with Ctrl+Z.
       </div>
-      <div style={{ display: 'flex', gap: 'var(--space-3)', marginTop: 'var(--space-5)' }}>
-        <button type="button" className="btn" style={buttonStyle} onClick={onClose}>
-          Cancel
-        </button>
-        <button
-          type="button"
-          className="btn btn-primary"
-          style={{ ...buttonStyle, background: 'var(--c-red, #d9434e)' }}
-          onClick={clear}
-        >
-          Clear everything
-        </button>
-      </div>
+      <DialogFooter onCancel={onClose} onConfirm={clear} confirmLabel="Clear everything" danger marginTop="var(--space-5)" />
     </Modal>
   );
 }

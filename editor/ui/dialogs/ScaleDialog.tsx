@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState } from 'react';
+import { DialogFooter } from './DialogFooter';
 import { parseScaleValue } from './dialogValues';
 
 export interface ScaleDialogProps {
@@ -57,20 +58,7 @@ export function ScaleDialog({ onConfirm, onCancel }: ScaleDialogProps) {
         {field('WIDTH', widthText, setWidthText, widthRef)}
         {field('HEIGHT', heightText, setHeightText)}
       </div>
-      <div style={{ display: 'flex', gap: 'var(--space-3)' }}>
-        <button type="button" className="btn" style={{ flex: 1, height: 30, justifyContent: 'center' }} onClick={onCancel}>
-          Cancel
-        </button>
-        <button
-          type="button"
-          className="btn btn-primary"
-          style={{ flex: 1, height: 30, justifyContent: 'center' }}
-          disabled={!valid}
-          onClick={confirm}
-        >
-          Set Scale
-        </button>
-      </div>
+      <DialogFooter onCancel={onCancel} onConfirm={confirm} confirmLabel="Set Scale" disabled={!valid} />
     </div>
   );
 }

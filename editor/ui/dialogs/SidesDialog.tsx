@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState } from 'react';
+import { DialogFooter } from './DialogFooter';
 import { clampSides, maxSides, minSides, sidesPresets } from './dialogValues';
 
 export interface SidesDialogProps {
@@ -80,19 +81,7 @@ export function SidesDialog({ initial, onConfirm, onCancel }: SidesDialogProps) 
           }}
         />
       </div>
-      <div style={{ display: 'flex', gap: 'var(--space-3)' }}>
-        <button type="button" className="btn" style={{ flex: 1, height: 30, justifyContent: 'center' }} onClick={onCancel}>
-          Cancel
-        </button>
-        <button
-          type="button"
-          className="btn btn-primary"
-          style={{ flex: 1, height: 30, justifyContent: 'center' }}
-          onClick={confirm}
-        >
-          Use {count} sides
-        </button>
-      </div>
+      <DialogFooter onCancel={onCancel} onConfirm={confirm} confirmLabel={<>Use {count} sides</>} />
     </div>
   );
 }

@@ -4,7 +4,7 @@ import '../styles/index.css';
 import { Modal } from '../Modal';
 import { ClearDialog } from './ClearDialog';
 import { DeleteSceneDialog } from './DeleteSceneDialog';
-import { mount, type Mounted } from './mountForTest';
+import { mount, type Mounted } from '../testing/mount';
 import { ScaleDialog } from './ScaleDialog';
 import { SidesDialog } from './SidesDialog';
 

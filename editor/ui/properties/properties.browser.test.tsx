@@ -4,7 +4,7 @@ import type { FabricObject } from 'fabric';
 import '../styles/index.css';
 import { defaultStyle } from '../../engine/tables';
 import type { CropInsets, ImageSize, Style, ToolId } from '../../engine/types';
-import { mount, type Mounted } from '../dialogs/mountForTest';
+import { mount, type Mounted } from '../testing/mount';
 import { ColorPicker } from './ColorPicker';
 import { PropertiesPanel, ToolStrip } from './PropertiesPanel';
 import { StyleEditor, type StyleEngine } from './StyleEditor';

@@ -1,0 +1,99 @@
+// Helpers shared by the end-to-end tests: seeding the store, opening the page, pointer input and reading the scene.
+import type { Page } from '@playwright/test';
+
+export type Rec = Record<string, unknown>;
+type Point = { x: number; y: number };
+
+export const storeKeys = {
+  scenes: 'quarnplotch:scenes',
+  active: 'quarnplotch:activeScene',
+  prefs: 'quarnplotch:prefs',
+};
+
+/** A stored outlined rectangle, 80 by 60 at (left, 100). */
+export const storedRect = (id: string, left: number) => ({
+  type: 'Rect', version: '7.3.1', originX: 'left', originY: 'top', left, top: 100, width: 80, height: 60,
+  fill: 'transparent', stroke: '#f0f0f4', strokeWidth: 3, qpId: id, qpKind: 'rect',
+});
+
+/** A scene of stored rectangles side by side, one per id. */
+export const sceneOf = (...ids: string[]) => ({
+  version: '7.3.1', objects: ids.map((id, i) => storedRect(id, 100 + i * 120)), background: 'transparent',
+});
+
+/** A scene record as the store keeps it, holding one rectangle per id in `objects`. */
+export const sceneRecord = (id: string, name: string, modified: number, ...objects: string[]) => ({
+  id, name, created: 1, modified, scene: sceneOf(...objects), gridMode: 'dot', gridSize: 10, background: 'quarn', scale: null,
+});
+
+/** Puts items into storage before the first load only, so reloads see what the page wrote. */
+export async function seed(page: Page, items: Record<string, string>) {
+  await page.addInitScript((entries) => {
+    if (sessionStorage.getItem('seeded')) return;
+    for (const [k, v] of Object.entries(entries)) localStorage.setItem(k, v);
+    sessionStorage.setItem('seeded', '1');
+  }, items);
+}
+
+/** Seeds one scene as the whole store and the active scene, so the editor opens on it. */
+export function seedScene(page: Page, record: { id: string }) {
+  return seed(page, { [storeKeys.scenes]: JSON.stringify([record]), [storeKeys.active]: record.id });
+}
+
+/** Loads the page and waits until the engine exists. */
+export async function openPage(page: Page, path = '/') {
+  await page.goto(path);
+  await page.waitForFunction(() => !!window.__plotch?.engine);
+}
+
+/** Opens the editor on one stored empty scene, so that the drawing area shows. */
+export async function openEmptyScene(page: Page, id: string, name: string) {
+  await seedScene(page, sceneRecord(id, name, 1));
+  await openPage(page);
+  // The start-up load runs shortly after mount.
+  await page.waitForTimeout(300);
+}
+
+export const status = (page: Page, field: string) => page.locator(`[data-status="${field}"]`);
+export const stored = (page: Page, key: string) => page.evaluate((k) => localStorage.getItem(k), key);
+export const storedJSON = (page: Page, key: string) =>
+  page.evaluate((k) => JSON.parse(localStorage.getItem(k) ?? 'null'), key);
+
+export const objects = (page: Page) => page.evaluate(() => window.__plotch!.engine.toSceneJSON().objects as Rec[]);
+
+/** Presses, moves in steps and releases the mouse between two page positions. */
+export async function dragPage(page: Page, a: Point, b: Point, steps: number) {
+  await page.mouse.move(a.x, a.y);
+  await page.mouse.down();
+  await page.mouse.move(b.x, b.y, { steps });
+  await page.mouse.up();
+}
+
+/** Drags out a rectangle with whatever tool is active. */
+export const dragRect = (page: Page, x: number, y: number, w = 120, h = 80) =>
+  dragPage(page, { x, y }, { x: x + w, y: y + h }, 5);
+
+/** Draws a rectangle with the rectangle tool's key. */
+export async function drawRect(page: Page, x: number, y: number, w = 120, h = 80) {
+  await page.keyboard.press('r');
+  await dragRect(page, x, y, w, h);
+}
+
+/** Page position of a scene point, through the canvas's place on the page and the viewport. */
+export async function toPage(page: Page, x: number, y: number): Promise<Point> {
+  return page.evaluate(([sx, sy]) => {
+    const e = window.__plotch!.engine;
+    const r = e.canvas.upperCanvasEl.getBoundingClientRect();
+    const v = e.canvas.viewportTransform;
+    return { x: r.left + sx * v[0] + v[4], y: r.top + sy * v[3] + v[5] };
+  }, [x, y]);
+}
+
+export async function clickScene(page: Page, x: number, y: number) {
+  const p = await toPage(page, x, y);
+  await page.mouse.click(p.x, p.y);
+}
+
+export async function dragScene(page: Page, from: [number, number], to: [number, number], steps: number) {
+  await dragPage(page, await toPage(page, ...from), await toPage(page, ...to), steps);
+}
