@@ -48,6 +48,8 @@ test.describe('with seeded scenes', () => {
     record('dddddddddd', 'Ten days', now - 10 * 24 * 3600_000),
   ];
   test.beforeEach(async ({ page }) => {
+    // The times shown are relative to now: hold the page's clock where the records were made.
+    await page.clock.setFixedTime(now);
     await seed(page, { [K.scenes]: JSON.stringify(seeded), [K.active]: 'aaaaaaaaaa' });
     await open(page);
     await page.getByTitle('Scenes', { exact: true }).click();
