@@ -14,6 +14,9 @@ export default defineConfig({
       'react/jsx-dev-runtime', 'jspdf', 'pptxgenjs', 'fflate', 'nanoid', 'dxf-writer'],
   },
   test: {
+    // Read from the root, not from a project: a busy or small machine may take long
+    // to start Chromium and bundle the test files on a cold cache.
+    browser: { connectTimeout: 300000 },
     projects: [
       {
         extends: true,
@@ -34,8 +37,6 @@ export default defineConfig({
           hookTimeout: 60000,
           browser: {
             enabled: true,
-            // A busy or small machine may take long to start Chromium and bundle the test files.
-            connectTimeout: 300000,
             headless: true,
             provider: playwright({ launchOptions: { executablePath: chromiumPath, args: chromiumArgs } }),
             instances: [{ browser: 'chromium', viewport: { width: 1280, height: 800 } }],
