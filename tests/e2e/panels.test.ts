@@ -34,8 +34,9 @@ test('"Clear everything" clears, the toolbar\'s Undo brings it back; Delete unde
 
   await page.locator('[data-control="clear"]').click();
   await dialog.getByRole('button', { name: 'Clear everything' }).click();
-  await expect(dialog).toHaveCount(0);
+  // The toast stands for 2.6 s: look for it first, before anything a slow machine may dwell on.
   await expect(page.locator('.toast', { hasText: 'Canvas cleared' })).toBeVisible();
+  await expect(dialog).toHaveCount(0);
   expect(await count(page)).toBe(0);
   await page.locator('[data-control="undo"]').click();
   await expect.poll(() => count(page)).toBe(2);
