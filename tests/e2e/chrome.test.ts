@@ -177,6 +177,8 @@ test('the background menu switches the stroke and says so for a light background
 });
 
 test('the keys pick tools, cycle the grid, toggle snapping and open the help', async ({ page }) => {
+  // T then X must come within 800 ms; a busy machine may take longer between two presses.
+  await page.clock.setFixedTime(new Date());
   await seedScene(page);
   await open(page);
   await page.mouse.click(600, 500);
