@@ -78,6 +78,27 @@ const choiceStyle = (lit: boolean, extra: CSSProperties = {}): CSSProperties => 
 });
 const choicesStyle: CSSProperties = { display: 'flex', gap: 'var(--space-1)', flexWrap: 'nowrap', flexShrink: 0 };
 
+interface Choice {
+  key: string | number;
+  title?: string;
+  pressed: boolean;
+  pick: () => void;
+  content: ReactNode;
+}
+
+/** A row of toggle buttons, one lit: the choice in force. */
+function ChoiceButtons({ choices }: { choices: readonly Choice[] }) {
+  return (
+    <div style={choicesStyle}>
+      {choices.map((c) => (
+        <button key={c.key} type="button" title={c.title} aria-pressed={c.pressed} style={choiceStyle(c.pressed)} onClick={c.pick}>
+          {c.content}
+        </button>
+      ))}
+    </div>
+  );
+}
+
 function Row({ label, varies = false, children, style }: { label: string; varies?: boolean; children: ReactNode; style?: CSSProperties }) {
   return (
     <div className="prop-row" style={style}>
@@ -306,20 +327,13 @@ export function StyleEditor({ engine, tool, selection, compact = false, recentCo
     for (const which of ['start', 'end'] as const) {
       rows.push(
         <Row key={which} label={which === 'start' ? 'Start' : 'End'}>
-          <div style={choicesStyle}>
-            {arrowCapChoices.map((c) => (
-              <button
-                key={c.id}
-                type="button"
-                title={c.label}
-                aria-pressed={caps[which] === c.id}
-                style={choiceStyle(caps[which] === c.id)}
-                onClick={() => engine.setArrowCap(which, c.id)}
-              >
-                <CapGlyphSvg glyph={c.glyph} mirrored={which === 'start'} />
-              </button>
-            ))}
-          </div>
+          <ChoiceButtons choices={arrowCapChoices.map((c) => ({
+            key: c.id,
+            title: c.label,
+            pressed: caps[which] === c.id,
+            pick: () => engine.setArrowCap(which, c.id),
+            content: <CapGlyphSvg glyph={c.glyph} mirrored={which === 'start'} />,
+          }))} />
         </Row>,
       );
     }
@@ -327,22 +341,17 @@ export function StyleEditor({ engine, tool, selection, compact = false, recentCo
 
   rows.push(
     <Row key="sloppiness" label="Plotchiness">
-      <div style={choicesStyle}>
-        {sloppinessChoices.map((c) => (
-          <button
-            key={c.level}
-            type="button"
-            title={c.label}
-            aria-pressed={style.sloppiness === c.level}
-            style={choiceStyle(style.sloppiness === c.level)}
-            onClick={() => engine.setStyle({ sloppiness: c.level })}
-          >
-            <svg width={24} height={14} viewBox="0 0 24 14" aria-hidden="true">
-              <path d={c.path} stroke="currentColor" strokeWidth={1.6} fill="none" strokeLinecap="round" />
-            </svg>
-          </button>
-        ))}
-      </div>
+      <ChoiceButtons choices={sloppinessChoices.map((c) => ({
+        key: c.level,
+        title: c.label,
+        pressed: style.sloppiness === c.level,
+        pick: () => engine.setStyle({ sloppiness: c.level }),
+        content: (
+          <svg width={24} height={14} viewBox="0 0 24 14" aria-hidden="true">
+            <path d={c.path} stroke="currentColor" strokeWidth={1.6} fill="none" strokeLinecap="round" />
+          </svg>
+        ),
+      }))} />
     </Row>,
   );
 
@@ -416,35 +425,21 @@ export function StyleEditor({ engine, tool, selection, compact = false, recentCo
   if (textShown) {
     rows.push(
       <Row key="font" label="Font">
-        <div style={choicesStyle}>
-          {fontChoices.map((f) => (
-            <button
-              key={f.id}
-              type="button"
-              aria-pressed={style.font === f.id}
-              style={choiceStyle(style.font === f.id)}
-              onClick={() => engine.setStyle({ font: f.id })}
-            >
-              {f.label}
-            </button>
-          ))}
-        </div>
+        <ChoiceButtons choices={fontChoices.map((f) => ({
+          key: f.id,
+          pressed: style.font === f.id,
+          pick: () => engine.setStyle({ font: f.id }),
+          content: f.label,
+        }))} />
       </Row>,
       <Row key="height" label="Height" varies={variesAcross(S, (el) => (el as FabricObject & { fontSize?: number }).fontSize)}>
-        <div style={choicesStyle}>
-          {fontSizeChoices.map((f) => (
-            <button
-              key={f.label}
-              type="button"
-              title={f.px + 'px'}
-              aria-pressed={style.fontSize === f.px}
-              style={choiceStyle(style.fontSize === f.px)}
-              onClick={() => engine.setStyle({ fontSize: f.px })}
-            >
-              {f.label}
-            </button>
-          ))}
-        </div>
+        <ChoiceButtons choices={fontSizeChoices.map((f) => ({
+          key: f.label,
+          title: f.px + 'px',
+          pressed: style.fontSize === f.px,
+          pick: () => engine.setStyle({ fontSize: f.px }),
+          content: f.label,
+        }))} />
       </Row>,
     );
   }
