@@ -1,10 +1,15 @@
 import { defineConfig } from '@playwright/test';
 import { resolve } from 'node:path';
 import { cpus } from 'node:os';
+import { execFileSync } from 'node:child_process';
 import { chromiumArgs, chromiumPath } from './scripts/chromium.ts';
 
-// PW_PORT and PW_DIST let several people test their own builds side by side.
-const port = Number(process.env.PW_PORT ?? 4173);
+// Each run serves its own build on a port the system hands out, so two runs on a shared
+// machine never test each other's build. Workers inherit the port through the environment.
+process.env.PW_PORT ??= execFileSync(process.execPath, ['-e',
+  "const s=require('net').createServer().listen(0,'127.0.0.1',()=>{process.stdout.write(String(s.address().port));s.close()})",
+]).toString();
+const port = Number(process.env.PW_PORT);
 const dist = resolve(process.env.PW_DIST ?? 'dist');
 
 // End-to-end tests of the built page, served by `vite preview`.
@@ -26,7 +31,7 @@ export default defineConfig({
   webServer: {
     command: `npx vite preview --host 127.0.0.1 --port ${port} --strictPort --bypass-lock --outDir ${dist}`,
     url: `http://127.0.0.1:${port}/`,
-    reuseExistingServer: !process.env.CI,
+    reuseExistingServer: false,
     timeout: 60000,
   },
 });
