@@ -134,6 +134,14 @@ function parseScene(data: SceneData | string | null | undefined): unknown {
   return typeof data === 'string' ? JSON.parse(data) : data;
 }
 
+/** Elements per call of the canvas's add and remove, which take them as separate arguments. */
+const CHUNK = 4096;
+
+/** Runs `fn` on consecutive slices of `list`, so no call spreads more arguments than the stack holds. */
+function inChunks<T>(list: T[], fn: (part: T[]) => void) {
+  for (let i = 0; i < list.length; i += CHUNK) fn(list.slice(i, i + CHUNK));
+}
+
 /** Swaps the canvas's elements for `elements` in one step. */
 export function showElements(engine: CanvasEngine, elements: FabricObject[]) {
   // Nothing left over may point at an element that is about to go.
@@ -147,8 +155,15 @@ export function showElements(engine: CanvasEngine, elements: FabricObject[]) {
   try {
     canvas.discardActiveObject();
     const old = canvas.getObjects();
-    if (old.length) canvas.remove(...old);
-    if (elements.length) canvas.add(...elements);
+    inChunks(old, (part) => canvas.remove(...part));
+    try {
+      inChunks(elements, (part) => canvas.add(...part));
+    } catch (err) {
+      // Whatever went in comes out again: the canvas keeps the scene it showed.
+      inChunks(canvas.getObjects(), (part) => canvas.remove(...part));
+      inChunks(old, (part) => canvas.add(...part));
+      throw err;
+    }
   } finally {
     canvas.renderOnAddRemove = renderOnAddRemove;
   }
