@@ -1,0 +1,39 @@
+// Viewer bench: the mixed workload (scripts/bench/workload.ts) with every element in view,
+// headless Chromium, 1600 x 1000. Usage: node scripts/bench-viewer.mjs [sizes, e.g. 5000,10000]
+import { cpus, loadavg } from 'node:os';
+import { runBenchPage } from './bench/runPage.mjs';
+
+const sizes = process.argv[2] ?? '1000,5000,10000,50000,100000';
+const results = await runBenchPage('viewer', {
+  port: 4331,
+  timeout: 900000,
+  viewport: { width: 1600, height: 1000 },
+  query: `?sizes=${sizes}`,
+  optimizeDeps: { entries: ['scripts/bench/viewer.html'], include: ['fabric', 'roughjs'] },
+});
+const ms = (n) => (n === null ? 'n/a' : `${n.toFixed(1)} ms`).padStart(10);
+console.log('viewer bench: 40% rectangles, 25% ellipses, 15% polygons, 10% lines, 10% texts, half hand-drawn; all in view, 1600 x 1000');
+console.log(`machine: ${cpus().length} cores, load average ${loadavg()[0].toFixed(1)} at the end of the run`);
+console.log('  elements   load       pan median  pan p95    zoom p95   zoom rest  heap after load  scene text');
+for (const r of results) {
+  const heap = r.heapMB === null ? 'n/a' : `${r.heapMB.toFixed(1)} MB`;
+  console.log(`  ${String(r.size).padStart(8)} ${ms(r.load)} ${ms(r.panMedian)} ${ms(r.panP95)} ${ms(r.zoomP95)} ${ms(r.restMs)}   ${heap.padStart(10)}      ${r.textMB.toFixed(1)} MB`);
+}
+const at = (n) => results.find((r) => r.size === n);
+const check = (label, value, target, unit = 'ms') =>
+  value === undefined || value === null ? null : `  ${label}: ${value.toFixed(1)} ${unit} (target <= ${target} ${unit}) ${value <= target ? 'met' : 'MISSED'}`;
+const lines = [
+  check('pan frame p95 at 5,000', at(5000)?.panP95, 16.7),
+  check('pan frame p95 at 10,000', at(10000)?.panP95, 33),
+  check('wheel-zoom frame p95 at 5,000', at(5000)?.zoomP95, 16.7),
+  check('wheel-zoom frame p95 at 10,000', at(10000)?.zoomP95, 33),
+  check('full detail after the wheel rests, 10,000', at(10000)?.restMs, 150),
+  check('heap after loading 10,000', at(10000)?.heapMB, 40, 'MB'),
+  check('load of 10,000 (text to first full draw)', at(10000)?.load, 1000),
+].filter(Boolean);
+console.log('targets:');
+for (const l of lines) console.log(l);
+for (const n of [50000, 100000]) {
+  const r = at(n);
+  if (r) console.log(`  ${n.toLocaleString('en')} elements: load ${r.load.toFixed(0)} ms, pan p95 ${r.panP95.toFixed(1)} ms (reported, no target)`);
+}

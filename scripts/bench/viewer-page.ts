@@ -1,0 +1,130 @@
+// Viewer bench page: the mixed workload of scripts/bench/workload.ts at several sizes, in a
+// 1600 x 1000 drawing area with the whole scene in view. Per size: load (stored text to the
+// first full draw), heap after load, pan frames of +-6 px, wheel-zoom frames and the time from
+// the last wheel step to full detail.
+import { CanvasEngine } from '../../editor/engine/index';
+import { fittedView, sceneText } from './workload';
+
+type Figures = {
+  size: number; load: number; heapMB: number | null; panMedian: number; panP95: number;
+  zoomP95: number | null; restMs: number | null; textMB: number;
+};
+const page = window as unknown as { __bench?: Figures[] | { error: string }; gc?: () => void };
+
+const raf = () => new Promise<number>((r) => requestAnimationFrame(r));
+const quantile = (xs: number[], q: number) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s[Math.min(s.length - 1, Math.floor(q * s.length))];
+};
+const heapMB = () => {
+  const mem = (performance as unknown as { memory?: { usedJSHeapSize: number } }).memory;
+  return mem ? mem.usedJSHeapSize / 2 ** 20 : null;
+};
+
+const engine = new CanvasEngine(document.getElementById('host')!, document.getElementById('bg') as HTMLCanvasElement);
+engine.setGrid('dot', 10);
+engine.setBackground('white');
+
+// Each redraw of the drawing layer, counted as the frame callback runs it.
+let redraws = 0;
+{
+  const canvas = engine.canvas;
+  const own = canvas.renderAll.bind(canvas);
+  canvas.renderAll = () => {
+    own();
+    redraws++;
+  };
+}
+
+async function frameAfterRedraw(since: number) {
+  for (let i = 0; i < 600; i++) {
+    await raf();
+    if (redraws > since) return;
+  }
+  throw new Error('no redraw within 600 frames');
+}
+
+/** One pan step as the pan gesture makes it: the view moves, the grid repaints, the frame follows. */
+async function panStep(dx: number) {
+  const t = performance.now();
+  const since = redraws;
+  const vpt = engine.canvas.viewportTransform;
+  vpt[4] -= dx;
+  engine.canvas.setViewportTransform(vpt);
+  engine.drawGrid();
+  await frameAfterRedraw(since);
+  return performance.now() - t;
+}
+
+async function pan(cycles: number, warm: number) {
+  for (let i = 0; i < warm; i++) await panStep(i % 20 < 10 ? 6 : -6);
+  const frames: number[] = [];
+  for (let c = 0; c < cycles; c++) {
+    for (let i = 0; i < 10; i++) frames.push(await panStep(6));
+    for (let i = 0; i < 20; i++) frames.push(await panStep(-6));
+    for (let i = 0; i < 10; i++) frames.push(await panStep(6));
+  }
+  return frames;
+}
+
+/** Wheel steps on the drawing layer at the middle of the view, as a mouse wheel gives them. */
+async function zoom(steps: number) {
+  const el = engine.canvas.upperCanvasEl;
+  const r = el.getBoundingClientRect();
+  const frames: number[] = [];
+  for (let i = 0; i < steps; i++) {
+    const since = redraws;
+    const t = performance.now();
+    const deltaY = i % 20 < 10 ? -40 : 40;
+    el.dispatchEvent(new WheelEvent('wheel', { deltaY, clientX: r.left + r.width / 2, clientY: r.top + r.height / 2, bubbles: true, cancelable: true }));
+    await frameAfterRedraw(since);
+    frames.push(performance.now() - t);
+  }
+  // Full detail: the drawing layer equals a full redraw again.
+  const rest = performance.now();
+  const exact = () => (engine as unknown as { viewIsExact?: () => boolean }).viewIsExact?.() ?? true;
+  for (let i = 0; i < 600 && !exact(); i++) await raf();
+  return { frames, restMs: performance.now() - rest };
+}
+
+async function measure(size: number): Promise<Figures> {
+  const { text, bounds } = await sceneText(engine, size);
+  page.gc?.();
+  const vpt = fittedView(bounds, engine.canvas.width, engine.canvas.height);
+  engine.canvas.setViewportTransform(vpt);
+  engine.drawGrid();
+  await raf();
+  const since = redraws;
+  const t = performance.now();
+  await engine.loadSceneJSON(text);
+  await frameAfterRedraw(since);
+  const load = performance.now() - t;
+  page.gc?.();
+  page.gc?.();
+  const heap = heapMB();
+  const big = size > 20000;
+  const frames = await pan(big ? 1 : 3, big ? 10 : 40);
+  const z = big ? null : await zoom(60);
+  engine.canvas.setViewportTransform(vpt);
+  await engine.loadSceneJSON(null);
+  return {
+    size, load, heapMB: heap, panMedian: quantile(frames, 0.5), panP95: quantile(frames, 0.95),
+    zoomP95: z ? quantile(z.frames, 0.95) : null, restMs: z ? z.restMs : null, textMB: text.length / 2 ** 20,
+  };
+}
+
+async function run() {
+  await raf();
+  const sizes = (new URLSearchParams(location.search).get('sizes') ?? '1000,5000,10000,50000,100000').split(',').map(Number);
+  const results: Figures[] = [];
+  for (const size of sizes) {
+    results.push(await measure(size));
+    console.log(`bench: ${size} done`);
+  }
+  page.__bench = results;
+}
+
+void run().catch((e: unknown) => {
+  console.error(e);
+  page.__bench = { error: String(e instanceof Error ? e.stack : e) };
+});
