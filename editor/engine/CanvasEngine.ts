@@ -4,6 +4,7 @@
 import { Canvas, type FabricObject } from 'fabric';
 import './offscreen';
 import './graphemes';
+import { keepScenePixels } from './sceneLayer';
 import { defaultStyle, TARGET_TOLERANCE } from './tables';
 import type {
   BackgroundKey, Binding, ChangeListener, EndpointDrag, GridMode, LinePoint, PinchState, Point,
@@ -82,6 +83,7 @@ export class CanvasEngine {
       perPixelTargetFind: true,
       targetFindTolerance: TARGET_TOLERANCE,
     });
+    keepScenePixels(this.canvas);
 
     this.resize();
     this.bindEvents();

@@ -17,6 +17,7 @@ import './arrows';
 import './snapping';
 import './selection';
 import './scale';
+import './sceneView';
 
 export { CanvasEngine } from './CanvasEngine';
 export type { CommonOptions } from './core';

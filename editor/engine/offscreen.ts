@@ -1,22 +1,40 @@
-// A quick reject for the canvas layer's on-screen test, which every render runs for every
-// element: an element whose corners' box misses the view cannot be on screen, and the layer's
-// own test spends most of a frame on polygon intersections for exactly those elements.
-import { FabricObject } from 'fabric';
+// The canvas layer's on-screen test, which every render runs for every element. Its own test
+// spends most of a frame on polygon intersections, and it tests the outer box exactly, so an
+// element whose miter, glyph overhang or edge smoothing reaches past that box would lose those
+// pixels at the edge of the view and keep them a pan later. Here: the box of the corners,
+// widened by what the element may paint beyond it.
+import { FabricObject, FabricText } from 'fabric';
 
-/** The canvas layer's own test, kept for the elements the quick reject lets through. */
+/** The box of an element's corners, in scene units. */
+export function cornerBox(o: FabricObject): { x0: number; y0: number; x1: number; y1: number } {
+  const [a, b, c, d] = o.getCoords();
+  return {
+    x0: Math.min(a.x, b.x, c.x, d.x),
+    y0: Math.min(a.y, b.y, c.y, d.y),
+    x1: Math.max(a.x, b.x, c.x, d.x),
+    y1: Math.max(a.y, b.y, c.y, d.y),
+  };
+}
+
+/**
+ * How far, in scene units, an element may paint beyond its corners' box: its stroke's miter
+ * joins, a text's glyphs, and `edge` (scene units) of smoothing.
+ */
+export function paintReach(o: FabricObject, edge: number): number {
+  const scale = Math.max(Math.abs(o.scaleX), Math.abs(o.scaleY));
+  let m = edge + (o.strokeWidth || 0) * scale * Math.max(1, o.strokeMiterLimit || 1);
+  if (o instanceof FabricText) m += o.fontSize * scale;
+  return m;
+}
+
+/** The canvas layer's own test, exact for the outer box. */
 export const layerIsOnScreen = FabricObject.prototype.isOnScreen;
 
 FabricObject.prototype.isOnScreen = function (this: FabricObject): boolean {
   const canvas = this.canvas;
   if (!canvas) return false;
   const { tl, br } = canvas.vptCoords;
-  let minX = Infinity, minY = Infinity, maxX = -Infinity, maxY = -Infinity;
-  for (const p of this.getCoords()) {
-    if (p.x < minX) minX = p.x;
-    if (p.x > maxX) maxX = p.x;
-    if (p.y < minY) minY = p.y;
-    if (p.y > maxY) maxY = p.y;
-  }
-  if (maxX < tl.x || minX > br.x || maxY < tl.y || minY > br.y) return false;
-  return layerIsOnScreen.call(this);
+  const box = cornerBox(this);
+  const m = paintReach(this, 2 / (canvas.getZoom() || 1));
+  return box.x1 + m >= tl.x && box.x0 - m <= br.x && box.y1 + m >= tl.y && box.y0 - m <= br.y;
 };

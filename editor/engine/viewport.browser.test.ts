@@ -227,21 +227,24 @@ describe('element geometry matches the canvas layer', () => {
 });
 
 describe('the on-screen test', () => {
+  // Columns: the layer's own exact answer, then ours, which may also draw an element whose box
+  // only comes near the view (what it paints past its box must not be lost at the edge).
   test.each([
-    ['inside', { left: 100, top: 100, width: 50, height: 50 }, true],
-    ['far right', { left: 5000, top: 100, width: 50, height: 50 }, false],
-    ['above', { left: 100, top: -300, width: 50, height: 50 }, false],
-    ['across the left edge', { left: -30, top: 100, width: 50, height: 50 }, true],
-    ['larger than the view', { left: -1000, top: -1000, width: 5000, height: 5000 }, true],
-    ['turned, its box overlapping the view but not the shape', { left: -40, top: -40, width: 200, height: 4, angle: -45, originX: 'center', originY: 'center' }, false],
-    ['turned into the view', { left: 20, top: 20, width: 100, height: 4, angle: 45, originX: 'center', originY: 'center' }, true],
-  ] as const)('%s: %s, as the layer itself says', (_n, p, on) => {
+    ['inside', { left: 100, top: 100, width: 50, height: 50 }, true, true],
+    ['far right', { left: 5000, top: 100, width: 50, height: 50 }, false, false],
+    ['above', { left: 100, top: -300, width: 50, height: 50 }, false, false],
+    ['across the left edge', { left: -30, top: 100, width: 50, height: 50 }, true, true],
+    ['larger than the view', { left: -1000, top: -1000, width: 5000, height: 5000 }, true, true],
+    ['turned, its box overlapping the view but not the shape', { left: -40, top: -40, width: 200, height: 4, angle: -45, originX: 'center', originY: 'center' }, false, true],
+    ['turned into the view', { left: 20, top: 20, width: 100, height: 4, angle: 45, originX: 'center', originY: 'center' }, true, true],
+    ['just past the right edge, its miter reaching in', { left: 402, top: 100, width: 50, height: 50, strokeWidth: 2 }, false, true],
+  ] as const)('%s: %s', (_n, p, layer, ours) => {
     m = mountEngine(400, 300);
     const r = new Rect({ originX: 'left', originY: 'top', ...p });
     m.engine.canvas.add(r);
     m.engine.canvas.setViewportTransform([1, 0, 0, 1, 0, 0]);
     r.setCoords();
-    expect(r.isOnScreen()).toBe(on);
-    expect(layerIsOnScreen.call(r)).toBe(on);
+    expect(layerIsOnScreen.call(r)).toBe(layer);
+    expect(r.isOnScreen()).toBe(ours);
   });
 });

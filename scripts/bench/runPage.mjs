@@ -14,10 +14,12 @@ export async function runBenchPage(name, { port, timeout = 300000, optimizeDeps,
   // No watcher and no HMR: a change in the tree would reload the page mid-run.
   const server = await createServer({
     configFile: false, root, logLevel: 'warn',
-    server: { host: '127.0.0.1', port: listenPort, strictPort: true, hmr: false, watch: null },
+    // Another bench of the machine may hold the port: the next free one serves as well.
+    server: { host: '127.0.0.1', port: listenPort, strictPort: false, hmr: false, watch: null },
     ...(optimizeDeps ? { optimizeDeps } : {}),
   });
   await server.listen();
+  const servedPort = server.httpServer.address().port;
   const browser = await chromium.launch({ executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium', args: chromiumArgs });
   try {
     const page = await browser.newPage({ viewport });
@@ -25,7 +27,7 @@ export async function runBenchPage(name, { port, timeout = 300000, optimizeDeps,
     // A missing file is reported once, with its address, by the response handler.
     page.on('console', (m) => ((m.type() === 'error' && !m.text().startsWith('Failed to load resource')) || process.env.BENCH_VERBOSE) && console.error('page:', m.text()));
     page.on('response', (r) => r.status() >= 400 && !r.url().endsWith('/favicon.ico') && console.error('missing:', r.url()));
-    await page.goto(`http://127.0.0.1:${listenPort}/scripts/bench/${name}.html${query}`, { timeout });
+    await page.goto(`http://127.0.0.1:${servedPort}/scripts/bench/${name}.html${query}`, { timeout });
     await page.waitForFunction(() => window.__bench, null, { timeout: Number(process.env.BENCH_TIMEOUT ?? timeout) });
     const result = await page.evaluate(() => window.__bench);
     if (result && result.error) throw new Error(result.error);

@@ -82,7 +82,7 @@ async function zoom(steps: number) {
   }
   // Full detail: the drawing layer equals a full redraw again.
   const rest = performance.now();
-  const exact = () => (engine as unknown as { viewIsExact?: () => boolean }).viewIsExact?.() ?? true;
+  const exact = () => engine.viewIsExact();
   for (let i = 0; i < 600 && !exact(); i++) await raf();
   return { frames, restMs: performance.now() - rest };
 }

@@ -1,0 +1,135 @@
+import { afterEach, describe, expect, test } from 'vitest';
+import { Ellipse, IText, Path, Rect } from 'fabric';
+import { mountEngine, type Mounted } from './testing/mountEngine';
+import { sceneLayer } from './sceneLayer';
+import type { CanvasEngine } from './index';
+
+let m: Mounted;
+afterEach(() => m?.unmount());
+
+const frame = () => new Promise<void>((r) => requestAnimationFrame(() => r()));
+
+/** A small mixed scene spread past the view's edges, so every pan brings elements in and out. */
+async function scene(e: CanvasEngine) {
+  e.style = { ...e.style, strokeWidth: 3, sloppiness: 1, cornerRadius: 10 };
+  for (let i = 0; i < 60; i++) {
+    const x = (i % 10) * 70 - 60;
+    const y = Math.floor(i / 10) * 70 - 40;
+    const o = [
+      () => new Rect({ left: x, top: y, width: 50, height: 40, originX: 'left', originY: 'top', fill: i % 4 ? 'transparent' : '#3b82f6', stroke: '#e03131', strokeWidth: 1 + (i % 4), angle: i * 7 }),
+      () => new Ellipse({ left: x, top: y, rx: 25, ry: 15, originX: 'left', originY: 'top', fill: '#2f9e44', stroke: '#1e1e1e', strokeWidth: 2 }),
+      () => new Path(`M ${x} ${y} C ${x + 10} ${y + 40} ${x + 30} ${y - 10} ${x + 50} ${y + 30}`, { fill: '', stroke: '#6741d9', strokeWidth: 4, strokeLineCap: 'round' }),
+      () => new IText(`note ${i}`, { left: x + 25, top: y + 20, fontSize: 20, fill: '#f08c00', fontFamily: 'serif' }),
+    ][i % 4]();
+    e.tag(o, 'rect');
+    e.canvas.add(o);
+  }
+  e.tool = 'rect';
+  const hand = e.makeShape(200, 150, 90, 60, false)!;
+  e.tag(hand, 'rect');
+  e.canvas.add(hand);
+  e.tool = 'select';
+  e.canvas.requestRenderAll();
+  await frame();
+  await frame();
+}
+
+function pixels(e: CanvasEngine) {
+  const el = e.canvas.getElement();
+  return e.canvas.getContext().getImageData(0, 0, el.width, el.height).data;
+}
+
+/** What a full redraw of the current view shows. */
+function fullRedraw(e: CanvasEngine) {
+  e.canvas.renderAll();
+  return pixels(e);
+}
+
+function differing(a: Uint8ClampedArray, b: Uint8ClampedArray) {
+  let n = 0;
+  for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) n++;
+  return n;
+}
+
+async function pan(e: CanvasEngine, dx: number, dy: number) {
+  const vpt = e.canvas.viewportTransform;
+  vpt[4] += dx;
+  vpt[5] += dy;
+  e.canvas.setViewportTransform(vpt);
+  e.drawGrid();
+  await frame();
+}
+
+async function wheel(e: CanvasEngine, deltaY: number) {
+  const el = e.canvas.upperCanvasEl;
+  const r = el.getBoundingClientRect();
+  el.dispatchEvent(new WheelEvent('wheel', { deltaY, clientX: r.left + 170, clientY: r.top + 130, bubbles: true, cancelable: true }));
+  await frame();
+}
+
+async function rest(e: CanvasEngine) {
+  for (let i = 0; i < 120 && !e.viewIsExact(); i++) await frame();
+  expect(e.viewIsExact()).toBe(true);
+}
+
+describe('the kept scene bitmap', () => {
+  const gestures: [string, (e: CanvasEngine) => Promise<void>][] = [
+    ['pans of 6 px both ways', async (e) => {
+      for (let i = 0; i < 12; i++) await pan(e, i < 6 ? -6 : 6, i % 3 === 0 ? 6 : 0);
+    }],
+    ['a pan across most of the view', async (e) => {
+      for (let i = 0; i < 5; i++) await pan(e, -70, 45);
+    }],
+    ['wheel zoom in and out', async (e) => {
+      for (const d of [-60, -60, -60, 60, 60, 60, 60, 60]) await wheel(e, d);
+    }],
+    ['an edit between two pans', async (e) => {
+      await pan(e, 12, -6);
+      const first = e.canvas.getObjects()[0];
+      first.set({ fill: '#ff00ff', left: first.left + 40 });
+      first.setCoords();
+      e.canvas.requestRenderAll();
+      await frame();
+      await pan(e, -18, 0);
+    }],
+  ];
+  test.each(gestures)('after %s the view equals a full redraw pixel for pixel', async (_, gesture) => {
+    m = mountEngine(500, 360);
+    const e = m.engine;
+    await scene(e);
+    const before = sceneLayer(e.canvas)!.fullRedraws;
+    await gesture(e);
+    // The gesture itself was drawn from the kept bitmap, not in full.
+    if (!_.includes('edit')) expect(sceneLayer(e.canvas)!.fullRedraws).toBe(before);
+    await rest(e);
+    const shown = pixels(e);
+    expect(differing(shown, fullRedraw(e))).toBe(0);
+  });
+
+  test('while the wheel turns the view is scaled, and full detail follows once it rests', async () => {
+    m = mountEngine(500, 360);
+    const e = m.engine;
+    await scene(e);
+    await wheel(e, -50);
+    expect(e.viewIsExact()).toBe(false);
+    await rest(e);
+    expect(differing(pixels(e), fullRedraw(e))).toBe(0);
+  });
+
+  test('an export of the canvas still draws every element itself', async () => {
+    m = mountEngine(500, 360);
+    const e = m.engine;
+    await scene(e);
+    const url = e.canvas.toDataURL({ format: 'png', multiplier: 1 });
+    expect(url.length).toBeGreaterThan(1000);
+    const img = new Image();
+    img.src = url;
+    await img.decode();
+    const c = document.createElement('canvas');
+    c.width = img.width;
+    c.height = img.height;
+    const ctx = c.getContext('2d')!;
+    ctx.drawImage(img, 0, 0);
+    expect(differing(ctx.getImageData(0, 0, c.width, c.height).data, fullRedraw(e))).toBe(0);
+  });
+});

@@ -1,0 +1,266 @@
+// The drawn scene kept as pixels. The canvas layer would redraw every element on every view
+// change; here the last full redraw is kept in a bitmap of the drawing area. A pan moves that
+// bitmap by whole device pixels and draws only the strips that came into view; a zoom shows it
+// scaled and draws what it does not cover. Either way the view is redrawn in full once it rests
+// (edge smoothing differs by a shade at another offset). Any other
+// render request (an edit, a selection, a hover) redraws in full, so the bitmap never shows
+// a stale element. The selection handles and the after-render drawings go on top each frame.
+import type { Canvas, FabricObject, TMat2D } from 'fabric';
+import { cornerBox, paintReach } from './offscreen';
+
+/** Quiet time after the last scaled frame before the view is redrawn in full detail. */
+export const REST_MS = 80;
+/** Above this share of the area left to draw, a scaled frame is drawn in full instead. */
+const MAX_FRESH_SHARE = 0.5;
+
+interface Box { x0: number; y0: number; x1: number; y1: number }
+/** Fields of the canvas layer that it keeps to itself. */
+interface Inner { nextRenderHandle: number; skipControlsDrawing: boolean; __cleanupTask?: () => void }
+
+class SceneLayer {
+  /** The last full-detail drawing of the elements alone, in device pixels, and its view. */
+  base = document.createElement('canvas');
+  private spare = document.createElement('canvas');
+  private baseVpt: TMat2D | null = null;
+  /** Set by every render request that is not a view change: the bitmap no longer shows the scene. */
+  stale = true;
+  /** Whether the drawing layer, as last drawn, is the full-detail scene at the view it was drawn in. */
+  exact = false;
+  private viewRequest = false;
+  private fromFrame = false;
+  private restTimer = 0;
+  /** Full redraws so far (read by tests and benches). */
+  fullRedraws = 0;
+
+  constructor(readonly canvas: Canvas) {
+    const c = canvas as Canvas & Record<string, unknown>;
+    const inner = canvas as unknown as Inner;
+    const request = canvas.requestRenderAll.bind(canvas);
+    c.requestRenderAll = () => {
+      if (!this.viewRequest) this.stale = true;
+      request();
+    };
+    const setVpt = canvas.setViewportTransform.bind(canvas);
+    c.setViewportTransform = (vpt: TMat2D) => {
+      this.viewRequest = true;
+      try {
+        setVpt(vpt);
+      } finally {
+        this.viewRequest = false;
+      }
+    };
+    // A render called directly (not from the frame callback) may follow any change at all.
+    const renderAll = canvas.renderAll.bind(canvas);
+    c.renderAll = () => {
+      if (!this.fromFrame) this.stale = true;
+      renderAll();
+    };
+    c.renderAndReset = () => {
+      inner.nextRenderHandle = 0;
+      this.fromFrame = true;
+      try {
+        canvas.renderAll();
+      } finally {
+        this.fromFrame = false;
+      }
+    };
+    const renderCanvas = canvas.renderCanvas.bind(canvas);
+    c.renderCanvas = (ctx: CanvasRenderingContext2D, objects: FabricObject[]) => {
+      // Exports and thumbnails draw through here on their own contexts.
+      if (ctx !== canvas.getContext() || canvas.clipPath || canvas.destroyed) renderCanvas(ctx, objects);
+      else this.renderLower(ctx, objects);
+    };
+    // One bitmap for the whole view: elements need none of their own.
+    canvas.on('object:added', ({ target }) => noCache(target));
+  }
+
+  /** The canvas layer's own render sequence, with the elements drawn from the kept bitmap. */
+  /** Whether a redraw is requested and not yet run. */
+  pending(): boolean {
+    return Boolean((this.canvas as unknown as Inner).nextRenderHandle);
+  }
+
+  private renderLower(ctx: CanvasRenderingContext2D, objects: FabricObject[]) {
+    const canvas = this.canvas;
+    const inner = canvas as unknown as Inner;
+    canvas.calcViewportBoundaries();
+    canvas.clearContext(ctx);
+    ctx.imageSmoothingEnabled = canvas.imageSmoothingEnabled;
+    canvas.fire('before:render', { ctx });
+    canvas._renderBackground(ctx);
+    this.paintElements(ctx, objects);
+    if (!canvas.controlsAboveOverlay && !inner.skipControlsDrawing) canvas.drawControls(ctx);
+    canvas._renderOverlay(ctx);
+    if (canvas.controlsAboveOverlay && !inner.skipControlsDrawing) canvas.drawControls(ctx);
+    canvas.fire('after:render', { ctx });
+    const cleanup = inner.__cleanupTask;
+    if (cleanup) {
+      inner.__cleanupTask = undefined;
+      cleanup();
+    }
+  }
+
+  private paintElements(ctx: CanvasRenderingContext2D, objects: FabricObject[]) {
+    const lower = this.canvas.getElement();
+    const W = lower.width;
+    const H = lower.height;
+    const v = this.canvas.viewportTransform;
+    const b = this.baseVpt;
+    const sized = this.base.width === W && this.base.height === H;
+    if (this.stale || !b || !sized) {
+      this.drawFull(objects, W, H);
+    } else {
+      const r = this.canvas.getRetinaScaling();
+      const s = v[0] / b[0];
+      const dx = (v[4] - b[4] * s) * r;
+      const dy = (v[5] - b[5] * s) * r;
+      const whole = (n: number) => Math.abs(n - Math.round(n)) < 1e-6;
+      const moved = dx !== 0 || dy !== 0 || s !== 1;
+      if (s === 1 && v[1] === b[1] && v[2] === b[2] && v[3] === b[3] && whole(dx) && whole(dy)) {
+        if (moved) {
+          // Edge smoothing is not quite the same at another offset: full detail follows at rest.
+          this.shiftBase(objects, Math.round(dx), Math.round(dy), W, H);
+          this.exact = false;
+          this.restSoon();
+        }
+      } else if (!this.drawScaled(ctx, objects, s, dx, dy, W, H)) {
+        this.drawFull(objects, W, H);
+      } else {
+        this.exact = false;
+        this.restSoon();
+        return;
+      }
+    }
+    ctx.save();
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.drawImage(this.base, 0, 0);
+    ctx.restore();
+  }
+
+  private drawFull(objects: FabricObject[], W: number, H: number) {
+    if (this.base.width !== W || this.base.height !== H) {
+      this.base.width = W;
+      this.base.height = H;
+    }
+    const ctx = this.base.getContext('2d')!;
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.clearRect(0, 0, W, H);
+    this.drawIn(ctx, objects, [{ x0: 0, y0: 0, x1: W, y1: H }], false);
+    this.baseVpt = [...this.canvas.viewportTransform] as TMat2D;
+    this.stale = false;
+    this.exact = true;
+    this.fullRedraws++;
+    window.clearTimeout(this.restTimer);
+  }
+
+  /** Moves the kept bitmap by whole device pixels and draws the strips that came into view. */
+  private shiftBase(objects: FabricObject[], dx: number, dy: number, W: number, H: number) {
+    const next = this.spare;
+    if (next.width !== W || next.height !== H) {
+      next.width = W;
+      next.height = H;
+    }
+    const ctx = next.getContext('2d')!;
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.clearRect(0, 0, W, H);
+    ctx.drawImage(this.base, dx, dy);
+    this.spare = this.base;
+    this.base = next;
+    this.baseVpt = [...this.canvas.viewportTransform] as TMat2D;
+    this.drawIn(ctx, objects, uncovered({ x0: dx, y0: dy, x1: dx + W, y1: dy + H }, W, H), true);
+  }
+
+  /**
+   * Shows the kept bitmap scaled by `s` and moved by (dx, dy) device pixels, drawing in full
+   * detail what it does not cover. False when that would be most of the area.
+   */
+  private drawScaled(ctx: CanvasRenderingContext2D, objects: FabricObject[], s: number, dx: number, dy: number, W: number, H: number) {
+    const fresh = uncovered({ x0: dx, y0: dy, x1: dx + W * s, y1: dy + H * s }, W, H);
+    const area = fresh.reduce((a, r) => a + (r.x1 - r.x0) * (r.y1 - r.y0), 0);
+    if (area > MAX_FRESH_SHARE * W * H) return false;
+    ctx.save();
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.imageSmoothingEnabled = true;
+    ctx.drawImage(this.base, dx, dy, W * s, H * s);
+    ctx.restore();
+    if (fresh.length) this.drawIn(ctx, objects, fresh, true);
+    return true;
+  }
+
+  /** Draws the elements that may touch `areas` (device pixels) at the current view, clipped to them. */
+  private drawIn(ctx: CanvasRenderingContext2D, objects: FabricObject[], areas: Box[], clip: boolean) {
+    if (!areas.length) return;
+    const r = this.canvas.getRetinaScaling();
+    const v = this.canvas.viewportTransform;
+    ctx.save();
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    let list = objects;
+    if (clip) {
+      ctx.beginPath();
+      for (const a of areas) ctx.rect(a.x0, a.y0, a.x1 - a.x0, a.y1 - a.y0);
+      ctx.clip();
+      // The same areas in scene units, to pick the elements that can reach them.
+      const z = v[0] * r;
+      const boxes = areas.map((a) => ({ x0: (a.x0 / r - v[4]) / v[0], y0: (a.y0 / r - v[5]) / v[0], x1: (a.x1 / r - v[4]) / v[0], y1: (a.y1 / r - v[5]) / v[0] }));
+      list = objects.filter((o) => mayTouch(o, boxes, 2 / z));
+    }
+    ctx.setTransform(r, 0, 0, r, 0, 0);
+    ctx.transform(v[0], v[1], v[2], v[3], v[4], v[5]);
+    for (const o of list) o.render(ctx);
+    ctx.restore();
+  }
+
+  private restSoon() {
+    window.clearTimeout(this.restTimer);
+    this.restTimer = window.setTimeout(() => {
+      if (this.exact) return;
+      this.stale = true;
+      this.canvas.requestRenderAll();
+    }, REST_MS);
+  }
+}
+
+/** The parts of the area 0..W x 0..H outside `inner`, as at most four boxes. */
+export function uncovered(inner: Box, W: number, H: number): Box[] {
+  const x0 = Math.max(0, Math.min(W, Math.floor(inner.x0)));
+  const y0 = Math.max(0, Math.min(H, Math.floor(inner.y0)));
+  const x1 = Math.max(x0, Math.min(W, Math.ceil(inner.x1)));
+  const y1 = Math.max(y0, Math.min(H, Math.ceil(inner.y1)));
+  const out: Box[] = [];
+  if (y0 > 0) out.push({ x0: 0, y0: 0, x1: W, y1: y0 });
+  if (y1 < H) out.push({ x0: 0, y0: y1, x1: W, y1: H });
+  if (x0 > 0 && y1 > y0) out.push({ x0: 0, y0, x1: x0, y1 });
+  if (x1 < W && y1 > y0) out.push({ x0: x1, y0, x1: W, y1 });
+  return out;
+}
+
+/** Whether what an element paints may reach one of the boxes (scene units). */
+function mayTouch(o: FabricObject, boxes: Box[], edge: number): boolean {
+  if (!o.aCoords) return true;
+  const c = cornerBox(o);
+  const m = paintReach(o, edge);
+  for (const b of boxes) {
+    if (c.x1 + m >= b.x0 && c.x0 - m <= b.x1 && c.y1 + m >= b.y0 && c.y0 - m <= b.y1) return true;
+  }
+  return false;
+}
+
+function noCache(o: FabricObject) {
+  o.objectCaching = false;
+  const members = (o as { _objects?: FabricObject[] })._objects;
+  if (Array.isArray(members)) members.forEach(noCache);
+}
+
+const layers = new WeakMap<Canvas, SceneLayer>();
+
+/** Keeps the drawn scene of an interactive canvas as pixels; the engine's constructor calls it once. */
+export function keepScenePixels(canvas: Canvas) {
+  if (!layers.has(canvas)) layers.set(canvas, new SceneLayer(canvas));
+}
+
+/** The kept drawing of a canvas, if it has one. */
+export function sceneLayer(canvas: Canvas): SceneLayer | undefined {
+  return layers.get(canvas);
+}
+
+export type { SceneLayer };
