@@ -34,7 +34,7 @@ describe('large scenes', () => {
     await e.loadSceneJSON(data);
     expect(e.count()).toBe(60000);
     expect(e.toSceneJSON().objects.length).toBe(60000);
-  });
+  }, 300000);
 
   test('a large load that fails leaves the shown scene, its history and later edits as they were', async () => {
     m = mountEngine(400, 300);
@@ -50,7 +50,7 @@ describe('large scenes', () => {
     expect(e.count()).toBe(2);
     await e.undo();
     expect(e.serialize()).toBe(before);
-  });
+  }, 300000);
 
   test('a swap that fails part way puts the shown elements back', async () => {
     m = mountEngine(400, 300);

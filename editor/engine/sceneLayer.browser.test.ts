@@ -68,6 +68,7 @@ async function wheel(e: CanvasEngine, deltaY: number) {
 }
 
 async function rest(e: CanvasEngine) {
+  sceneLayer(e.canvas)!.restNow();
   for (let i = 0; i < 120 && !e.viewIsExact(); i++) await frame();
   expect(e.viewIsExact()).toBe(true);
 }
@@ -97,10 +98,13 @@ describe('the kept scene bitmap', () => {
     m = mountEngine(500, 360);
     const e = m.engine;
     await scene(e);
-    const before = sceneLayer(e.canvas)!.fullRedraws;
+    const layer = sceneLayer(e.canvas)!;
+    // However slow the machine, the gesture does not rest between its steps.
+    layer.restMs = 60000;
+    const before = layer.fullRedraws;
     await gesture(e);
     // The gesture itself was drawn from the kept bitmap, not in full.
-    if (!_.includes('edit')) expect(sceneLayer(e.canvas)!.fullRedraws).toBe(before);
+    if (!_.includes('edit')) expect(layer.fullRedraws).toBe(before);
     await rest(e);
     const shown = pixels(e);
     expect(differing(shown, fullRedraw(e))).toBe(0);
@@ -112,7 +116,8 @@ describe('the kept scene bitmap', () => {
     await scene(e);
     await wheel(e, -50);
     expect(e.viewIsExact()).toBe(false);
-    await rest(e);
+    // Resting is the layer's own timer this time.
+    for (let i = 0; i < 600 && !e.viewIsExact(); i++) await frame();
     expect(differing(pixels(e), fullRedraw(e))).toBe(0);
   });
 

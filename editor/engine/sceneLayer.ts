@@ -31,6 +31,8 @@ class SceneLayer {
   private restTimer = 0;
   /** Full redraws so far (read by tests and benches). */
   fullRedraws = 0;
+  /** Quiet time before the full-detail redraw. */
+  restMs = REST_MS;
 
   constructor(readonly canvas: Canvas) {
     const c = canvas as Canvas & Record<string, unknown>;
@@ -212,11 +214,15 @@ class SceneLayer {
 
   private restSoon() {
     window.clearTimeout(this.restTimer);
-    this.restTimer = window.setTimeout(() => {
-      if (this.exact) return;
-      this.stale = true;
-      this.canvas.requestRenderAll();
-    }, REST_MS);
+    this.restTimer = window.setTimeout(() => this.restNow(), this.restMs);
+  }
+
+  /** Redraws the view in full detail at the next frame, unless it is already. */
+  restNow() {
+    window.clearTimeout(this.restTimer);
+    if (this.exact) return;
+    this.stale = true;
+    this.canvas.requestRenderAll();
   }
 }
 
