@@ -3,17 +3,31 @@
 // element whose miter, glyph overhang or edge smoothing reaches past that box would lose those
 // pixels at the edge of the view and keep them a pan later. Here: the box of the corners,
 // widened by what the element may paint beyond it.
-import { FabricObject, FabricText } from 'fabric';
+import { FabricObject, FabricText, type Point } from 'fabric';
 
-/** The box of an element's corners, in scene units. */
-export function cornerBox(o: FabricObject): { x0: number; y0: number; x1: number; y1: number } {
-  const [a, b, c, d] = o.getCoords();
+type Box = { x0: number; y0: number; x1: number; y1: number };
+/** Boxes by the corner record they came from: the layer makes a new record whenever the corners change. */
+const boxes = new WeakMap<object, Box>();
+
+function boxOf(a: Point, b: Point, c: Point, d: Point): Box {
   return {
     x0: Math.min(a.x, b.x, c.x, d.x),
     y0: Math.min(a.y, b.y, c.y, d.y),
     x1: Math.max(a.x, b.x, c.x, d.x),
     y1: Math.max(a.y, b.y, c.y, d.y),
   };
+}
+
+/** The box of an element's corners, in scene units. */
+export function cornerBox(o: FabricObject): Box {
+  const corners = o.aCoords;
+  if (o.group || !corners) {
+    const [a, b, c, d] = o.getCoords();
+    return boxOf(a, b, c, d);
+  }
+  let box = boxes.get(corners);
+  if (!box) boxes.set(corners, (box = boxOf(corners.tl, corners.tr, corners.br, corners.bl)));
+  return box;
 }
 
 /**

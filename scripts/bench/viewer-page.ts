@@ -7,7 +7,7 @@ import { fittedView, sceneText } from './workload';
 
 type Figures = {
   size: number; load: number; heapMB: number | null; panMedian: number; panP95: number;
-  zoomP95: number | null; restMs: number | null; textMB: number;
+  zoomP95: number | null; restMs: number | null; textMB: number; snapshotMs: number; drawMs: number;
 };
 const page = window as unknown as { __bench?: Figures[] | { error: string }; gc?: () => void };
 
@@ -27,12 +27,25 @@ engine.setBackground('white');
 
 // Each redraw of the drawing layer, counted as the frame callback runs it.
 let redraws = 0;
+let lastDrawMs = 0;
 {
   const canvas = engine.canvas;
   const own = canvas.renderAll.bind(canvas);
   canvas.renderAll = () => {
+    const t = performance.now();
     own();
+    lastDrawMs = performance.now() - t;
     redraws++;
+  };
+}
+// The history snapshot that every load ends with, timed on its own.
+let lastSnapshotMs = 0;
+{
+  const own = engine.pushHistory.bind(engine);
+  engine.pushHistory = () => {
+    const t = performance.now();
+    own();
+    lastSnapshotMs = performance.now() - t;
   };
 }
 
@@ -99,6 +112,8 @@ async function measure(size: number): Promise<Figures> {
   await engine.loadSceneJSON(text);
   await frameAfterRedraw(since);
   const load = performance.now() - t;
+  const snapshotMs = lastSnapshotMs;
+  const drawMs = lastDrawMs;
   page.gc?.();
   page.gc?.();
   const heap = heapMB();
@@ -109,7 +124,7 @@ async function measure(size: number): Promise<Figures> {
   await engine.loadSceneJSON(null);
   return {
     size, load, heapMB: heap, panMedian: quantile(frames, 0.5), panP95: quantile(frames, 0.95),
-    zoomP95: z ? quantile(z.frames, 0.95) : null, restMs: z ? z.restMs : null, textMB: text.length / 2 ** 20,
+    zoomP95: z ? quantile(z.frames, 0.95) : null, restMs: z ? z.restMs : null, textMB: text.length / 2 ** 20, snapshotMs, drawMs,
   };
 }
 
