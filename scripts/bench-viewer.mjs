@@ -31,8 +31,8 @@ const lines = [
   check('heap after loading 10,000', at(10000)?.heapMB, 40, 'MB'),
   check('load of 10,000 (text to first full draw)', at(10000)?.load, 1000),
 ].filter(Boolean);
-console.log('load, of which the history snapshot and the first full draw:');
-for (const r of results) console.log(`  ${String(r.size).padStart(8)} ${ms(r.load)}   snapshot ${ms(r.snapshotMs)}   draw ${ms(r.drawMs)}`);
+console.log('load, of which the history snapshot and the first full draw; main-thread time of a pan step (median):');
+for (const r of results) console.log(`  ${String(r.size).padStart(8)} ${ms(r.load)}   snapshot ${ms(r.snapshotMs)}   draw ${ms(r.drawMs)}   pan step ${ms(r.panJs)}`);
 console.log('targets:');
 for (const l of lines) console.log(l);
 for (const n of [50000, 100000]) {

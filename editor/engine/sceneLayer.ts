@@ -27,6 +27,8 @@ class SceneLayer {
   /** Whether the drawing layer, as last drawn, is the full-detail scene at the view it was drawn in. */
   exact = false;
   private viewRequest = false;
+  /** When the view last changed: the gesture rests once it has not for `restMs`. */
+  private lastViewChange = 0;
   private fromFrame = false;
   private restTimer = 0;
   /** Full redraws so far (read by tests and benches). */
@@ -45,6 +47,7 @@ class SceneLayer {
     const setVpt = canvas.setViewportTransform.bind(canvas);
     c.setViewportTransform = (vpt: TMat2D) => {
       this.viewRequest = true;
+      this.lastViewChange = performance.now();
       try {
         setVpt(vpt);
       } finally {
@@ -212,9 +215,14 @@ class SceneLayer {
     ctx.restore();
   }
 
-  private restSoon() {
+  private restSoon(wait = this.restMs) {
     window.clearTimeout(this.restTimer);
-    this.restTimer = window.setTimeout(() => this.restNow(), this.restMs);
+    this.restTimer = window.setTimeout(() => {
+      // A slow frame is no rest: the gesture may still be under way.
+      const quiet = performance.now() - this.lastViewChange;
+      if (this.pending() || quiet < this.restMs) this.restSoon(Math.max(1, this.restMs - quiet));
+      else this.restNow();
+    }, wait);
   }
 
   /** Redraws the view in full detail at the next frame, unless it is already. */

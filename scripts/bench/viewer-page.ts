@@ -7,7 +7,7 @@ import { fittedView, sceneText } from './workload';
 
 type Figures = {
   size: number; load: number; heapMB: number | null; panMedian: number; panP95: number;
-  zoomP95: number | null; restMs: number | null; textMB: number; snapshotMs: number; drawMs: number;
+  zoomP95: number | null; restMs: number | null; textMB: number; snapshotMs: number; drawMs: number; panJs: number;
 };
 const page = window as unknown as { __bench?: Figures[] | { error: string }; gc?: () => void };
 
@@ -58,6 +58,7 @@ async function frameAfterRedraw(since: number) {
 }
 
 /** One pan step as the pan gesture makes it: the view moves, the grid repaints, the frame follows. */
+const panDrawMs: number[] = [];
 async function panStep(dx: number) {
   const t = performance.now();
   const since = redraws;
@@ -65,7 +66,9 @@ async function panStep(dx: number) {
   vpt[4] -= dx;
   engine.canvas.setViewportTransform(vpt);
   engine.drawGrid();
+  const grid = performance.now() - t;
   await frameAfterRedraw(since);
+  panDrawMs.push(grid + lastDrawMs);
   return performance.now() - t;
 }
 
@@ -119,12 +122,13 @@ async function measure(size: number): Promise<Figures> {
   const heap = heapMB();
   const big = size > 20000;
   const frames = await pan(big ? 1 : 3, big ? 10 : 40);
+  const panJs = quantile(panDrawMs.splice(0).slice(-frames.length), 0.5);
   const z = big ? null : await zoom(60);
   engine.canvas.setViewportTransform(vpt);
   await engine.loadSceneJSON(null);
   return {
     size, load, heapMB: heap, panMedian: quantile(frames, 0.5), panP95: quantile(frames, 0.95),
-    zoomP95: z ? quantile(z.frames, 0.95) : null, restMs: z ? z.restMs : null, textMB: text.length / 2 ** 20, snapshotMs, drawMs,
+    zoomP95: z ? quantile(z.frames, 0.95) : null, restMs: z ? z.restMs : null, textMB: text.length / 2 ** 20, snapshotMs, drawMs, panJs,
   };
 }
 
