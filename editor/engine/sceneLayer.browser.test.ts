@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, test } from 'vitest';
 import { Ellipse, IText, Path, Rect } from 'fabric';
 import { mountEngine, type Mounted } from './testing/mountEngine';
+import { fire } from './testing/pointer';
 import { sceneLayer } from './sceneLayer';
 import type { CanvasEngine } from './index';
 
@@ -136,5 +137,42 @@ describe('the kept scene bitmap', () => {
     const ctx = c.getContext('2d')!;
     ctx.drawImage(img, 0, 0);
     expect(differing(ctx.getImageData(0, 0, c.width, c.height).data, fullRedraw(e))).toBe(0);
+  });
+
+  test('dragging an element redraws only where it was and is, and the whole view when it is let go', async () => {
+    m = mountEngine(500, 360);
+    const e = m.engine;
+    await scene(e);
+    const layer = sceneLayer(e.canvas)!;
+    layer.restMs = 60000;
+    const target = new Rect({ left: 180, top: 120, width: 60, height: 50, originX: 'left', originY: 'top', fill: '#1971c2', stroke: '#1e1e1e', strokeWidth: 3 });
+    e.tag(target, 'rect');
+    e.canvas.add(target);
+    e.canvas.requestRenderAll();
+    await frame();
+    const full = layer.fullRedraws;
+    const partial = layer.partialRedraws;
+    fire(e, 'mousedown', 210, 145);
+    await frame();
+    for (let i = 1; i <= 6; i++) {
+      fire(e, 'mousemove', 210 + i * 15, 145 + i * 8);
+      await frame();
+    }
+    expect(layer.partialRedraws).toBeGreaterThan(partial);
+    // Mid-drag: where the element was is painted over, where it is shows it. Edge smoothing
+    // along the redrawn places may differ by a shade from a full redraw, nothing more.
+    const shown = pixels(e);
+    const reference = fullRedraw(e);
+    let far = 0;
+    for (let i = 3; i < shown.length; i += 4) if (Math.abs(shown[i] - reference[i]) > 48) far++;
+    expect(far).toBe(0);
+    const redrawsMidDrag = layer.fullRedraws;
+    fire(e, 'mouseup', 300, 193);
+    await frame();
+    await frame();
+    expect(redrawsMidDrag).toBe(full + 1); // the reference drawn by this test
+    expect(layer.fullRedraws).toBeGreaterThan(redrawsMidDrag);
+    expect(target.left).toBeCloseTo(270, 0);
+    expect(differing(pixels(e), fullRedraw(e))).toBe(0);
   });
 });

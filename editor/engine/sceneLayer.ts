@@ -2,10 +2,12 @@
 // change; here the last full redraw is kept in a bitmap of the drawing area. A pan moves that
 // bitmap by whole device pixels and draws only the strips that came into view; a zoom shows it
 // scaled and draws what it does not cover. Either way the view is redrawn in full once it rests
-// (edge smoothing differs by a shade at another offset). Any other
-// render request (an edit, a selection, a hover) redraws in full, so the bitmap never shows
-// a stale element. The selection handles and the after-render drawings go on top each frame.
-import type { Canvas, FabricObject, TMat2D } from 'fabric';
+// (edge smoothing differs by a shade at another offset). While the canvas's own handles move,
+// scale or turn elements, only the places that the changed elements left or reached are drawn
+// again, and the whole view once the gesture ends. Any other render request (an edit, a
+// selection, a hover) redraws in full, so the bitmap never shows a stale element. The selection handles and the after-render drawings go on top each frame.
+import { FabricObject, type Canvas, type TMat2D } from 'fabric';
+import { BoxIndex } from './geom/boxIndex';
 import { cornerBox, paintReach } from './offscreen';
 
 /** Quiet time after the last scaled frame before the view is redrawn in full detail. */
@@ -15,7 +17,7 @@ const MAX_FRESH_SHARE = 0.5;
 
 interface Box { x0: number; y0: number; x1: number; y1: number }
 /** Fields of the canvas layer that it keeps to itself. */
-interface Inner { nextRenderHandle: number; skipControlsDrawing: boolean; __cleanupTask?: () => void }
+interface Inner { nextRenderHandle: number; skipControlsDrawing: boolean; __cleanupTask?: () => void; _currentTransform: unknown }
 
 class SceneLayer {
   /** The last full-detail drawing of the elements alone, in device pixels, and its view. */
@@ -27,7 +29,7 @@ class SceneLayer {
   /** Whether the drawing layer, as last drawn, is the full-detail scene at the view it was drawn in. */
   exact = false;
   private viewRequest = false;
-  /** When the view last changed: the gesture rests once it has not for `restMs`. */
+  /** When the view last changed, or a gesture's elements: the gesture rests once they have not for `restMs`. */
   private lastViewChange = 0;
   private fromFrame = false;
   private restTimer = 0;
@@ -35,13 +37,21 @@ class SceneLayer {
   fullRedraws = 0;
   /** Quiet time before the full-detail redraw. */
   restMs = REST_MS;
+  /** Elements changed since the last frame, with the box they were drawn in (null: not drawn yet). */
+  private changed = new Map<FabricObject, Box | null>();
+  /** Boxes of elements taken away since the last frame. */
+  private gone: Box[] = [];
+  /** Partial redraws so far. */
+  partialRedraws = 0;
+  /** Where the elements drawn in the last full redraw paint, for finding those that reach a strip. */
+  private index: BoxIndex | null = null;
 
   constructor(readonly canvas: Canvas) {
     const c = canvas as Canvas & Record<string, unknown>;
     const inner = canvas as unknown as Inner;
     const request = canvas.requestRenderAll.bind(canvas);
     c.requestRenderAll = () => {
-      if (!this.viewRequest) this.stale = true;
+      if (!this.viewRequest && !inner._currentTransform) this.stale = true;
       request();
     };
     const setVpt = canvas.setViewportTransform.bind(canvas);
@@ -76,10 +86,24 @@ class SceneLayer {
       else this.renderLower(ctx, objects);
     };
     // One bitmap for the whole view: elements need none of their own.
-    canvas.on('object:added', ({ target }) => noCache(target));
+    canvas.on('object:added', ({ target }) => {
+      noCache(target);
+      this.changed.set(target, null);
+    });
+    canvas.on('object:removed', ({ target }) => {
+      this.changed.delete(target);
+      this.gone.push(paintedBox(target));
+    });
   }
 
   /** The canvas layer's own render sequence, with the elements drawn from the kept bitmap. */
+  /** Notes an element about to change: the place it was drawn in is drawn again. */
+  touched(o: FabricObject) {
+    let top = o;
+    while (top.group) top = top.group as unknown as FabricObject;
+    if (!this.changed.has(top)) this.changed.set(top, paintedBox(top));
+  }
+
   /** Whether a redraw is requested and not yet run. */
   pending(): boolean {
     return Boolean((this.canvas as unknown as Inner).nextRenderHandle);
@@ -112,8 +136,15 @@ class SceneLayer {
     const v = this.canvas.viewportTransform;
     const b = this.baseVpt;
     const sized = this.base.width === W && this.base.height === H;
-    if (this.stale || !b || !sized) {
+    const damage = this.stale ? this.dropDamage() : this.takeDamage();
+    const sameView = b !== null && v.every((x, i) => x === b[i]);
+    if (this.stale || !b || !sized || (damage.length && !sameView)) {
       this.drawFull(objects, W, H);
+    } else if (damage.length) {
+      this.redrawAreas(objects, damage, W, H);
+      this.exact = false;
+      this.lastViewChange = performance.now();
+      this.restSoon();
     } else {
       const r = this.canvas.getRetinaScaling();
       const s = v[0] / b[0];
@@ -142,6 +173,44 @@ class SceneLayer {
     ctx.restore();
   }
 
+  private dropDamage(): Box[] {
+    this.changed.clear();
+    this.gone = [];
+    return [];
+  }
+
+  /** The boxes (scene units) of what changed since the last frame; the records start again. */
+  private takeDamage(): Box[] {
+    const out = this.gone;
+    for (const [o, before] of this.changed) {
+      if (before) out.push(before);
+      out.push(paintedBox(o));
+    }
+    this.changed.clear();
+    this.gone = [];
+    return out;
+  }
+
+  /** Draws the kept bitmap again where the boxes (scene units) lie. */
+  private redrawAreas(objects: FabricObject[], boxes: Box[], W: number, H: number) {
+    const r = this.canvas.getRetinaScaling();
+    const v = this.canvas.viewportTransform;
+    const areas: Box[] = [];
+    for (const b of boxes) {
+      const a = {
+        x0: Math.max(0, Math.floor((b.x0 * v[0] + v[4]) * r) - 1),
+        y0: Math.max(0, Math.floor((b.y0 * v[0] + v[5]) * r) - 1),
+        x1: Math.min(W, Math.ceil((b.x1 * v[0] + v[4]) * r) + 1),
+        y1: Math.min(H, Math.ceil((b.y1 * v[0] + v[5]) * r) + 1),
+      };
+      if (a.x1 > a.x0 && a.y1 > a.y0) areas.push(a);
+    }
+    // The changed elements have left the places the index knows them by.
+    this.index = null;
+    this.drawIn(this.base.getContext('2d')!, objects, areas, true);
+    this.partialRedraws++;
+  }
+
   private drawFull(objects: FabricObject[], W: number, H: number) {
     if (this.base.width !== W || this.base.height !== H) {
       this.base.width = W;
@@ -151,6 +220,8 @@ class SceneLayer {
     ctx.setTransform(1, 0, 0, 1, 0, 0);
     ctx.clearRect(0, 0, W, H);
     this.drawIn(ctx, objects, [{ x0: 0, y0: 0, x1: W, y1: H }], false);
+    const cell = 64 / (this.canvas.getZoom() * this.canvas.getRetinaScaling());
+    this.index = new BoxIndex(objects.map(reachBox), cell);
     this.baseVpt = [...this.canvas.viewportTransform] as TMat2D;
     this.stale = false;
     this.exact = true;
@@ -204,10 +275,17 @@ class SceneLayer {
       ctx.beginPath();
       for (const a of areas) ctx.rect(a.x0, a.y0, a.x1 - a.x0, a.y1 - a.y0);
       ctx.clip();
+      for (const a of areas) ctx.clearRect(a.x0, a.y0, a.x1 - a.x0, a.y1 - a.y0);
       // The same areas in scene units, to pick the elements that can reach them.
       const z = v[0] * r;
       const boxes = areas.map((a) => ({ x0: (a.x0 / r - v[4]) / v[0], y0: (a.y0 / r - v[5]) / v[0], x1: (a.x1 / r - v[4]) / v[0], y1: (a.y1 / r - v[5]) / v[0] }));
-      list = objects.filter((o) => mayTouch(o, boxes, 2 / z));
+      const index = this.index;
+      if (index && index.size === objects.length) {
+        const pad = 4 / z;
+        list = index.query(boxes.map((b) => ({ x0: b.x0 - pad, y0: b.y0 - pad, x1: b.x1 + pad, y1: b.y1 + pad }))).map((i) => objects[i]);
+      } else {
+        list = objects.filter((o) => mayTouch(o, boxes, 2 / z));
+      }
     }
     ctx.setTransform(r, 0, 0, r, 0, 0);
     ctx.transform(v[0], v[1], v[2], v[3], v[4], v[5]);
@@ -248,6 +326,13 @@ export function uncovered(inner: Box, W: number, H: number): Box[] {
   return out;
 }
 
+/** The box (scene units) an element may paint in, edge smoothing aside. */
+function reachBox(o: FabricObject): Box {
+  const c = cornerBox(o);
+  const m = paintReach(o, 0);
+  return { x0: c.x0 - m, y0: c.y0 - m, x1: c.x1 + m, y1: c.y1 + m };
+}
+
 /** Whether what an element paints may reach one of the boxes (scene units). */
 function mayTouch(o: FabricObject, boxes: Box[], edge: number): boolean {
   if (!o.aCoords) return true;
@@ -258,6 +343,36 @@ function mayTouch(o: FabricObject, boxes: Box[], edge: number): boolean {
   }
   return false;
 }
+
+/** The box (scene units) that a top-level element paints in, from its placement as it stands. */
+function paintedBox(o: FabricObject): Box {
+  const c = o.calcACoords();
+  const zoom = o.canvas?.getZoom() || 1;
+  let m = paintReach(o, 2 / zoom);
+  const members = (o as { _objects?: FabricObject[] })._objects;
+  if (Array.isArray(members)) for (const k of members) m = Math.max(m, paintReach(k, 2 / zoom) * Math.max(Math.abs(o.scaleX), Math.abs(o.scaleY)));
+  return {
+    x0: Math.min(c.tl.x, c.tr.x, c.bl.x, c.br.x) - m,
+    y0: Math.min(c.tl.y, c.tr.y, c.bl.y, c.br.y) - m,
+    x1: Math.max(c.tl.x, c.tr.x, c.bl.x, c.br.x) + m,
+    y1: Math.max(c.tl.y, c.tr.y, c.bl.y, c.br.y) + m,
+  };
+}
+
+/** Properties that change how an element is picked or handled, never what it paints. */
+const unpainted = new Set([
+  'canvas', 'group', 'parent', 'dirty', 'selectable', 'evented', 'hoverCursor', 'moveCursor', 'isMoving',
+  'perPixelTargetFind', 'objectCaching', 'hasControls', 'hasBorders', 'lockMovementX', 'lockMovementY',
+  'lockScalingX', 'lockScalingY', 'lockRotation', '__corner', 'excludeFromExport',
+]);
+const setProperty = FabricObject.prototype._set;
+FabricObject.prototype._set = function (this: FabricObject, key: string, value: unknown) {
+  const canvas = this.canvas as Canvas | undefined;
+  if (canvas && !unpainted.has(key) && (this as unknown as Record<string, unknown>)[key] !== value) {
+    layers.get(canvas)?.touched(this);
+  }
+  return setProperty.call(this, key, value);
+};
 
 function noCache(o: FabricObject) {
   o.objectCaching = false;

@@ -3,7 +3,7 @@
 // first full draw), heap after load, pan frames of +-6 px, wheel-zoom frames and the time from
 // the last wheel step to full detail.
 import { CanvasEngine } from '../../editor/engine/index';
-import { fittedView, sceneText } from './workload';
+import { fittedView, sceneText, type Bounds } from './workload';
 
 type Figures = {
   size: number; load: number; heapMB: number | null; panMedian: number; panP95: number;
@@ -104,7 +104,9 @@ async function zoom(steps: number) {
 }
 
 async function measure(size: number): Promise<Figures> {
-  const { text, bounds } = await sceneText(engine, size);
+  const scene: { text: string | null; bounds: Bounds } = await sceneText(engine, size);
+  const bounds = scene.bounds;
+  const textMB = (scene.text ?? '').length / 2 ** 20;
   page.gc?.();
   const vpt = fittedView(bounds, engine.canvas.width, engine.canvas.height);
   engine.canvas.setViewportTransform(vpt);
@@ -112,7 +114,9 @@ async function measure(size: number): Promise<Figures> {
   await raf();
   const since = redraws;
   const t = performance.now();
-  await engine.loadSceneJSON(text);
+  await engine.loadSceneJSON(scene.text);
+  // The page's copy of the stored text is not the engine's: it goes before the heap is read.
+  scene.text = null;
   await frameAfterRedraw(since);
   const load = performance.now() - t;
   const snapshotMs = lastSnapshotMs;
@@ -128,7 +132,7 @@ async function measure(size: number): Promise<Figures> {
   await engine.loadSceneJSON(null);
   return {
     size, load, heapMB: heap, panMedian: quantile(frames, 0.5), panP95: quantile(frames, 0.95),
-    zoomP95: z ? quantile(z.frames, 0.95) : null, restMs: z ? z.restMs : null, textMB: text.length / 2 ** 20, snapshotMs, drawMs, panJs,
+    zoomP95: z ? quantile(z.frames, 0.95) : null, restMs: z ? z.restMs : null, textMB, snapshotMs, drawMs, panJs,
   };
 }
 
