@@ -2,6 +2,7 @@ import { afterEach, describe, expect, test } from 'vitest';
 import { Ellipse, IText, Path, Rect } from 'fabric';
 import { mountEngine, type Mounted } from './testing/mountEngine';
 import { fire } from './testing/pointer';
+import { decodePixels } from '../export/testing/fixtures';
 import { sceneLayer } from './sceneLayer';
 import type { CanvasEngine } from './index';
 
@@ -128,15 +129,7 @@ describe('the kept scene bitmap', () => {
     await scene(e);
     const url = e.canvas.toDataURL({ format: 'png', multiplier: 1 });
     expect(url.length).toBeGreaterThan(1000);
-    const img = new Image();
-    img.src = url;
-    await img.decode();
-    const c = document.createElement('canvas');
-    c.width = img.width;
-    c.height = img.height;
-    const ctx = c.getContext('2d')!;
-    ctx.drawImage(img, 0, 0);
-    expect(differing(ctx.getImageData(0, 0, c.width, c.height).data, fullRedraw(e))).toBe(0);
+    expect(differing((await decodePixels(url)).data, fullRedraw(e))).toBe(0);
   });
 
   test('dragging an element redraws only where it was and is, and the whole view when it is let go', async () => {

@@ -1,6 +1,7 @@
 // Engine bench page: scene load and write, one history commit, pan frames and heap, at three scene sizes.
 import { Circle, Ellipse, Group, IText, Path, Rect, type FabricObject } from 'fabric';
 import { CanvasEngine } from '../../editor/engine/index';
+import { heapMB, quantile } from './measure';
 
 type Figures = { size: number; load: number; write: number; commit: number; panMedian: number; panP95: number; heapMB: number | null; textMB: number };
 
@@ -40,14 +41,6 @@ function makeElements(n: number): FabricObject[] {
 }
 
 const nextFrame = () => new Promise<void>((r) => requestAnimationFrame(() => r()));
-const quantile = (xs: number[], q: number) => {
-  const s = [...xs].sort((a, b) => a - b);
-  return s[Math.min(s.length - 1, Math.floor(q * s.length))];
-};
-const heapMB = () => {
-  const mem = (performance as unknown as { memory?: { usedJSHeapSize: number } }).memory;
-  return mem ? mem.usedJSHeapSize / 2 ** 20 : null;
-};
 
 async function measure(engine: CanvasEngine, size: number): Promise<Figures> {
   // Scene text as the engine itself writes it.

@@ -4,6 +4,7 @@
 // the last wheel step to full detail.
 import { CanvasEngine } from '../../editor/engine/index';
 import { fittedView, sceneText, type Bounds } from './workload';
+import { heapMB, quantile } from './measure';
 
 type Figures = {
   size: number; load: number; heapMB: number | null; panMedian: number; panP95: number;
@@ -12,14 +13,6 @@ type Figures = {
 const page = window as unknown as { __bench?: Figures[] | { error: string }; gc?: () => void };
 
 const raf = () => new Promise<number>((r) => requestAnimationFrame(r));
-const quantile = (xs: number[], q: number) => {
-  const s = [...xs].sort((a, b) => a - b);
-  return s[Math.min(s.length - 1, Math.floor(q * s.length))];
-};
-const heapMB = () => {
-  const mem = (performance as unknown as { memory?: { usedJSHeapSize: number } }).memory;
-  return mem ? mem.usedJSHeapSize / 2 ** 20 : null;
-};
 
 const engine = new CanvasEngine(document.getElementById('host')!, document.getElementById('bg') as HTMLCanvasElement);
 engine.setGrid('dot', 10);
