@@ -18,5 +18,7 @@ for (const r of results) {
 }
 const big = results.find((r) => r.size === 10000);
 const mid = results.find((r) => r.size === 5000);
-console.log(`targets: load of 10,000 <= 1000 ms: ${big.load <= 1000 ? 'met' : 'missed'} (${big.load.toFixed(0)} ms); ` +
-  `pan p95 at 5,000 <= 16.7 ms: ${mid.panP95 <= 16.7 ? 'met' : 'missed'} (${mid.panP95.toFixed(1)} ms)`);
+console.log(`targets: load of 10,000 <= 1000 ms: ${big.load <= 1000 ? 'met' : 'missed'} (${big.load.toFixed(0)} ms)`);
+// Each pan step here asks for a full redraw of its own (renderAll), which the view layer answers
+// by drawing every element: the pan targets of the shown view are in the viewer bench.
+console.log(`  pan here is one full redraw per step (${mid.panP95.toFixed(1)} ms p95 at 5,000); pan and zoom targets: viewer bench`);

@@ -168,4 +168,16 @@ describe('the kept scene bitmap', () => {
     expect(target.left).toBeCloseTo(270, 0);
     expect(differing(pixels(e), fullRedraw(e))).toBe(0);
   });
+
+  test('a drawing area of no size draws nothing and fails nothing, and shows the scene once it has a size', async () => {
+    m = mountEngine(0, 0);
+    const e = m.engine;
+    e.finalize(new Rect({ left: 10, top: 10, width: 40, height: 30, fill: '#2f9e44' }), 'rect');
+    expect(() => e.canvas.renderAll()).not.toThrow();
+    m.host.style.width = '200px';
+    m.host.style.height = '100px';
+    e.resize();
+    e.canvas.renderAll();
+    expect(differing(pixels(e), new Uint8ClampedArray(pixels(e).length))).toBeGreaterThan(0);
+  });
 });

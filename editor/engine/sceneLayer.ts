@@ -133,6 +133,12 @@ class SceneLayer {
     const lower = this.canvas.getElement();
     const W = lower.width;
     const H = lower.height;
+    // A drawing area of no size (a host not laid out yet) shows nothing and keeps nothing.
+    if (!W || !H) {
+      this.stale = true;
+      this.dropDamage();
+      return;
+    }
     const v = this.canvas.viewportTransform;
     const b = this.baseVpt;
     const sized = this.base.width === W && this.base.height === H;
