@@ -6,6 +6,7 @@ import type { ToolId } from '../engine/types';
 import { defaultPreferences } from '../scenes/store';
 import type { Preferences } from '../scenes/types';
 import { useChromeActions, usePrefsCell } from './actions';
+import { commandRunner, type CommandContext } from './commands';
 import { useKeyboardShortcuts } from './keyboard';
 import './styles/index.css';
 import { StatusBar, type StatusBarProps } from './StatusBar';
@@ -33,12 +34,26 @@ afterEach(() => {
 
 const noop = () => {};
 
+/** The real command table over a context that records what the commands reach. */
+function tableRunner(over: Partial<CommandContext> = {}, calls: string[] = []) {
+  const engine = { undo: () => calls.push('undo'), redo: () => calls.push('redo') };
+  return commandRunner(() => ({
+    engine, canUndo: false, canRedo: false,
+    pickTool: (t: string) => calls.push(`pick ${t}`),
+    insertImage: () => calls.push('insertImage'),
+    cycleGrid: () => calls.push('cycleGrid'),
+    toggleSmartSnap: () => calls.push('toggleSmartSnap'),
+    openClear: () => calls.push('openClear'),
+    openExport: () => calls.push('openExport'),
+    ...over,
+  }) as unknown as CommandContext);
+}
+
 function toolbarProps(over: Partial<ToolbarProps> = {}): ToolbarProps {
   return {
-    tool: 'select', onPick: noop, gridMode: 'dot', gridSize: 10, onCycleGrid: noop, onGridSize: noop,
-    background: 'quarn', onBackground: noop, snapEnabled: true, onToggleSnap: noop, theme: 'dark',
-    onToggleTheme: noop, onShare: noop, onHome: noop, canUndo: false, canRedo: false, onUndo: noop,
-    onRedo: noop, onClear: noop, onExport: noop, isDesktop: false, ...over,
+    tool: 'select', commands: tableRunner(), gridMode: 'dot', gridSize: 10, onGridSize: noop,
+    background: 'quarn', onBackground: noop, snapEnabled: true, theme: 'dark',
+    onToggleTheme: noop, onShare: noop, onHome: noop, isDesktop: false, ...over,
   };
 }
 
@@ -46,11 +61,12 @@ const q = (el: HTMLElement, sel: string) => el.querySelector<HTMLElement>(sel);
 
 describe('Toolbar', () => {
   it('marks only the App tool active; the picture button never', () => {
-    const picked: string[] = [];
-    const el = render(<Toolbar {...toolbarProps({ tool: 'ngon', onPick: (t) => picked.push(t) })} />);
+    const calls: string[] = [];
+    const el = render(<Toolbar {...toolbarProps({ tool: 'ngon', commands: tableRunner({}, calls) })} />);
     expect([...el.querySelectorAll('[data-tool].active')].map((b) => b.getAttribute('data-tool'))).toEqual(['ngon']);
     act(() => q(el, '[data-tool="image"]')!.click());
-    expect(picked).toEqual(['image']);
+    act(() => q(el, '[data-tool="rect"]')!.click());
+    expect(calls).toEqual(['insertImage', 'pick rect']);
     expect(el.querySelectorAll('[data-tool]')).toHaveLength(15);
     expect(el.querySelectorAll('.tool-sep')).toHaveLength(4);
   });
@@ -102,11 +118,19 @@ describe('Toolbar', () => {
     expect(getComputedStyle(q(el, '.color-swatch-indicator')!).borderTopStyle).toBe(style);
   });
 
-  it('enables undo and redo from the inputs and names the theme to come', () => {
-    const el = render(<Toolbar {...toolbarProps({ canUndo: true, theme: 'light' })} />);
+  it('enables undo and redo by the command table and names the theme to come', () => {
+    const calls: string[] = [];
+    const el = render(<Toolbar {...toolbarProps({ commands: tableRunner({ canUndo: true }, calls), theme: 'light' })} />);
     expect((q(el, '[data-control="undo"]') as HTMLButtonElement).disabled).toBe(false);
     expect((q(el, '[data-control="redo"]') as HTMLButtonElement).disabled).toBe(true);
     expect(q(el, '[data-control="theme"]')!.title).toBe('Switch to dark theme');
+  });
+
+  it('runs its buttons through the command table', () => {
+    const calls: string[] = [];
+    const el = render(<Toolbar {...toolbarProps({ commands: tableRunner({ canUndo: true, canRedo: true }, calls) })} />);
+    for (const id of ['grid', 'snap', 'undo', 'redo', 'clear', 'export']) act(() => q(el, `[data-control="${id}"]`)!.click());
+    expect(calls).toEqual(['cycleGrid', 'toggleSmartSnap', 'undo', 'redo', 'openClear', 'openExport']);
   });
 });
 
