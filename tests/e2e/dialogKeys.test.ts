@@ -46,7 +46,7 @@ test('"?" opens and closes the help; at 900 × 600 its body scrolls with a visib
   const help = page.getByRole('dialog', { name: 'Keyboard shortcuts' });
   await expect(help).toBeVisible();
   const body = help.locator('.help-body');
-  const m = await body.evaluate((el) => ({ bar: el.offsetWidth - el.clientWidth, hidden: el.scrollHeight - el.clientHeight }));
+  const m = await body.evaluate((el: HTMLElement) => ({ bar: el.offsetWidth - el.clientWidth, hidden: el.scrollHeight - el.clientHeight }));
   expect(m.hidden).toBeGreaterThan(0);
   expect(m.bar).toBeGreaterThanOrEqual(8);
   // The last row can be scrolled into the body's view.
