@@ -14,7 +14,7 @@ import { defaultPreferences, loadPrefs, savePrefs } from '../scenes/store';
 import type { SceneSummary } from '../scenes/types';
 import { useAutosaveInterval, useScenes } from '../scenes/useScenes';
 import {
-  ExportDialog, copyDrawingImage, countFrames, printEngineDrawing, runExport, runFrameExport,
+  ExportDialog, copyDrawingImage, countFrames, printEngineDrawing, reportRefusal, runExport, runFrameExport,
   type ExportAreaChoice, type ExportFormat, type ExportResolution, type FrameExportKind,
 } from '../export';
 import { useChromeActions, usePrefsCell } from './actions';
@@ -226,15 +226,15 @@ export function App() {
     return ctx && { ...ctx, lastTKeyTime, now: () => Date.now(), homeOpen: view.homeOpen };
   });
 
-  // A failed export passes its error on: the dialog stays open and nothing is shown.
+  // A failed export passes its error on: the dialog stays open; only a refusal (too large) says why.
   const handleExport = async (format: ExportFormat, area: ExportAreaChoice, resolution: ExportResolution) => {
-    const msg = await runExport(engineRef.current, format, area, resolution, scenes.currentName);
+    const msg = await reportRefusal(runExport(engineRef.current, format, area, resolution, scenes.currentName), showToast);
     if (msg === null) return;
     setExportOpen(false);
     showToast(msg);
   };
   const handleExportFrames = async (kind: FrameExportKind, resolution: ExportResolution) => {
-    const msg = await runFrameExport(engineRef.current, kind, resolution, scenes.currentName);
+    const msg = await reportRefusal(runFrameExport(engineRef.current, kind, resolution, scenes.currentName), showToast);
     if (msg === null) return;
     setExportOpen(false);
     showToast(msg);
