@@ -134,6 +134,45 @@ describe('Toolbar', () => {
   });
 });
 
+describe('Toolbar overflow', () => {
+  const narrow = (props: ToolbarProps, width = 900) => render(<div style={{ width }}><Toolbar {...props} /></div>);
+  const more = (el: HTMLElement) => act(() => q(el, '[data-control="more"]')!.click());
+  const entry = (el: HTMLElement, id: string) => q(el, `[data-more-item="${id}"]`)!;
+
+  it('keeps everything in the bar when there is room, and shows no More button', () => {
+    const el = narrow(toolbarProps(), 1900);
+    expect(q(el, '[data-control="more"]')).toBeNull();
+    expect(q(el, '[data-control="download"]')!.textContent!.trim()).toBe('Download the app');
+  });
+
+  it('lists the moved controls with their titles; each entry acts like its button', () => {
+    const calls: string[] = [];
+    const shares: boolean[] = [];
+    const backgrounds: string[] = [];
+    const el = narrow(toolbarProps({
+      commands: tableRunner({ canUndo: true }, calls), onShare: (ro) => shares.push(ro), onBackground: (b) => backgrounds.push(b),
+    }));
+    more(el);
+    expect([...el.querySelectorAll('[data-more-item]')].map((b) => b.textContent)).toEqual([
+      'Grid: dot (G) — right-click for size', 'Smart snap: on (M)', 'Background (quarn)', 'Undo (Ctrl+Z)', 'Redo (Ctrl+Shift+Z)',
+      'Clear canvas', 'Switch to light theme', 'Copy share link · Shift+click = read-only', 'Download the app', 'Quarn 2D',
+    ]);
+    expect(q(el, '[data-control="export"]')).not.toBeNull();
+    expect((entry(el, 'redo') as HTMLButtonElement).disabled).toBe(true);
+    act(() => entry(el, 'undo').click());
+    expect(q(el, '[data-menu="more"]')).toBeNull();
+    more(el);
+    act(() => entry(el, 'share').dispatchEvent(new MouseEvent('click', { bubbles: true, shiftKey: true })));
+    more(el);
+    act(() => entry(el, 'background').click());
+    act(() => q(el, '[data-background="white"]')!.click());
+    more(el);
+    act(() => entry(el, 'grid').dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true })));
+    expect(q(el, '[data-menu="grid-size"]')).not.toBeNull();
+    expect([calls, shares, backgrounds]).toEqual([['undo'], [true], ['white']]);
+  });
+});
+
 function statusProps(over: Partial<StatusBarProps> = {}): StatusBarProps {
   return {
     tool: 'select', gridMode: 'dot', cursor: { x: 0, y: 0 }, zoom: 1, count: 0, saveState: 'saved',
