@@ -95,6 +95,8 @@ test('the overflow menu runs what it lists: the theme switch and Export', async 
 });
 
 test('the outward links shrink to their icons before anything moves into the menu', async ({ page }) => {
+  const errors: string[] = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
   await page.setViewportSize({ width: 1440, height: 800 });
   await openNearTop(page);
   await expect(page.locator('[data-control="download"]')).toHaveText('Download the app');
@@ -112,4 +114,6 @@ test('the outward links shrink to their icons before anything moves into the men
     } else if (text === null) break;
   }
   expect(sawCompact).toBe(true);
+  // Refitting on every resize settles: no layout-loop error reaches the page.
+  expect(errors).toEqual([]);
 });
