@@ -3,6 +3,8 @@
 // import the engine from ./index so that all of them are present.
 import { Canvas, type FabricObject } from 'fabric';
 import './offscreen';
+import './pathBounds';
+import './solidDash';
 import './graphemes';
 import { defaultStyle, TARGET_TOLERANCE } from './tables';
 import type {

@@ -233,7 +233,8 @@ describe('pencil', () => {
     e.setTool('pencil');
     drag(e, [10, 10], [200, 60], {}, 20);
     const r = only(e);
-    expect(r).toMatchObject({ type: 'Path', qpKind: 'pencil', fill: '#ff0000', stroke: '', strokeDashArray: null });
+    expect(r).toMatchObject({ type: 'Path', qpKind: 'pencil', fill: '#ff0000', stroke: '' });
+    expect(r.strokeDashArray ?? null).toBeNull();
     const cmds = (r.path as unknown[][]).map((c) => c[0]).join('');
     expect(cmds).toMatch(/^ML+Z$/);
     expect(e.history.length).toBe(2);

@@ -1,0 +1,84 @@
+import { afterEach, describe, expect, test } from 'vitest';
+import { Path } from 'fabric';
+import type { CanvasEngine } from './index';
+import { mountEngine, type Mounted } from './testing/mountEngine';
+import { drag } from './testing/pointer';
+
+let m: Mounted;
+afterEach(() => m?.unmount());
+
+function fresh(): CanvasEngine {
+  m = mountEngine();
+  return m.engine;
+}
+
+const box = (e: CanvasEngine, i = 0) => {
+  const el = e.canvas.getObjects()[i];
+  el.setCoords();
+  return el.getBoundingRect();
+};
+
+describe('path boxes', () => {
+  test('a quadratic arch is measured by its peak', () => {
+    const p = new Path('M 0 0 Q 50 100 100 0', { strokeWidth: 0 });
+    expect([p.width, p.height]).toEqual([100, 50]);
+  });
+
+  test('a clean triangle at radius 48 has the box of its rounded outline', () => {
+    const e = fresh();
+    e.style = { ...e.style, cornerRadius: 48, strokeWidth: 2, sloppiness: 0 };
+    e.setTool('triangle');
+    drag(e, [100, 100], [300, 260]);
+    const el = e.canvas.getObjects()[0] as Path;
+    // Apex corner: entry and exit 48 units down the edges from (100, 0), whose length
+    // is hypot(100, 160); the curve peaks half way from that chord to the vertex.
+    const cut = 48 / Math.hypot(100, 160);
+    const chordY = 160 * cut;
+    expect(el.height).toBeCloseTo(160 - chordY / 2, 1);
+    const b = box(e);
+    expect(b.top).toBeCloseTo(100, 6);
+    expect(b.height).toBeCloseTo(160 - chordY / 2 + 2, 1);
+  });
+
+  // Records written while quadratic segments were measured with their control point
+  // doubled (75 high for this arch) keep their drawn outline where it was.
+  test.each([
+    { name: 'record with the earlier box', height: 75, outlineTop: 100 - 37.5 },
+    { name: 'record with the true box', height: 50, outlineTop: 100 - 25 },
+  ])('$name loads with its outline in place', async ({ height, outlineTop }) => {
+    const e = fresh();
+    await e.loadSceneJSON({
+      version: '7.4.0',
+      objects: [{
+        type: 'Path', version: '7.4.0', left: 200, top: 100, width: 100, height, strokeWidth: 0,
+        fill: '', stroke: '#000', path: [['M', 0, 0], ['Q', 50, 100, 100, 0]],
+      }],
+    } as never);
+    const b = box(e);
+    expect(b.top).toBeCloseTo(outlineTop, 6);
+    expect(b.height).toBeCloseTo(50, 6);
+    expect(b.left).toBeCloseTo(150, 6);
+  });
+});
+
+describe('dash key of records', () => {
+  test('elements drawn with a solid line write no dash key; a dashed one keeps its pattern', () => {
+    const e = fresh();
+    e.style = { ...e.style, lineStyle: 'solid', strokeWidth: 2 };
+    e.setTool('rect');
+    drag(e, [10, 10], [60, 60]);
+    e.setTool('line');
+    e.lineClick({ x: 100, y: 10 });
+    e.lineClick({ x: 160, y: 40 });
+    e.finishLine();
+    e.setTool('pencil');
+    drag(e, [200, 10], [260, 50]);
+    e.style = { ...e.style, lineStyle: 'dashed' };
+    e.setTool('rect');
+    drag(e, [300, 10], [360, 60]);
+    const rs = JSON.parse(e.serialize()).objects as Record<string, unknown>[];
+    expect(rs.map((r) => [r.qpKind, 'strokeDashArray' in r, r.strokeDashArray ?? null])).toEqual([
+      ['rect', false, null], ['line', false, null], ['pencil', false, null], ['rect', true, [6, 4]],
+    ]);
+  });
+});
