@@ -82,3 +82,56 @@ describe('dash key of records', () => {
     ]);
   });
 });
+
+describe('hand-drawn outlines and their level', () => {
+  const outline = (e: CanvasEngine) => {
+    const el = e.canvas.getObjects()[0];
+    const b = box(e);
+    const sw = el.strokeWidth;
+    return { left: b.left + sw / 2, top: b.top + sw / 2, right: b.left + b.width - sw / 2, bottom: b.top + b.height - sw / 2 };
+  };
+
+  test('a Rough rectangle stays within its offset of the dragged box, on every side', () => {
+    const e = fresh();
+    e.style = { ...e.style, sloppiness: 2, strokeWidth: 2 };
+    e.setTool('rect');
+    for (let i = 0; i < 12; i++) {
+      // Each drag draws fresh seeds, so every round is another outline.
+      drag(e, [100, 100], [250, 200]);
+      const o = outline(e);
+      expect(o.left).toBeGreaterThanOrEqual(100 - 6);
+      expect(o.top).toBeGreaterThanOrEqual(100 - 6);
+      expect(o.right).toBeLessThanOrEqual(250 + 6);
+      expect(o.bottom).toBeLessThanOrEqual(200 + 6);
+      e.canvas.remove(...e.canvas.getObjects());
+    }
+  });
+
+  const centre = (e: CanvasEngine) => {
+    const b = box(e);
+    return [b.left + b.width / 2, b.top + b.height / 2];
+  };
+
+  test.each([
+    { tool: 'rect', from: 2, to: 1, pose: {} },
+    { tool: 'rect', from: 1, to: 0, pose: {} },
+    { tool: 'rect', from: 0, to: 2, pose: {} },
+    { tool: 'triangle', from: 0, to: 2, pose: { angle: 40 } },
+    { tool: 'diamond', from: 2, to: 0, pose: { flipY: true, angle: 15 } },
+    { tool: 'circle', from: 1, to: 2, pose: { flipX: true } },
+  ] as const)('$tool from level $from to $to keeps its box centre ($pose)', ({ tool, from, to, pose }) => {
+    const e = fresh();
+    e.style = { ...e.style, sloppiness: from, strokeWidth: 3 };
+    e.setTool(tool);
+    drag(e, [100, 100], [250, 200]);
+    e.setTool('select');
+    const el = e.canvas.getObjects()[0];
+    el.set(pose);
+    el.setCoords();
+    e.canvas.setActiveObject(el);
+    const [cx, cy] = centre(e);
+    e.setStyle({ sloppiness: to });
+    const [nx, ny] = centre(e);
+    expect(Math.hypot(nx - cx, ny - cy)).toBeLessThan(1);
+  });
+});
