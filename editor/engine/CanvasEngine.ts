@@ -5,6 +5,7 @@ import { Canvas, type FabricObject } from 'fabric';
 import './offscreen';
 import './pathBounds';
 import './solidDash';
+import './handDrawnFill';
 import './graphemes';
 import { defaultStyle, TARGET_TOLERANCE } from './tables';
 import type {

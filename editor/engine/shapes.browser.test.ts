@@ -2,6 +2,8 @@ import { afterEach, describe, expect, test } from 'vitest';
 import { Path } from 'fabric';
 import type { CanvasEngine } from './index';
 import { mountEngine, type Mounted } from './testing/mountEngine';
+import { buildSVG } from '../export/imageExport';
+import { renderRegionCanvas } from '../export/render';
 import { drag } from './testing/pointer';
 
 let m: Mounted;
@@ -133,5 +135,57 @@ describe('hand-drawn outlines and their level', () => {
     e.setStyle({ sloppiness: to });
     const [nx, ny] = centre(e);
     expect(Math.hypot(nx - cx, ny - cy)).toBeLessThan(1);
+  });
+});
+
+describe('fill of hand-drawn shapes', () => {
+  const pixel = (e: CanvasEngine, x: number, y: number) => {
+    e.canvas.renderAll();
+    const r = e.canvas.getRetinaScaling();
+    return [...e.canvas.getContext().getImageData(Math.round(x * r), Math.round(y * r), 1, 1).data];
+  };
+
+  // The middle lies far from every edge, where only a fill of the whole inside paints.
+  test.each([
+    { tool: 'rect', level: 1, middle: [175, 150] },
+    { tool: 'rect', level: 2, middle: [175, 150] },
+    { tool: 'triangle', level: 2, middle: [175, 170] },
+    { tool: 'diamond', level: 1, middle: [175, 150] },
+  ] as const)('a filled $tool at level $level is painted in its middle, on screen and in the picture export', ({ tool, level, middle }) => {
+    const e = fresh();
+    e.setStyle({ sloppiness: level, fill: '#ff0000', fillHatch: 'solid', stroke: '#0000ff', strokeWidth: 2 });
+    e.setTool(tool);
+    drag(e, [100, 100], [250, 200]);
+    e.canvas.discardActiveObject();
+    expect(pixel(e, middle[0], middle[1])).toEqual([255, 0, 0, 255]);
+    const picture = renderRegionCanvas(e.canvas, { left: 0, top: 0, width: 300, height: 300 }, 1);
+    expect([...picture.getContext('2d')!.getImageData(middle[0], middle[1], 1, 1).data]).toEqual([255, 0, 0, 255]);
+  });
+
+  test('a hand-drawn outline without fill leaves its middle empty', () => {
+    const e = fresh();
+    e.setStyle({ sloppiness: 2, fill: 'none', fillHatch: 'solid' });
+    e.setTool('rect');
+    drag(e, [100, 100], [250, 200]);
+    e.canvas.discardActiveObject();
+    expect(pixel(e, 175, 150)[3]).toBe(0);
+  });
+
+  test('the SVG export fills the closed polygon under the strokes, which are not filled', () => {
+    const e = fresh();
+    e.setStyle({ sloppiness: 1, fill: '#ff0000', fillHatch: 'solid' });
+    e.setTool('rect');
+    drag(e, [100, 100], [250, 200]);
+    const doc = new DOMParser().parseFromString(buildSVG(e.canvas, null), 'image/svg+xml');
+    const paths = [...doc.querySelectorAll('path')];
+    expect(paths).toHaveLength(2);
+    const [under, strokes] = paths;
+    expect(under.getAttribute('d')).toBe('M 0 0 L 150 0 L 150 100 L 0 100 Z');
+    expect(under.getAttribute('style')).toBe('stroke: none;');
+    expect(strokes.getAttribute('style')).toBe('fill: none;');
+    const group = under.parentElement!;
+    expect(group.getAttribute('style')).toMatch(/fill: rgb\(255,0,0\)/);
+    // The path's own offset moves both parts alike.
+    expect(group.getAttribute('transform')?.trim()).toMatch(/^translate\(-/);
   });
 });
