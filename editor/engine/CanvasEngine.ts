@@ -6,6 +6,7 @@ import './offscreen';
 import './pathBounds';
 import './solidDash';
 import './handDrawnFill';
+import { widenTargetArea } from './targeting';
 import './graphemes';
 import { defaultStyle, TARGET_TOLERANCE } from './tables';
 import type {
@@ -85,6 +86,7 @@ export class CanvasEngine {
       perPixelTargetFind: true,
       targetFindTolerance: TARGET_TOLERANCE,
     });
+    widenTargetArea(this.canvas, TARGET_TOLERANCE);
 
     this.resize();
     this.bindEvents();
