@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, test } from 'vitest';
 import { IText, Rect, type Circle, type Group, type Polyline } from 'fabric';
+import { userEvent } from 'vitest/browser';
 import type { CanvasEngine, ElementRecord } from './index';
 import { mountEngine, pngDataURL, type Mounted } from './testing/mountEngine';
 import { click, drag as sharedDrag, fire, type Mods } from './testing/pointer';
@@ -441,16 +442,29 @@ describe('text', () => {
     expect(e.history.length).toBe(1);
   });
 
-  test('a typed text is committed once, in the hand face, centred on the press', () => {
+  test('a typed text is committed once, in the hand face, centred on the press', async () => {
     const e = fresh();
     e.setTool('text');
     click(e, 200, 200);
     const t = e.canvas.getObjects()[0] as IText;
-    t.insertChars('Hello', undefined, 0);
+    const centreOfBox = () => {
+      t.setCoords();
+      const b = t.getBoundingRect();
+      return [b.left + b.width / 2, b.top + b.height / 2];
+    };
+    // Typed key by key, the text grows to both sides alike: its box stays centred on the press.
+    await userEvent.keyboard('He');
+    expect(t.text).toBe('He');
+    const narrow = t.getBoundingRect().width;
+    centreOfBox().forEach((v) => expect(v).toBeCloseTo(200, 6));
+    await userEvent.keyboard('llo');
+    expect(t.getBoundingRect().width).toBeGreaterThan(narrow + 10);
+    centreOfBox().forEach((v) => expect(v).toBeCloseTo(200, 6));
     t.exitEditing();
     expect(e.history.length).toBe(2);
     const r = only(e);
-    expect(r).toMatchObject({ type: 'IText', text: 'Hello', qpKind: 'text', left: 200, top: 200, fontFamily: "'Merrowscript', 'Comic Sans MS', cursive", fill: '#f0f0f4' });
+    // A top-left origin at the press would give the same left and top: the origin is asserted too.
+    expect(r).toMatchObject({ type: 'IText', text: 'Hello', qpKind: 'text', left: 200, top: 200, originX: 'center', originY: 'center', fontFamily: "'Merrowscript', 'Comic Sans MS', cursive", fill: '#f0f0f4' });
   });
 });
 
