@@ -4,7 +4,7 @@ import type { CanvasEngine } from './index';
 import { mountEngine, type Mounted } from './testing/mountEngine';
 import { buildSVG } from '../export/imageExport';
 import { renderRegionCanvas } from '../export/render';
-import { drag } from './testing/pointer';
+import { click, drag } from './testing/pointer';
 
 let m: Mounted;
 afterEach(() => m?.unmount());
@@ -187,5 +187,37 @@ describe('fill of hand-drawn shapes', () => {
     expect(group.getAttribute('style')).toMatch(/fill: rgb\(255,0,0\)/);
     // The path's own offset moves both parts alike.
     expect(group.getAttribute('transform')?.trim()).toMatch(/^translate\(-/);
+  });
+});
+
+describe('picking thin elements', () => {
+  // A filled rectangle under a level line one unit wide; the line's box is only
+  // its stroke high, so a press beside it lies outside that box.
+  function lineOverRect(zoom: number) {
+    const e = fresh();
+    e.setStyle({ fill: '#ff0000', fillHatch: 'solid', strokeWidth: 1, sloppiness: 0 });
+    e.setTool('rect');
+    drag(e, [20, 20], [380, 380]);
+    e.setTool('line');
+    e.lineClick({ x: 50, y: 150 });
+    e.lineClick({ x: 350, y: 150 });
+    e.finishLine();
+    e.setTool('select');
+    e.canvas.discardActiveObject();
+    e.canvas.setZoom(zoom);
+    return e;
+  }
+
+  test.each([
+    { zoom: 1, beside: 3, picks: 'line' },
+    { zoom: 1, beside: -3, picks: 'line' },
+    { zoom: 1, beside: 6, picks: 'rect' },
+    { zoom: 2.5, beside: 3, picks: 'line' },
+    { zoom: 2.5, beside: 6, picks: 'rect' },
+    { zoom: 0.5, beside: 3, picks: 'line' },
+  ])('at zoom $zoom a press $beside screen px beside the line picks the $picks', ({ zoom, beside, picks }) => {
+    const e = lineOverRect(zoom);
+    click(e, 200 * zoom, 150 * zoom + beside);
+    expect(e.canvas.getActiveObject()?.qpKind).toBe(picks);
   });
 });
