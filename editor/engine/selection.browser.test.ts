@@ -215,14 +215,16 @@ describe('stacking, grouping and the move commands', () => {
     expect(engine.canvas.getActiveObject()).toBeInstanceOf(ActiveSelection);
   });
 
-  it('nudges and mirrors each element about its own centre, in scene units, and does not move bound ends', () => {
-    const { a, arrow } = boundPair();
+  it('nudges and mirrors each element about its own centre, in scene units; bound ends follow the nudge', () => {
+    const { a, b } = boundPair();
     const r = addRect(engine, 500, 0, 40, 20);
     selectAllOf(engine, [a, r]);
     engine.nudge(10, -5);
     expect(box(a)).toMatchObject({ left: 10, top: -5 });
     expect(box(r)).toMatchObject({ left: 510, top: -5 });
-    expect(arrowsOf(engine)[0]).toBe(arrow);
+    const ends = engine.arrowEndpoints(arrowsOf(engine)[0])!;
+    near(ends.p1, { x: 110, y: 45 });
+    near(ends.p2, engine.connAnchorOf(b, 'left'));
     const before = box(r);
     // mirroring as drawn: the canvas may store a flip inside a selection as a half turn and the other flip
     const mirrored = (o: FabricObject) => {
