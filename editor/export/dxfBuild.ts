@@ -1,8 +1,9 @@
 // The optional DXF module: loaded on the first DXF export.
 import Drawing from 'dxf-writer';
-import { Circle, Ellipse, FabricImage, FabricText, Group, Line, Path, Point, Polyline, Rect, Triangle, util, type FabricObject, type StaticCanvas } from 'fabric';
+import { Circle, Ellipse, FabricImage, FabricText, Group, Line, Path, Point as FabricPoint, Polyline, Rect, Triangle, util, type FabricObject, type StaticCanvas } from 'fabric';
 import { isOverlayObject } from './canvasRegions';
-import { boxCorners, closedKinds, ellipseEntity, layerFor, negateY, pathEndPoints, textLines, textPlacement, type DxfLayer, type Pt } from './dxfMath';
+import { boxCorners, closedKinds, ellipseEntity, layerFor, negateY, pathEndPoints, textLines, textPlacement, type DxfLayer } from './dxfMath';
+import type { Point } from '../engine/geom/point';
 
 export interface DxfResult {
   text: string;
@@ -23,18 +24,18 @@ function sceneBox(obj: FabricObject) {
   return { left, top, width, height };
 }
 
-function toScene(obj: FabricObject, pts: Pt[], offset: Pt): Pt[] {
+function toScene(obj: FabricObject, pts: Point[], offset: Point): Point[] {
   const m = obj.calcTransformMatrix();
   return pts.map((p) => {
-    const q = util.transformPoint(new Point(p.x - offset.x, p.y - offset.y), m);
+    const q = util.transformPoint(new FabricPoint(p.x - offset.x, p.y - offset.y), m);
     return { x: q.x, y: q.y };
   });
 }
 
 /** Scene points of a polygon, polyline or path; null for any other element. */
-export function elementScenePoints(obj: FabricObject): Pt[] | null {
-  let pts: Pt[] = [];
-  let offset: Pt = { x: 0, y: 0 };
+export function elementScenePoints(obj: FabricObject): Point[] | null {
+  let pts: Point[] = [];
+  let offset: Point = { x: 0, y: 0 };
   if (obj instanceof Polyline) {
     pts = obj.points ?? [];
     offset = obj.pathOffset;
@@ -47,7 +48,7 @@ export function elementScenePoints(obj: FabricObject): Pt[] | null {
   return pts.length ? toScene(obj, pts, offset) : null;
 }
 
-export function addPolyline(dxf: Drawing, points: Pt[], closed: boolean, layer: DxfLayer): boolean {
+export function addPolyline(dxf: Drawing, points: Point[], closed: boolean, layer: DxfLayer): boolean {
   if (points.length < 2) return false;
   dxf.setActiveLayer(layer.name);
   dxf.drawPolyline(points.map((p) => { const q = negateY(p); return [q.x, q.y] as [number, number]; }), closed);

@@ -237,7 +237,11 @@ test.describe('bound arrows', () => {
   test('follow a nudge with the arrow keys', async ({ page }) => {
     await open(page);
     const o = await boundPair(page);
-    await clickScene(page, o.x + 300, o.y + 40);
+    // Selected without the pointer: a press on the shape would count as a pointer move.
+    await page.evaluate(() => {
+      const e = window.__plotch!.engine;
+      e.canvas.setActiveObject(e.canvas.getObjects().filter((el) => el.qpKind === 'rect')[1]);
+    });
     for (let i = 0; i < 3; i++) await page.keyboard.press('ArrowDown');
     await page.keyboard.press('Shift+ArrowRight');
     const moved = await page.evaluate(() => {

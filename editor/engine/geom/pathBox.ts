@@ -1,6 +1,6 @@
 // The box of a path's drawn segments: their end points and the true extremes of
 // their curves. A control point alone never widens the box.
-import type { BBox } from '../types';
+import type { BBox } from './point';
 
 /** One absolute command as the canvas layer keeps it: "M", "L", "C", "Q" or "Z" with its numbers. */
 export type PathCommand = readonly [string, ...number[]];

@@ -1,4 +1,4 @@
-import type { Point } from '../types';
+import type { Point } from './point';
 
 const unit = (x: number, y: number): Point | null => {
   const l = Math.hypot(x, y);
