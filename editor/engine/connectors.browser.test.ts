@@ -1,7 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { ActiveSelection, type FabricObject } from 'fabric';
-import { buildArrow } from './arrows';
-import { addRect, arrowsOf, drag, rigForEachTest, selectAllOf } from './diagramTestKit';
+import { addBoundPair, arrowsOf, drag, rigForEachTest, selectAllOf } from './diagramTestKit';
 import type { CanvasEngine } from './index';
 import { mountEngine } from './testing/mountEngine';
 
@@ -10,16 +9,7 @@ rigForEachTest((r) => {
   engine = r.engine;
 });
 
-function boundPair() {
-  const a = addRect(engine, 100, 100, 100, 100);
-  const b = addRect(engine, 400, 100, 100, 100);
-  const arrow = buildArrow({ x1: 200, y1: 150, x2: 400, y2: 150, stroke: '#fff', strokeWidth: 3 });
-  engine.tag(arrow, 'arrow');
-  arrow.qpStartBind = { id: a.qpId!, point: 'right' };
-  arrow.qpEndBind = { id: b.qpId!, point: 'left' };
-  engine.canvas.add(arrow);
-  return { a, b };
-}
+const boundPair = () => addBoundPair(engine, 100, 100);
 
 /** The only arrow's ends against the anchors of the shapes it is bound to. */
 function expectOnAnchors(a: FabricObject, b: FabricObject) {

@@ -1,7 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { ActiveSelection, Group, Rect, type FabricObject } from 'fabric';
-import { buildArrow } from './arrows';
-import { addRect, arrowsOf, mouse, rigForEachTest, selectAllOf, storedObjects, type Rig } from './diagramTestKit';
+import { addBoundPair, addRect, arrowsOf, mouse, rigForEachTest, selectAllOf, storedObjects, type Rig } from './diagramTestKit';
 import type { CanvasEngine } from './index';
 
 let rig: Rig;
@@ -29,16 +28,7 @@ function addFrame(name: string | undefined, index: number, left: number) {
   return f;
 }
 
-function boundPair() {
-  const a = addRect(engine, 0, 0, 100, 100);
-  const b = addRect(engine, 300, 0, 100, 100);
-  const arrow = buildArrow({ x1: 100, y1: 50, x2: 300, y2: 50, stroke: '#fff', strokeWidth: 3 });
-  engine.tag(arrow, 'arrow');
-  arrow.qpStartBind = { id: a.qpId!, point: 'right' };
-  arrow.qpEndBind = { id: b.qpId!, point: 'left' };
-  engine.canvas.add(arrow);
-  return { a, b, arrow };
-}
+const boundPair = () => addBoundPair(engine);
 
 describe('duplicate', () => {
   it.each([

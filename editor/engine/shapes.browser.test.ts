@@ -14,6 +14,14 @@ function fresh(): CanvasEngine {
   return m.engine;
 }
 
+/** A straight line of the line tool, placed by two clicks and finished. */
+function placeLine(e: CanvasEngine, from: { x: number; y: number }, to: { x: number; y: number }) {
+  e.setTool('line');
+  e.lineClick(from);
+  e.lineClick(to);
+  e.finishLine();
+}
+
 const box = (e: CanvasEngine, i = 0) => {
   const el = e.canvas.getObjects()[i];
   el.setCoords();
@@ -69,10 +77,7 @@ describe('dash key of records', () => {
     e.style = { ...e.style, lineStyle: 'solid', strokeWidth: 2 };
     e.setTool('rect');
     drag(e, [10, 10], [60, 60]);
-    e.setTool('line');
-    e.lineClick({ x: 100, y: 10 });
-    e.lineClick({ x: 160, y: 40 });
-    e.finishLine();
+    placeLine(e, { x: 100, y: 10 }, { x: 160, y: 40 });
     e.setTool('pencil');
     drag(e, [200, 10], [260, 50]);
     e.style = { ...e.style, lineStyle: 'dashed' };
@@ -198,10 +203,7 @@ describe('picking thin elements', () => {
     e.setStyle({ fill: '#ff0000', fillHatch: 'solid', strokeWidth: 1, sloppiness: 0 });
     e.setTool('rect');
     drag(e, [20, 20], [380, 380]);
-    e.setTool('line');
-    e.lineClick({ x: 50, y: 150 });
-    e.lineClick({ x: 350, y: 150 });
-    e.finishLine();
+    placeLine(e, { x: 50, y: 150 }, { x: 350, y: 150 });
     e.setTool('select');
     e.canvas.discardActiveObject();
     e.canvas.setZoom(zoom);
