@@ -221,15 +221,16 @@ describe('end handles', () => {
 
 describe('rebuilds keep the drawn ends', () => {
   it('a cap change after a nudge keeps the ends and the bindings', () => {
-    const a = addRect(engine, 0, 0, 100, 100);
+    const a = addRect(engine, 300, 0, 100, 100);
     const arrow = placeArrow(100, 50, 300, 50, { qpEndBind: { id: a.qpId!, point: 'left' } });
     engine.canvas.setActiveObject(arrow);
     engine.nudge(10, 5);
     engine.setArrowCap('end', 'dot');
     const nu = arrowsOf(engine)[0];
     expect(nu.qpArrow).toMatchObject({ endCap: 'dot', startCap: 'none' });
+    // The free end moved with the nudge; the bound one went back onto its anchor, as after a drag.
     near(engine.arrowEndpoints(nu)!.p1, { x: 110, y: 55 });
-    near(engine.arrowEndpoints(nu)!.p2, { x: 310, y: 55 });
+    near(engine.arrowEndpoints(nu)!.p2, { x: 300, y: 50 });
     expect(nu.qpEndBind).toEqual({ id: a.qpId, point: 'left' });
     expect(nu.qpId).toBe(arrow.qpId);
     expect(engine.style.arrowEndCap).toBe('dot');

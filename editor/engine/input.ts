@@ -32,8 +32,6 @@ declare module './CanvasEngine' {
 
 const E = CanvasEngine.prototype;
 
-const activeBeforePress = new WeakMap<CanvasEngine, boolean>();
-
 const BOX_TOOLS = new Set(['rect', 'circle', 'triangle', 'diamond', 'frame']);
 const CLOSED_KINDS = new Set(['rect', 'triangle', 'diamond', 'polygon', 'ngon']);
 
@@ -98,7 +96,7 @@ E.bindEvents = function (this: CanvasEngine) {
   // Runs before the canvas decides on selection: a pan must not start the rubber band, and the
   // press dispatch needs to know whether something was selected before the canvas dropped it.
   c.on('mouse:down:before', (o) => {
-    activeBeforePress.set(this, !!c.getActiveObject());
+    this.activeBeforePress = !!c.getActiveObject();
     const button = (o.e as MouseEvent).button ?? 0;
     if (this.spaceDown || this.viewOnly || button === 1) c.selection = false;
   });
@@ -141,6 +139,7 @@ E.bindEvents = function (this: CanvasEngine) {
   });
   this.watchFontLoad();
 
+  const signal = this.listenerAbort.signal;
   window.addEventListener('keydown', (e) => {
     if (isTypingTarget(e.target)) return;
     if (e.key === ' ') this.spaceDown = true;
@@ -157,19 +156,19 @@ E.bindEvents = function (this: CanvasEngine) {
         this.canvas.requestRenderAll();
       }
     }
-  });
+  }, { signal });
   // Releases clear the flags from anywhere: clearing can never leave a key stuck.
   window.addEventListener('keyup', (e) => {
     if (e.key === ' ') this.spaceDown = false;
     else if (e.key === 'Shift') this.shiftDown = false;
     else if (e.key === 'Alt') this.altDown = false;
-  });
+  }, { signal });
   // A key released while another window has the focus never sends its key up.
   window.addEventListener('blur', () => {
     this.spaceDown = false;
     this.shiftDown = false;
     this.altDown = false;
-  });
+  }, { signal });
 };
 
 /** Pointer events carry the true Shift and Alt state; trust them over the key flags. */
@@ -222,7 +221,7 @@ E.onDown = function (this: CanvasEngine, ev: CanvasPointerEvent) {
       this.beginGrab(hit, p);
       return;
     }
-    if (this.canvas.getActiveObject() || activeBeforePress.get(this)) {
+    if (this.canvas.getActiveObject() || this.activeBeforePress) {
       for (const o of this.canvas.getObjects()) {
         o.selectable = false;
         o.evented = false;
