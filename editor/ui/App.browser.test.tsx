@@ -38,7 +38,10 @@ describe('App', () => {
     mount(true);
     await until(() => !!window.__plotch?.engine);
     const engine = window.__plotch!.engine;
-    expect(document.querySelectorAll('.canvas-area canvas').length).toBeGreaterThan(0);
+    // The background canvas and one engine's two layers, the engine's own: a remount makes no second engine.
+    const canvases = [...document.querySelectorAll('.canvas-area canvas')];
+    expect(canvases.map((c) => c.className)).toEqual(['', 'lower-canvas', 'upper-canvas']);
+    expect(canvases.slice(1)).toEqual([engine.canvas.lowerCanvasEl, engine.canvas.upperCanvasEl]);
     engine.setZoom(2);
     await until(() => text('zoom') === '200%');
     expect(text('save')).toBe('SAVING...');
