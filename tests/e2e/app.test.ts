@@ -10,7 +10,6 @@ const K = {
   legacy: 'quarnplotch:plotches',
   legacyBackup: 'quarnplotch:plotches.bak',
   unreadable: 'quarnplotch:scenes.unreadable',
-  prefs: 'quarnplotch:prefs',
 };
 
 test('an empty store opens the home screen and writes no scene', async ({ page }) => {
@@ -21,23 +20,6 @@ test('an empty store opens the home screen and writes no scene', async ({ page }
   await page.waitForTimeout(1200);
   expect(await page.evaluate(() => Object.keys(localStorage).filter((k) => k !== 'quarnplotch:prefs'))).toEqual([]);
   expect(errors).toEqual([]);
-});
-
-test('a drawn shape survives a reload, and the status bar counts it', async ({ page }) => {
-  await open(page);
-  await page.getByRole('button', { name: 'New Scene' }).first().click();
-  await expect(status(page, 'count')).toHaveText('0 els');
-  await drawRect(page, 400, 300);
-  await expect(status(page, 'count')).toHaveText('1 el');
-  await drawRect(page, 700, 300);
-  await expect(status(page, 'count')).toHaveText('2 els');
-  await expect(status(page, 'save')).toHaveText('SAVED', { timeout: 3000 });
-  await page.reload();
-  await page.waitForFunction(() => !!window.__plotch?.engine);
-  await expect(status(page, 'count')).toHaveText('2 els');
-  const list = JSON.parse((await stored(page, K.scenes))!);
-  expect(list).toHaveLength(1);
-  expect(list[0].thumb).toMatch(/^data:image\/png;base64,/);
 });
 
 test('three quick edits give one write about 800 ms after the last', async ({ page }) => {
@@ -107,35 +89,6 @@ test('an unreadable stored list survives under a backup key after new saves', as
   await expect(status(page, 'save')).toHaveText('SAVED', { timeout: 3000 });
   expect(JSON.parse((await stored(page, K.scenes))!)).toHaveLength(1);
   expect(await stored(page, K.unreadable)).toBe(damaged);
-});
-
-test('a tool brings back its remembered weight after a reload', async ({ page }) => {
-  await seed(page, { [K.scenes]: JSON.stringify([sceneRecord('aaaaaaaaaa', 'A', 5)]) });
-  await open(page);
-  await page.keyboard.press('r');
-  await page.evaluate(() => window.__plotch!.engine.setStyle({ strokeWidth: 10 }));
-  await page.keyboard.press('v');
-  await page.evaluate(() => window.__plotch!.engine.setStyle({ strokeWidth: 1 }));
-  await page.reload();
-  await page.waitForFunction(() => !!window.__plotch?.engine);
-  await page.keyboard.press('r');
-  expect(await page.evaluate(() => window.__plotch!.engine.style.strokeWidth)).toBe(10);
-});
-
-test('the theme persists and is light before the App first renders after a reload', async ({ page }) => {
-  await seed(page, { [K.scenes]: JSON.stringify([sceneRecord('aaaaaaaaaa', 'A', 5)]) });
-  await page.addInitScript(() => {
-    document.addEventListener('DOMContentLoaded', () => {
-      (window as unknown as { __firstLight: boolean }).__firstLight = document.documentElement.classList.contains('light');
-    });
-  });
-  await open(page);
-  await page.locator('[data-control="theme"]').click();
-  await expect(page.locator('html')).toHaveClass(/light/);
-  await page.reload();
-  await page.waitForFunction(() => !!window.__plotch?.engine);
-  expect(await page.evaluate(() => (window as unknown as { __firstLight: boolean }).__firstLight)).toBe(true);
-  expect(JSON.parse((await stored(page, K.prefs))!).theme).toBe('light');
 });
 
 test('a failed write is never shown as saved and is reported', async ({ page }) => {

@@ -1,14 +1,8 @@
 import { expect, test, type Page } from '@playwright/test';
-import { drawRect, openPage } from './support';
+import { drawRect, openNewScene } from './support';
 
 // Whole user journeys through the built page; they outlast the default time on a busy machine.
 test.describe.configure({ timeout: 90_000 });
-
-async function openNewScene(page: Page) {
-  await openPage(page);
-  await page.locator('.home-overlay').getByRole('button', { name: 'New Scene' }).click();
-  await expect(page.locator('.home-overlay')).toHaveCount(0);
-}
 
 const count = (page: Page) => page.evaluate(() => window.__plotch!.engine.count());
 

@@ -1,23 +1,9 @@
-import { expect, test, type Page } from '@playwright/test';
+import { expect, test } from '@playwright/test';
 import { readFile } from 'node:fs/promises';
+import { drawRect, openNewScene as newScene } from './support';
 
 // Walks through the editor as a user does, across the views and the exports.
 test.describe.configure({ timeout: 90_000 });
-
-async function newScene(page: Page) {
-  await page.goto('/');
-  await page.waitForFunction(() => !!window.__plotch?.engine);
-  await page.getByRole('button', { name: 'New Scene' }).first().click();
-  await expect(page.locator('[data-status="count"]')).toHaveText('0 els');
-}
-
-async function drawRect(page: Page, x: number, y: number, w: number, h: number) {
-  await page.keyboard.press('r');
-  await page.mouse.move(x, y);
-  await page.mouse.down();
-  await page.mouse.move(x + w, y + h, { steps: 5 });
-  await page.mouse.up();
-}
 
 test('a hatch fill picked in the panel keeps its tile size in the SVG export', async ({ page }) => {
   await newScene(page);

@@ -1,5 +1,5 @@
 // Helpers shared by the end-to-end tests: seeding the store, opening the page, pointer input and reading the scene.
-import type { Page } from '@playwright/test';
+import { expect, type Page } from '@playwright/test';
 
 export type Rec = Record<string, unknown>;
 type Point = { x: number; y: number };
@@ -46,12 +46,27 @@ export async function openPage(page: Page, path = '/') {
   await page.waitForFunction(() => !!window.__plotch?.engine);
 }
 
+/** Reloads the page and waits as `openPage` does. */
+export async function reloadPage(page: Page) {
+  await page.reload();
+  await page.waitForFunction(() => !!window.__plotch?.engine);
+  // The start-up load runs shortly after mount.
+  await page.waitForTimeout(300);
+}
+
 /** Opens the editor on one stored empty scene, so that the drawing area shows. */
 export async function openEmptyScene(page: Page, id: string, name: string) {
   await seedScene(page, sceneRecord(id, name, 1));
   await openPage(page);
   // The start-up load runs shortly after mount.
   await page.waitForTimeout(300);
+}
+
+/** Opens the page on an empty store and makes a scene with the home screen's "New Scene". */
+export async function openNewScene(page: Page) {
+  await openPage(page);
+  await page.locator('.home-overlay').getByRole('button', { name: 'New Scene' }).click();
+  await expect(page.locator('.home-overlay')).toHaveCount(0);
 }
 
 export const status = (page: Page, field: string) => page.locator(`[data-status="${field}"]`);
