@@ -22,37 +22,39 @@ test('an empty store opens the home screen and writes no scene', async ({ page }
   expect(errors).toEqual([]);
 });
 
-test('three quick edits give one write about 800 ms after the last', async ({ page }) => {
+test('three quick edits 300 ms apart give one write, 800 ms after the last', async ({ page }) => {
+  await page.clock.install();
   await seed(page, { [K.scenes]: JSON.stringify([sceneRecord('aaaaaaaaaa', 'A', 5, 'r1')]) });
   await page.addInitScript((key) => {
-    const writes: number[] = [];
-    (window as unknown as { __writes: number[] }).__writes = writes;
+    const w = window as unknown as { __writes: number };
+    w.__writes = 0;
     const set = Storage.prototype.setItem;
     Storage.prototype.setItem = function (k: string, v: string) {
-      if (k === key) writes.push(performance.now());
+      if (k === key) w.__writes++;
       return set.call(this, k, v);
     };
   }, K.scenes);
   await open(page);
   await expect(status(page, 'count')).toHaveText('1 el');
-  const lastEdit = await page.evaluate(async () => {
-    const engine = window.__plotch!.engine;
-    let t = 0;
-    for (const z of [1.2, 1.4, 1.6]) {
-      engine.setZoom(z);
-      t = performance.now();
-      await new Promise((r) => setTimeout(r, 300));
-    }
-    return t;
-  });
+  // From here on the page's time moves only when the test moves it.
+  await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
+  const writes = () => page.evaluate(() => (window as unknown as { __writes: number }).__writes);
+  const before = await writes();
+  const zoom = (z: number) => page.evaluate((v) => window.__plotch!.engine.setZoom(v), z);
+  await zoom(1.2);
+  await page.clock.runFor(300);
+  await zoom(1.4);
+  await page.clock.runFor(300);
+  await zoom(1.6);
   await expect(status(page, 'save')).toHaveText('SAVING...');
-  await expect(status(page, 'save')).toHaveText('SAVED', { timeout: 5000 });
-  await page.waitForTimeout(500);
-  const writes = await page.evaluate(() => (window as unknown as { __writes: number[] }).__writes);
-  expect(writes).toHaveLength(1);
-  // Timers may run late on a busy machine, never early.
-  expect(writes[0] - lastEdit).toBeGreaterThan(780);
-  expect(writes[0] - lastEdit).toBeLessThan(1600);
+  await page.clock.runFor(799);
+  expect(await writes()).toBe(before);
+  await page.clock.runFor(1);
+  expect(await writes()).toBe(before + 1);
+  await expect(status(page, 'save')).toHaveText('SAVED');
+  // Nothing else is waiting to write the same change.
+  await page.clock.runFor(5000);
+  expect(await writes()).toBe(before + 1);
 });
 
 test('a legacy document is migrated once, with its backup and one console line', async ({ page }) => {

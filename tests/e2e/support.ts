@@ -40,26 +40,27 @@ export function seedScene(page: Page, record: { id: string }) {
   return seed(page, { [storeKeys.scenes]: JSON.stringify([record]), [storeKeys.active]: record.id });
 }
 
-/** Loads the page and waits until the engine exists. */
-export async function openPage(page: Page, path = '/') {
-  await page.goto(path);
-  await page.waitForFunction(() => !!window.__plotch?.engine);
+/** Waits until the engine exists and the start-up load has put the first scene or the home screen in place. */
+export async function startedUp(page: Page) {
+  await page.locator('#app[data-startup="done"]').waitFor({ state: 'attached' });
 }
 
-/** Reloads the page and waits as `openPage` does. */
+/** Loads the page and waits until it has started up. */
+export async function openPage(page: Page, path = '/') {
+  await page.goto(path);
+  await startedUp(page);
+}
+
+/** Reloads the page and waits until it has started up again. */
 export async function reloadPage(page: Page) {
   await page.reload();
-  await page.waitForFunction(() => !!window.__plotch?.engine);
-  // The start-up load runs shortly after mount.
-  await page.waitForTimeout(300);
+  await startedUp(page);
 }
 
 /** Opens the editor on one stored empty scene, so that the drawing area shows. */
 export async function openEmptyScene(page: Page, id: string, name: string) {
   await seedScene(page, sceneRecord(id, name, 1));
   await openPage(page);
-  // The start-up load runs shortly after mount.
-  await page.waitForTimeout(300);
 }
 
 /** Opens the page on an empty store and makes a scene with the home screen's "New Scene". */
