@@ -15,9 +15,11 @@ const K = {
 test('an empty store opens the home screen and writes no scene', async ({ page }) => {
   const errors: string[] = [];
   page.on('pageerror', (e) => errors.push(String(e)));
+  await page.clock.install();
   await open(page);
   await expect(page.getByRole('button', { name: 'New Scene' }).first()).toBeVisible();
-  await page.waitForTimeout(1200);
+  // Past the save delay and the 30 s autosave tick.
+  await page.clock.runFor(31_000);
   expect(await page.evaluate(() => Object.keys(localStorage).filter((k) => k !== 'quarnplotch:prefs'))).toEqual([]);
   expect(errors).toEqual([]);
 });
