@@ -187,7 +187,10 @@ describe('end handles', () => {
     near(engine.arrowEndpoints(arrow)!.p2, { x: 450, y: 225 });
     expect(engine.history.length).toBe(steps + 2);
     expect(engine.ghost).toBeNull();
-    expect(a.qpId).toBeDefined();
+    // The start stays free where it was dropped, and the shape it left is untouched.
+    expect(arrow.qpStartBind).toBeUndefined();
+    near(engine.arrowEndpoints(arrow)!.p1, { x: 150, y: 300 });
+    expect([a.left, a.top, a.width, a.height, engine.canvas.getObjects().includes(a)]).toEqual([0, 0, 100, 100, true]);
   });
 
   it('draws a white handle per end over the drawing, green when bound and violet when free, in screen pixels', () => {

@@ -23,7 +23,9 @@ export class FakeEngine implements SceneEngine {
   holdLoads = false;
   private pending: (() => void)[] = [];
 
-  setGrid(mode: GridMode, size: number): void { this.gridMode = mode; this.gridSize = size; }
+  /** The grid last drawn, which the fields alone do not redraw. */
+  shownGrid: [GridMode, number] | null = null;
+  setGrid(mode: GridMode, size: number): void { this.gridMode = mode; this.gridSize = size; this.shownGrid = [mode, size]; }
   setBackground(key: BackgroundKey): unknown { this.background = key; return { strokeSwitched: false }; }
   setViewOnly(on: boolean): void { this.viewOnly = on; }
   resize(): void {}

@@ -240,11 +240,17 @@ describe('scene operations', () => {
     expect([ls.writes, engine.loads]).toEqual([[], loads]);
   });
 
-  it('a failed switch keeps the scene left current and autosave alive', async () => {
-    store(rec('a', 'A', 5), { ...rec('b', 'B', 4), scene: brokenScene() });
+  it('a failed switch keeps the scene left current, with its settings, and autosave alive', async () => {
+    // Every setting of the failing record differs from the current one, so none can survive by chance.
+    store(
+      { ...rec('a', 'A', 5), scale: { rx: 2, ry: 3 } },
+      { ...rec('b', 'B', 4), scene: brokenScene(), gridMode: 'dot', gridSize: 40, background: 'blueprint', scale: { rx: 7, ry: 9 } },
+    );
     const c = await started(make());
     await c.switchScene('b');
-    expect([c.currentId, c.loadingScene, engine.gridMode]).toEqual(['a', false, 'line']);
+    expect([c.currentId, c.loadingScene]).toEqual(['a', false]);
+    expect({ grid: [engine.gridMode, engine.gridSize], shown: engine.shownGrid, background: engine.background, scale: engine.scale })
+      .toEqual({ grid: ['line', 20], shown: ['line', 20], background: 'white', scale: { rx: 2, ry: 3 } });
     expect(toasts).toEqual([TEXT_LOAD_FAILED]);
     engine.draw('later');
     c.scheduleSave();

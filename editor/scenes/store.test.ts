@@ -94,11 +94,16 @@ describe('loadScenes', () => {
 });
 
 describe('saveScenes', () => {
-  it('writes the same text as the whole list\'s JSON', () => {
+  it('writes the list as JSON text, a changed record with its new content', () => {
     const list = [rec('a', { thumb: 'data:image/png;base64,AA', later: [1, { x: null }] }), rec('b'), { ...rec('c'), name: 'é"\\' }];
     saveScenes(list);
     saveScenes([list[2], list[0]]);
-    expect(ls.getItem(storageKeys.scenes)).toBe(JSON.stringify([list[2], list[0]]));
+    expect(ls.getItem(storageKeys.scenes)).toBe(String.raw`[{"id":"c","name":"é\"\\","created":1,"modified":1,"scene":null},`
+      + '{"id":"a","name":"a","created":1,"modified":1,"scene":null,"thumb":"data:image/png;base64,AA","later":[1,{"x":null}]}]');
+    // A new record under a known id, as every save of the current scene makes.
+    saveScenes([{ ...list[0], name: 'renamed', later: [] }, list[2]]);
+    expect(ls.getItem(storageKeys.scenes)).toBe('[{"id":"a","name":"renamed","created":1,"modified":1,"scene":null,"thumb":"data:image/png;base64,AA","later":[]},'
+      + String.raw`{"id":"c","name":"é\"\\","created":1,"modified":1,"scene":null}]`);
     saveScenes([]);
     expect(ls.getItem(storageKeys.scenes)).toBe('[]');
   });

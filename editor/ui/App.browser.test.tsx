@@ -38,10 +38,43 @@ describe('App', () => {
     mount(true);
     await until(() => !!window.__plotch?.engine);
     const engine = window.__plotch!.engine;
-    expect(document.querySelectorAll('.canvas-area canvas').length).toBeGreaterThan(0);
+    // The background canvas and one engine's two layers, the engine's own: a remount makes no second engine.
+    const canvases = [...document.querySelectorAll('.canvas-area canvas')];
+    expect(canvases.map((c) => c.className)).toEqual(['', 'lower-canvas', 'upper-canvas']);
+    expect(canvases.slice(1)).toEqual([engine.canvas.lowerCanvasEl, engine.canvas.upperCanvasEl]);
     engine.setZoom(2);
     await until(() => text('zoom') === '200%');
     expect(text('save')).toBe('SAVING...');
+  });
+
+  it('marks its root as started only once the stored scene is on the canvas', async () => {
+    const rect = (id: string, left: number) => ({
+      type: 'Rect', version: '7.3.1', originX: 'left', originY: 'top', left, top: 100, width: 80, height: 60, qpId: id, qpKind: 'rect',
+    });
+    const record = {
+      id: 'aaaaaaaaaa', name: 'A', created: 1, modified: 1, gridMode: 'dot', gridSize: 10, background: 'quarn', scale: null,
+      scene: { version: '7.3.1', objects: [rect('r1', 100), rect('r2', 300)], background: 'transparent' },
+    };
+    mount(false, { 'quarnplotch:scenes': JSON.stringify([record]), 'quarnplotch:activeScene': 'aaaaaaaaaa' });
+    await until(() => !!window.__plotch?.engine);
+    const engine = window.__plotch!.engine;
+    // A slow load (the start-up load begins after this), so a mark set early shows an empty canvas.
+    const load = engine.loadSceneJSON.bind(engine);
+    engine.loadSceneJSON = async (data) => {
+      await new Promise((r) => setTimeout(r, 300));
+      return load(data);
+    };
+    const app = document.getElementById('app')!;
+    expect(app.dataset.startup).toBeUndefined();
+    // What the canvas holds at the moment the mark appears.
+    let countAtMark = -1;
+    new MutationObserver((_, obs) => {
+      if (app.dataset.startup !== 'done') return;
+      countAtMark = engine.count();
+      obs.disconnect();
+    }).observe(app, { attributes: true, attributeFilter: ['data-startup'] });
+    await until(() => countAtMark >= 0);
+    expect(countAtMark).toBe(2);
   });
 
   it('writes the panel colours of the stored background on the document root', async () => {

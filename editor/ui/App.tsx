@@ -60,6 +60,7 @@ export function App() {
   const startupDone = useRef<Promise<void>>(Promise.resolve());
 
   const [ready, setReady] = useState(false);
+  const [startedUp, setStartedUp] = useState(false);
   const [splashGone, setSplashGone] = useState(false);
   const [tool, setTool] = useState<ToolId>('select');
   const [zoom, setZoom] = useState(1);
@@ -129,7 +130,7 @@ export function App() {
       engine.snapEnabled = p.smartSnap ?? true;
       scenes.begin();
       startupDone.current = new Promise<void>((resolve) => {
-        setTimeout(() => { void scenes.startupLoad().finally(resolve); }, STARTUP_DELAY_MS);
+        setTimeout(() => { void scenes.startupLoad().finally(() => { setStartedUp(true); resolve(); }); }, STARTUP_DELAY_MS);
       });
       window.__plotch = { ...window.__plotch, engine, scenes, showToast };
     }
@@ -243,8 +244,9 @@ export function App() {
   const engine = engineRef.current;
   const hasSelection = selection.length > 0;
 
+  // `data-startup` tells automation that the first scene (or the home screen) is in place.
   return (
-    <div id="app" style={{ display: 'flex', flexDirection: 'column', height: '100%' }}>
+    <div id="app" data-startup={startedUp ? 'done' : undefined} style={{ display: 'flex', flexDirection: 'column', height: '100%' }}>
       {!splashGone && <SplashOverlay ready={ready} />}
       <Toolbar
         tool={tool}

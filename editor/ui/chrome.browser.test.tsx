@@ -230,7 +230,12 @@ describe('preference and key hooks', () => {
       api!.toggleSmartSnap();
     });
     expect(stored.at(-1)).toMatchObject({ recentColors: ['#aa0000'], smartSnap: false });
-    expect(stored.at(-1)!.toolPrefs.select).toBeDefined();
+    expect(stored.at(-1)!.toolPrefs).toEqual({
+      select: {
+        stroke: '#f0f0f4', strokeWidth: 3, lineStyle: 'solid', opacity: 1, font: 'hand', fontSize: 16,
+        sloppiness: 0, arrowStartCap: 'none', arrowEndCap: 'closed',
+      },
+    });
   });
 
   it('listen to keys once per mount, again after a remount', () => {
