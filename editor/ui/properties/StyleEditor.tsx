@@ -11,6 +11,7 @@ import type {
 } from '../../engine/types';
 import { ColorPicker } from './ColorPicker';
 import { DropdownRow, VariesBadge } from './DropdownRow';
+import { GestureField, GestureSlider } from './gestureControls';
 import { hatchChoices, hatchTileURL } from './hatchSource';
 import { ImagePanel, type ImageEngine } from './ImagePanel';
 import {
@@ -402,21 +403,22 @@ export function StyleEditor({ engine, tool, selection, compact = false, recentCo
   rows.push(
     <Row key="opacity" label="Opacity" varies={variesAcross(S, (el) => el.opacity)}>
       <div style={{ display: 'flex', alignItems: 'center', gap: 'var(--space-2)' }}>
-        <input
-          type="range"
+        <GestureSlider
+          engine={engine}
+          label="Opacity"
           min={0}
           max={100}
-          aria-label="Opacity"
           style={{ flex: 1, minWidth: 60 }}
           value={opacity}
-          onChange={(e) => engine.setStyle({ opacity: Number(e.target.value) / 100 })}
+          onValue={(n) => engine.setStyle({ opacity: n / 100 })}
         />
-        <input
+        <GestureField
+          engine={engine}
           className="field field-mono"
-          aria-label="Opacity value"
+          label="Opacity value"
           style={{ width: 44, flexShrink: 0 }}
           value={String(opacity)}
-          onChange={(e) => engine.setStyle({ opacity: opacityPercent(e.target.value) / 100 })}
+          onText={(text) => engine.setStyle({ opacity: opacityPercent(text) / 100 })}
         />
       </div>
     </Row>,
@@ -466,14 +468,14 @@ export function StyleEditor({ engine, tool, selection, compact = false, recentCo
           </button>
         </div>
         <div style={{ display: 'flex', alignItems: 'center', gap: 'var(--space-2)' }}>
-          <input
-            type="range"
+          <GestureSlider
+            engine={engine}
+            label="Corner radius"
             min={0}
             max={48}
-            aria-label="Corner radius"
             style={{ flex: 1 }}
             value={style.cornerRadius}
-            onChange={(e) => engine.setStyle({ cornerRadius: Number(e.target.value) })}
+            onValue={(cornerRadius) => engine.setStyle({ cornerRadius })}
           />
           <span style={{ fontFamily: 'var(--font-mono)', fontSize: 'var(--text-xs)' }}>{style.cornerRadius}px</span>
         </div>
