@@ -1,7 +1,8 @@
-import { useState } from 'react';
+import { useEffect, useState } from 'react';
 import { lineIcons } from '../ui/icons';
 import { TileNameField } from './TileNameField';
 import { pngThumb } from './sceneThumb';
+import { steadyOrder } from './steadyOrder';
 import type { SceneEntry } from './sceneViewTypes';
 import { timeAgo } from './timeAgo';
 
@@ -20,9 +21,18 @@ export interface ScenePanelProps<S extends SceneEntry = SceneEntry> {
 
 /** The collapsible column of scenes at the left edge of the canvas. */
 export function ScenePanel<S extends SceneEntry>(props: ScenePanelProps<S>) {
-  const { open, scenes, activeId, now } = props;
+  const { open, activeId, now } = props;
   const [menuId, setMenuId] = useState<string | null>(null);
   const [renamingId, setRenamingId] = useState<string | null>(null);
+  // While the pointer is over the panel the rows keep their places: the first click of a
+  // double-click switches scenes, and the save that makes would otherwise re-sort the rows
+  // under the pointer before the second click.
+  const [heldOrder, setHeldOrder] = useState<string[] | null>(null);
+  const scenes = heldOrder ? steadyOrder(props.scenes, heldOrder) : props.scenes;
+  const hold = () => setHeldOrder((cur) => cur ?? scenes.map((s) => s.id));
+  useEffect(() => {
+    if (!open) setHeldOrder(null);
+  }, [open]);
 
   if (!open) {
     return (
@@ -41,7 +51,7 @@ export function ScenePanel<S extends SceneEntry>(props: ScenePanelProps<S>) {
   const endRename = (id: string) => setRenamingId((cur) => (cur === id ? null : cur));
 
   return (
-    <div className="scene-panel">
+    <div className="scene-panel" onPointerEnter={hold} onPointerDownCapture={hold} onPointerLeave={() => setHeldOrder(null)}>
       <div className="scene-panel-head">
         <button type="button" className="tool-btn" title="Collapse" style={{ width: 26, height: 26 }} onClick={props.onToggle}>
           {lineIcons.scenes}

@@ -1,5 +1,5 @@
 import { expect, test, type Locator, type Page } from '@playwright/test';
-import { drawRect, openEmptyScene } from './support';
+import { drawRect, openEmptyScene, openPage, seed, storeKeys, storedJSON } from './support';
 
 // Whole user journeys through the built page; they outlast the default time on a busy machine.
 test.describe.configure({ timeout: 90_000 });
@@ -51,4 +51,32 @@ test('one drag of a slider is one undo step; typed opacity is one step when conf
   expect(await first(page)).toEqual({ opacity: 1, rx: 14 });
   await undo(page);
   expect(await first(page)).toBeNull();
+});
+
+test('a double-click on another scene\'s name in the panel renames that scene', async ({ page }) => {
+  const now = Date.now();
+  const rec = (id: string, name: string, modified: number) => ({
+    id, name, created: modified, modified, scene: null, gridMode: 'dot', gridSize: 10, background: 'quarn', scale: null,
+  });
+  // The current scene is not the newest: the save that a switch makes moves it to the top.
+  const scenes = [rec('newestxxxx', 'Newest', now - 60_000), rec('currentxxx', 'Current', now - 120_000), rec('olderxxxxx', 'Older', now - 180_000)];
+  await seed(page, { [storeKeys.scenes]: JSON.stringify(scenes), [storeKeys.active]: 'currentxxx' });
+  await openPage(page);
+  await expect(page.locator('.home-overlay')).toHaveCount(0);
+  await page.getByTitle('Scenes', { exact: true }).click();
+  await expect(page.locator('.scene-row .scene-name')).toHaveText(['Newest', 'Current', 'Older']);
+
+  await page.locator('.scene-row[data-scene-id="newestxxxx"] .scene-name').dblclick();
+  const field = page.locator('.scene-name-edit');
+  await expect(field).toBeFocused();
+  await expect(page.locator('.scene-row[data-scene-id="newestxxxx"] .scene-name-edit')).toHaveCount(1);
+  await field.fill('Renamed');
+  await field.press('Enter');
+  await expect(page.locator('.scene-row.active .scene-name')).toHaveText('Renamed');
+  const names = async () => Object.fromEntries(((await storedJSON(page, storeKeys.scenes)) as Array<{ id: string; name: string }>).map((s) => [s.id, s.name]));
+  await expect.poll(names).toEqual({ newestxxxx: 'Renamed', currentxxx: 'Current', olderxxxxx: 'Older' });
+
+  // Once the pointer has left the panel, the list is in newest-first order again.
+  await page.mouse.move(900, 500);
+  await expect(page.locator('.scene-row .scene-name')).toHaveText(['Current', 'Renamed', 'Older']);
 });
