@@ -1,4 +1,4 @@
-import { useEffect, useState } from 'react';
+import { memo, useEffect, useState } from 'react';
 import { lineIcons } from '../ui/icons';
 import { TileNameField } from './TileNameField';
 import { pngThumb } from './sceneThumb';
@@ -20,7 +20,7 @@ export interface ScenePanelProps<S extends SceneEntry = SceneEntry> {
 }
 
 /** The collapsible column of scenes at the left edge of the canvas. */
-export function ScenePanel<S extends SceneEntry>(props: ScenePanelProps<S>) {
+function ScenePanelView<S extends SceneEntry>(props: ScenePanelProps<S>) {
   const { open, activeId, now } = props;
   const [menuId, setMenuId] = useState<string | null>(null);
   const [renamingId, setRenamingId] = useState<string | null>(null);
@@ -169,3 +169,6 @@ export function ScenePanel<S extends SceneEntry>(props: ScenePanelProps<S>) {
     </div>
   );
 }
+
+/** Renders again only when its inputs change, never for the editor's other state. */
+export const ScenePanel = memo(ScenePanelView) as typeof ScenePanelView;
