@@ -36,11 +36,12 @@ export interface GestureSliderProps {
   max: number;
   value: number;
   onValue: (value: number) => void;
+  className?: string;
   style?: CSSProperties;
 }
 
 /** A range slider whose drag (or key press) is shown live and recorded as one step when it ends. */
-export function GestureSlider({ engine, label, min, max, value, onValue, style }: GestureSliderProps) {
+export function GestureSlider({ engine, label, min, max, value, onValue, className, style }: GestureSliderProps) {
   const { preview, finish } = useGesture(engine);
   const ref = useRef<HTMLInputElement>(null);
   useEffect(() => {
@@ -56,6 +57,7 @@ export function GestureSlider({ engine, label, min, max, value, onValue, style }
       min={min}
       max={max}
       aria-label={label}
+      className={className}
       style={style}
       value={value}
       onChange={(e) => {

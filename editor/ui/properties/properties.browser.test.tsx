@@ -124,7 +124,7 @@ describe('StyleEditor rows', () => {
     const engine = fakeEngine({ stroke: '#ffffff' });
     mounted = mount(editor(engine, 'select', [rect('#ff0000')]));
     const colorRow = () => q('.dropdown-row')!;
-    expect(q<HTMLElement>('span[style*="border-radius: 50%"]', colorRow())!.style.background).toBe('rgb(255, 255, 255)');
+    expect(q<HTMLElement>('.stroke-swatch', colorRow())!.style.background).toBe('rgb(255, 255, 255)');
     expect(q('.varies-badge', colorRow())).toBeNull();
     mounted.rerender(editor(engine, 'select', [rect('#ff0000'), rect('#0000ff')]));
     expect(q('.varies-badge', colorRow())?.textContent).toBe('varies');
@@ -133,6 +133,21 @@ describe('StyleEditor rows', () => {
     await userEvent.click(q('.color-picker button[title="#22c55e"]')!);
     expect(engine.calls).toContainEqual(['setStyle', { stroke: '#22c55e' }]);
     expect(q('.color-picker')).toBeNull();
+  });
+
+  it.each<[string, string, string, Partial<Style>]>([
+    ['Weight', '3 px', '10 px', { strokeWidth: 10 }],
+    ['Style', 'Solid', 'Dotted', { lineStyle: 'dotted' }],
+  ])('the %s list lights %s, and a pick applies and closes it', async (row, lit, pick, expected) => {
+    const engine = fakeEngine({ strokeWidth: 3, lineStyle: 'solid' });
+    mounted = mount(editor(engine, 'select', [rect()]));
+    const rowButton = Array.from(document.querySelectorAll<HTMLButtonElement>('.dropdown-row > button')).find((b) => b.textContent?.startsWith(row))!;
+    await userEvent.click(rowButton);
+    const pressed = Array.from(document.querySelectorAll('.dropdown-popover [aria-pressed="true"]')).map((b) => b.textContent);
+    expect(pressed).toEqual([lit]);
+    await userEvent.click(button(pick));
+    expect(engine.calls.at(-1)).toEqual(['setStyle', expected]);
+    expect(q('.dropdown-popover')).toBeNull();
   });
 
   it('two hatch fills of other kinds do not vary; a hatch and a colour do', () => {
