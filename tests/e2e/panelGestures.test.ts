@@ -41,6 +41,11 @@ test('one drag of a slider is one undo step; typed opacity is one step when conf
   await field.pressSequentially('50');
   await field.press('Enter');
   await expect.poll(async () => (await first(page))?.opacity).toBe(0.5);
+  // Undo pressed while a value is being typed takes back that value only.
+  await field.fill('');
+  await field.pressSequentially('20');
+  await field.press('Control+z');
+  await expect.poll(() => first(page)).toEqual({ opacity: 0.5, rx: 48 });
 
   // Back through the steps: 50 %, the radius drag, the opacity drag, the rectangle.
   await undo(page);

@@ -92,7 +92,8 @@ export function GestureField({ engine, label, value, onText, className, style }:
         preview(() => onText(text));
       }}
       onKeyDown={(e) => {
-        if (e.key === 'Enter') finish();
+        // A shortcut pressed here (Ctrl+Z above all) acts on the typed value as one step.
+        if (e.key === 'Enter' || e.ctrlKey || e.metaKey) finish();
       }}
       onBlur={finish}
     />

@@ -216,6 +216,12 @@ describe('StyleEditor rows', () => {
     await userEvent.type(field, '30');
     field.blur();
     expect(engine.steps.map((s) => s.opacity)).toEqual([0.5, 0.3]);
+
+    // Undo pressed while typing takes back the typed value, not the step before it.
+    await userEvent.clear(field);
+    await userEvent.type(field, '8');
+    await userEvent.keyboard('{Control>}z{/Control}');
+    expect(engine.steps.map((s) => s.opacity)).toEqual([0.5, 0.3, 0.08]);
   });
 
   it('a value still being typed is recorded when the panel goes away', async () => {
