@@ -1,7 +1,9 @@
 // The building blocks of the style editor's rows: a labelled row, and the two ways a
 // row offers its choices (a line of toggle buttons, or a list in a row's popover).
 import type { ReactNode } from 'react';
+import type { Style } from '../../engine/types';
 import { VariesBadge } from './DropdownRow';
+import type { StyleEngine } from './styleEngine';
 
 export interface Choice {
   key: string | number;
@@ -36,6 +38,36 @@ export function ChoiceButtons({ choices, wide = false }: { choices: readonly Cho
         </button>
       ))}
     </div>
+  );
+}
+
+export interface StyleOption<K extends keyof Style> {
+  value: Style[K];
+  title?: string;
+  content: ReactNode;
+}
+
+/** A row of toggle buttons for one field of the style, the style's value lit. */
+export function StyleChoiceRow<K extends keyof Style>(props: {
+  engine: StyleEngine;
+  label: string;
+  field: K;
+  options: ReadonlyArray<StyleOption<K>>;
+  varies?: boolean;
+}) {
+  const { engine, field } = props;
+  return (
+    <Row label={props.label} varies={props.varies}>
+      <ChoiceButtons
+        choices={props.options.map((o) => ({
+          key: String(o.value),
+          title: o.title,
+          pressed: engine.style[field] === o.value,
+          pick: () => engine.setStyle({ [field]: o.value } as Partial<Style>),
+          content: o.content,
+        }))}
+      />
+    </Row>
   );
 }
 

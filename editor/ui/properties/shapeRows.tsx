@@ -3,7 +3,7 @@ import type { RefObject } from 'react';
 import type { FabricObject } from 'fabric';
 import type { ArrowEnd } from '../../engine/types';
 import { ColorPicker } from './ColorPicker';
-import { ChoiceButtons, Row } from './choices';
+import { ChoiceButtons, Row, StyleChoiceRow } from './choices';
 import { DropdownRow } from './DropdownRow';
 import { GestureSlider } from './gestureControls';
 import { hatchChoices, hatchTileURL } from './hatchSource';
@@ -141,32 +141,17 @@ export function CapRow({ engine, selection, which }: RowProps & { which: ArrowEn
 }
 
 export function FontRow({ engine }: RowProps) {
-  return (
-    <Row label="Font">
-      <ChoiceButtons
-        choices={fontChoices.map((f) => ({
-          key: f.id,
-          pressed: engine.style.font === f.id,
-          pick: () => engine.setStyle({ font: f.id }),
-          content: f.label,
-        }))}
-      />
-    </Row>
-  );
+  return <StyleChoiceRow engine={engine} label="Font" field="font" options={fontChoices.map((f) => ({ value: f.id, content: f.label }))} />;
 }
 
 export function HeightRow({ engine, selection }: RowProps) {
   return (
-    <Row label="Height" varies={variesAcross(selection, (el) => (el as FabricObject & { fontSize?: number }).fontSize)}>
-      <ChoiceButtons
-        choices={fontSizeChoices.map((f) => ({
-          key: f.label,
-          title: f.px + 'px',
-          pressed: engine.style.fontSize === f.px,
-          pick: () => engine.setStyle({ fontSize: f.px }),
-          content: f.label,
-        }))}
-      />
-    </Row>
+    <StyleChoiceRow
+      engine={engine}
+      label="Height"
+      field="fontSize"
+      varies={variesAcross(selection, (el) => (el as FabricObject & { fontSize?: number }).fontSize)}
+      options={fontSizeChoices.map((f) => ({ value: f.px, title: f.px + 'px', content: f.label }))}
+    />
   );
 }

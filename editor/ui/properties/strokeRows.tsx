@@ -1,6 +1,6 @@
 // Rows for the outline every element has: colour, weight, line style, plotchiness, opacity.
 import { ColorPicker } from './ColorPicker';
-import { ChoiceButtons, ChoiceList, Row } from './choices';
+import { ChoiceList, Row, StyleChoiceRow } from './choices';
 import { DropdownRow } from './DropdownRow';
 import { GestureField, GestureSlider } from './gestureControls';
 import type { RowProps } from './styleEngine';
@@ -97,21 +97,20 @@ export function LineStyleRow({ engine, selection }: RowProps) {
 
 export function SloppinessRow({ engine }: RowProps) {
   return (
-    <Row label="Plotchiness">
-      <ChoiceButtons
-        choices={sloppinessChoices.map((c) => ({
-          key: c.level,
-          title: c.label,
-          pressed: engine.style.sloppiness === c.level,
-          pick: () => engine.setStyle({ sloppiness: c.level }),
-          content: (
-            <svg width={24} height={14} viewBox="0 0 24 14" aria-hidden="true">
-              <path d={c.path} stroke="currentColor" strokeWidth={1.6} fill="none" strokeLinecap="round" />
-            </svg>
-          ),
-        }))}
-      />
-    </Row>
+    <StyleChoiceRow
+      engine={engine}
+      label="Plotchiness"
+      field="sloppiness"
+      options={sloppinessChoices.map((c) => ({
+        value: c.level,
+        title: c.label,
+        content: (
+          <svg width={24} height={14} viewBox="0 0 24 14" aria-hidden="true">
+            <path d={c.path} stroke="currentColor" strokeWidth={1.6} fill="none" strokeLinecap="round" />
+          </svg>
+        ),
+      }))}
+    />
   );
 }
 
