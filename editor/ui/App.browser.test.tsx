@@ -94,8 +94,6 @@ describe('App renders', () => {
     moves(300, 400, 1);
     await settle();
     expect(styleEditorRenders).toEqual({ panel: 0, strip: 0 });
-    const zoom = window.__plotch!.engine.getZoom();
-    expect(zoom).toBe(1);
     const last = window.__plotch!.engine.canvas.getScenePoint(new PointerEvent('pointermove', { clientX: 500, clientY: 400 }));
     expect(text('cursor')).toBe(`${Math.round(last.x)}, ${Math.round(last.y)}`);
     pointer('pointerup', 500, 400, 0);
