@@ -108,5 +108,11 @@ describe('App renders', () => {
     moves(600, 600, 0);
     await settle();
     expect(styleEditorRenders.panel).toBe(0);
+
+    // Other state of the editor (the scenes panel opening) leaves the properties panel alone too.
+    await userEvent.click(document.querySelector<HTMLElement>('.scene-toggle')!);
+    await until(() => !!document.querySelector('.scene-panel'));
+    await settle();
+    expect(styleEditorRenders.panel).toBe(0);
   });
 });
