@@ -26,13 +26,20 @@ function ScenePanelView<S extends SceneEntry>(props: ScenePanelProps<S>) {
   const [renamingId, setRenamingId] = useState<string | null>(null);
   // While the pointer is over the panel the rows keep their places: the first click of a
   // double-click switches scenes, and the save that makes would otherwise re-sort the rows
-  // under the pointer before the second click.
+  // under the pointer before the second click. A rename in progress holds them too: moving
+  // its row would take the focus from the name field and end the rename half typed.
+  const [hovered, setHovered] = useState(false);
   const [heldOrder, setHeldOrder] = useState<string[] | null>(null);
+  const holding = open && (hovered || renamingId !== null);
   const scenes = heldOrder ? steadyOrder(props.scenes, heldOrder) : props.scenes;
-  const hold = () => setHeldOrder((cur) => cur ?? scenes.map((s) => s.id));
+  const hold = () => {
+    setHovered(true);
+    setHeldOrder((cur) => cur ?? scenes.map((s) => s.id));
+  };
   useEffect(() => {
-    if (!open) setHeldOrder(null);
-  }, [open]);
+    if (!open) setHovered(false);
+    if (!holding) setHeldOrder(null);
+  }, [open, holding]);
 
   if (!open) {
     return (
@@ -51,7 +58,7 @@ function ScenePanelView<S extends SceneEntry>(props: ScenePanelProps<S>) {
   const endRename = (id: string) => setRenamingId((cur) => (cur === id ? null : cur));
 
   return (
-    <div className="scene-panel" onPointerEnter={hold} onPointerDownCapture={hold} onPointerLeave={() => setHeldOrder(null)}>
+    <div className="scene-panel" onPointerEnter={hold} onPointerDownCapture={hold} onPointerLeave={() => setHovered(false)}>
       <div className="scene-panel-head">
         <button type="button" className="tool-btn" title="Collapse" style={{ width: 26, height: 26 }} onClick={props.onToggle}>
           {lineIcons.scenes}

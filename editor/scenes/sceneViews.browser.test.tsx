@@ -285,10 +285,16 @@ describe('ScenePanel', () => {
     mounted.rerender(<ScenePanel {...props} scenes={[added, scenes[2], scenes[0], scenes[1]]} />);
     expect(order()).toEqual(['dddddddddd', 'aaaaaaaaaa', 'bbbbbbbbbb', 'cccccccccc']);
     await userEvent.dblClick(row('aaaaaaaaaa').querySelector('.scene-name')!);
-    expect(row('aaaaaaaaaa').querySelector('input.scene-name-edit')).not.toBeNull();
-    await userEvent.keyboard('{Escape}');
+    const field = row('aaaaaaaaaa').querySelector<HTMLInputElement>('input.scene-name-edit')!;
+    // Leaving the panel mid-rename keeps the rows, and the field its focus, until the rename ends.
     await userEvent.unhover(row('aaaaaaaaaa'));
+    await userEvent.keyboard('Half');
+    expect(order()).toEqual(['dddddddddd', 'aaaaaaaaaa', 'bbbbbbbbbb', 'cccccccccc']);
+    expect(document.activeElement).toBe(field);
+    expect(props.onRename).not.toHaveBeenCalled();
+    await userEvent.keyboard('{Escape}');
     await expect.poll(order).toEqual(['dddddddddd', 'cccccccccc', 'aaaaaaaaaa', 'bbbbbbbbbb']);
+    expect(props.onRename).not.toHaveBeenCalled();
   });
 
   it('Delete is disabled with one scene', async () => {
