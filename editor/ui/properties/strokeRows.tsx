@@ -37,7 +37,7 @@ export function WeightRow({ engine, selection }: RowProps) {
     <DropdownRow
       label="Weight"
       varies={variesAcross(selection, (el) => el.strokeWidth)}
-      preview={<span className="weight-bar" style={{ width: 22, height: Math.max(2, width), borderRadius: width }} />}
+      preview={<span className="weight-bar preview" style={{ height: Math.max(2, width), borderRadius: width }} />}
     >
       {(close) => (
         <ChoiceList
@@ -50,7 +50,7 @@ export function WeightRow({ engine, selection }: RowProps) {
             content: (
               <>
                 <span>{n} px</span>
-                <span className="weight-bar" style={{ width: 60, height: n, borderRadius: n }} />
+                <span className="weight-bar sample" style={{ height: n, borderRadius: n }} />
               </>
             ),
           }))}
