@@ -1,6 +1,7 @@
 // Pointer input and tool dispatch: pans, arrow end drags, grabs, the eraser and each tool's gesture.
 import { IText, Line, Point as FabricPoint, util, type FabricObject, type TPointerEvent, type TPointerEventInfo } from 'fabric';
 import { CanvasEngine } from './CanvasEngine';
+import { isTypingTarget } from './typing';
 import { distToSegment, insideQuad, nearBoxEdges, nearEllipse, pathEndPoints } from './geom/outlineHit';
 import type { Point } from './types';
 
@@ -39,14 +40,6 @@ const CLOSED_KINDS = new Set(['rect', 'triangle', 'diamond', 'polygon', 'ngon'])
 function isEditingText(engine: CanvasEngine): boolean {
   const a = engine.canvas.getActiveObject();
   return a instanceof IText && a.isEditing;
-}
-
-/** Keys typed into a field of the interface belong to that field, not to the drawing. */
-function fromField(e: KeyboardEvent): boolean {
-  const t = e.target as HTMLElement | null;
-  if (!t || typeof t.tagName !== 'string') return false;
-  const tag = t.tagName.toLowerCase();
-  return tag === 'input' || tag === 'textarea' || tag === 'select' || t.isContentEditable;
 }
 
 function pointerInfo(e: TPointerEvent) {
@@ -149,7 +142,7 @@ E.bindEvents = function (this: CanvasEngine) {
   this.watchFontLoad();
 
   window.addEventListener('keydown', (e) => {
-    if (fromField(e)) return;
+    if (isTypingTarget(e.target)) return;
     if (e.key === ' ') this.spaceDown = true;
     else if (e.key === 'Shift') this.shiftDown = true;
     else if (e.key === 'Alt') this.altDown = true;

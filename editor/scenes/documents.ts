@@ -1,13 +1,13 @@
 // Document files (".quarnplotch"): one scene record as JSON text, saved, opened and imported.
 import { newSceneId } from './ids';
 import type { SceneController, SceneEngine } from './sceneController';
+import { DOCUMENT_NAME } from './shellNames';
 import type { SceneRecord } from './types';
 import {
   isBackgroundKey, isGridMode, isGridSize, isPlainObject, isPngDataUrl, isScaleReference,
   migrateBackground,
 } from './validate';
 
-export const DOCUMENT_NAME = 'Quarn Plotch.quarnplotch';
 export const DOCUMENT_ACCEPT = '.quarnplotch,application/json';
 export const TEXT_NOT_A_DOCUMENT = 'Could not import — not a valid Quarn Plotch file';
 export const TEXT_SAVED = 'Saved .quarnplotch';

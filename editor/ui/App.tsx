@@ -14,10 +14,11 @@ import { defaultPreferences, loadPrefs, savePrefs } from '../scenes/store';
 import type { SceneSummary } from '../scenes/types';
 import { useAutosaveInterval, useScenes } from '../scenes/useScenes';
 import {
-  ExportDialog, copyDrawingImage, countFrames, printEngineDrawing, runExport, runFrameExport,
+  ExportDialog, copyDrawingImage, countFrames, printEngineDrawing, reportRefusal, runExport, runFrameExport,
   type ExportAreaChoice, type ExportFormat, type ExportResolution, type FrameExportKind,
 } from '../export';
 import { useChromeActions, usePrefsCell } from './actions';
+import { commandRunner, type CommandContext } from './commands';
 import type { KeyContext } from './keyboard';
 import { useKeyboardShortcuts } from './keyboard';
 import { ReadOnlyBanner, SplashOverlay } from './AppOverlays';
@@ -121,11 +122,6 @@ export function App() {
     onDelete: setDeleteCandidate,
   }), [scenes]);
 
-  const pickFromToolbar = useCallback((id: ToolId | 'image') => {
-    if (id === 'image') void insertImage(pictureDeps);
-    else actions.pickTool(id);
-  }, [actions, pictureDeps]);
-
   // Mount sequence. Written so that a second mount of the same App (a remount)
   // re-installs the listener and callbacks instead of leaving them dead.
   useEffect(() => {
@@ -211,7 +207,8 @@ export function App() {
     setSelection([]);
   }, []);
 
-  useKeyboardShortcuts((): KeyContext | null => {
+  // Every surface (toolbar, context menu, keys) runs the table's commands on this context.
+  const commandContext = (): CommandContext | null => {
     const engine = engineRef.current;
     if (!engine) return null;
     return {
@@ -230,21 +227,24 @@ export function App() {
       copyImageToClipboard: () => copyDrawingImage(engine),
       printDrawing: (mode) => printEngineDrawing(engine, mode),
       openScaleDialog: (target) => setScaleTarget(target as FabricObject),
-      lastTKeyTime,
-      now: () => Date.now(),
-      homeOpen: view.homeOpen,
     };
+  };
+  const commandsNow = commandRunner(commandContext);
+
+  useKeyboardShortcuts((): KeyContext | null => {
+    const ctx = commandContext();
+    return ctx && { ...ctx, lastTKeyTime, now: () => Date.now(), homeOpen: view.homeOpen };
   });
 
-  // A failed export passes its error on: the dialog stays open and nothing is shown.
+  // A failed export passes its error on: the dialog stays open; only a refusal (too large) says why.
   const handleExport = async (format: ExportFormat, area: ExportAreaChoice, resolution: ExportResolution) => {
-    const msg = await runExport(engineRef.current, format, area, resolution, scenes.currentName);
+    const msg = await reportRefusal(runExport(engineRef.current, format, area, resolution, scenes.currentName), showToast);
     if (msg === null) return;
     setExportOpen(false);
     showToast(msg);
   };
   const handleExportFrames = async (kind: FrameExportKind, resolution: ExportResolution) => {
-    const msg = await runFrameExport(engineRef.current, kind, resolution, scenes.currentName);
+    const msg = await reportRefusal(runFrameExport(engineRef.current, kind, resolution, scenes.currentName), showToast);
     if (msg === null) return;
     setExportOpen(false);
     showToast(msg);
@@ -258,25 +258,17 @@ export function App() {
       {!splashGone && <SplashOverlay ready={ready} />}
       <Toolbar
         tool={tool}
-        onPick={pickFromToolbar}
+        commands={commandsNow}
         gridMode={currentPrefs.gridMode}
         gridSize={currentPrefs.gridSize}
         background={currentPrefs.background}
         snapEnabled={currentPrefs.smartSnap ?? true}
         theme={currentPrefs.theme ?? 'dark'}
-        onCycleGrid={actions.cycleGrid}
         onGridSize={actions.changeGridSize}
         onBackground={actions.changeBackground}
-        onToggleSnap={actions.toggleSmartSnap}
         onToggleTheme={actions.toggleTheme}
         onShare={desktop ? undefined : (ro) => void copyShareLink(engineRef.current, ro, showToast)}
         onHome={view.readOnlyView ? undefined : () => scenes.goHome()}
-        canUndo={canUndo}
-        canRedo={canRedo}
-        onUndo={() => void engineRef.current?.undo()}
-        onRedo={() => void engineRef.current?.redo()}
-        onClear={() => setClearOpen(true)}
-        onExport={() => setExportOpen(true)}
         isDesktop={desktop}
       />
       {view.homeOpen && (
@@ -363,14 +355,7 @@ export function App() {
         />
       )}
       {canvasMenu && engine && (
-        <ContextMenu
-          menu={canvasMenu}
-          scaleActive={scaleActive}
-          engine={engine}
-          onSetScale={(el) => setScaleTarget(el)}
-          onClose={() => setCanvasMenu(null)}
-          showToast={showToast}
-        />
+        <ContextMenu menu={canvasMenu} commands={commandsNow} onClose={() => setCanvasMenu(null)} />
       )}
       {scaleTarget && engine && (
         <ScaleReferenceDialog engine={engine} target={scaleTarget} onClose={() => setScaleTarget(null)} showToast={showToast} />
