@@ -17,6 +17,7 @@ import './arrows';
 import './snapping';
 import './selection';
 import './scale';
+import './previews';
 
 export { CanvasEngine } from './CanvasEngine';
 export type { CommonOptions } from './core';

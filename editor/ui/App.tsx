@@ -31,6 +31,7 @@ import { StatusBar } from './StatusBar';
 import { ToastColumn, showToast } from './toasts';
 import { Toolbar } from './Toolbar';
 import { ContextMenu, ScaleReferenceDialog } from './ContextMenu';
+import { createCursorReadout } from './cursorReadout';
 import { HoverLabel, type HoverDims } from './HoverLabel';
 import { PropertiesPanel, ToolStrip } from './properties/PropertiesPanel';
 import { ClearDialog } from './dialogs/ClearDialog';
@@ -64,7 +65,6 @@ export function App() {
   const [splashGone, setSplashGone] = useState(false);
   const [tool, setTool] = useState<ToolId>('select');
   const [zoom, setZoom] = useState(1);
-  const [cursor, setCursor] = useState({ x: 0, y: 0 });
   const [count, setCount] = useState(0);
   const [selection, setSelection] = useState<FabricObject[]>([]);
   const [tick, setTick] = useState(0);
@@ -81,6 +81,7 @@ export function App() {
   const [deleteCandidate, setDeleteCandidate] = useState<SceneSummary | null>(null);
   const [exportOpen, setExportOpen] = useState(false);
 
+  const [cursor] = useState(createCursorReadout);
   const getEngine = useCallback(() => engineRef.current, []);
   const { currentPrefs, prefs, adopt } = usePrefsCell(defaultPreferences, savePrefs);
   const { scenes, view } = useScenes(getEngine, showToast);
@@ -113,6 +114,15 @@ export function App() {
     drawingCovered: () => scenes.getView().homeOpen,
   }), [getEngine, scenes]);
 
+  const scenePanelActions = useMemo(() => ({
+    onToggle: () => setScenePanelOpen((o) => !o),
+    onSwitch: (id: string) => void scenes.switchScene(id),
+    onNew: () => void scenes.newScene(),
+    onDuplicate: (id: string) => void scenes.duplicateScene(id),
+    onRename: (id: string, text: string) => scenes.renameScene(id, text),
+    onDelete: setDeleteCandidate,
+  }), [scenes]);
+
   // Mount sequence. Written so that a second mount of the same App (a remount)
   // re-installs the listener and callbacks instead of leaving them dead.
   useEffect(() => {
@@ -135,7 +145,7 @@ export function App() {
       window.__plotch = { ...window.__plotch, engine, scenes, showToast };
     }
     const e = engine;
-    e.onCursor = (x, y) => setCursor({ x, y });
+    e.onCursor = cursor.set;
     e.onContextMenu = (x, y, el) => setCanvasMenu({ x, y, el });
     e.onHoverDims = (label, x, y) => setHoverDims(label ? { label, x, y } : null);
     e.onColorUsed = (c) => actions.rememberRecentColor(c);
@@ -157,7 +167,7 @@ export function App() {
       off();
       window.removeEventListener('resize', onResize);
     };
-  }, [actions, adopt, scenes]);
+  }, [actions, adopt, scenes, cursor]);
 
   useEffect(() => {
     if (!ready) return;
@@ -305,12 +315,7 @@ export function App() {
             open={scenePanelOpen}
             scenes={view.scenes}
             activeId={view.activeId}
-            onToggle={() => setScenePanelOpen((o) => !o)}
-            onSwitch={(id) => void scenes.switchScene(id)}
-            onNew={() => void scenes.newScene()}
-            onDuplicate={(id) => void scenes.duplicateScene(id)}
-            onRename={(id, text) => scenes.renameScene(id, text)}
-            onDelete={setDeleteCandidate}
+            {...scenePanelActions}
           />
         )}
       </div>

@@ -9,6 +9,7 @@ import { useChromeActions, usePrefsCell } from './actions';
 import { commandRunner, type CommandContext } from './commands';
 import { useKeyboardShortcuts } from './keyboard';
 import './styles/index.css';
+import { createCursorReadout } from './cursorReadout';
 import { StatusBar, type StatusBarProps } from './StatusBar';
 import { Toolbar, type ToolbarProps } from './Toolbar';
 
@@ -175,7 +176,7 @@ describe('Toolbar overflow', () => {
 
 function statusProps(over: Partial<StatusBarProps> = {}): StatusBarProps {
   return {
-    tool: 'select', gridMode: 'dot', cursor: { x: 0, y: 0 }, zoom: 1, count: 0, saveState: 'saved',
+    tool: 'select', gridMode: 'dot', cursor: createCursorReadout(), zoom: 1, count: 0, saveState: 'saved',
     scaleActive: false, hasSelection: false, ...over,
   };
 }
@@ -195,7 +196,7 @@ describe('StatusBar', () => {
   it('cuts a long hint with an ellipsis and keeps the cursor centred', () => {
     const el = render(
       <div style={{ width: 700 }}>
-        <StatusBar {...statusProps({ tool: 'spline', cursor: { x: 12.5, y: -0.4 } })} />
+        <StatusBar {...statusProps({ tool: 'spline', cursor: createCursorReadout({ x: 12.5, y: -0.4 }) })} />
       </div>,
     );
     const hint = q(el, '[data-status="hint"]')!;

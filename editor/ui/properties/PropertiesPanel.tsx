@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import type { FabricObject } from 'fabric';
 import type { ToolId } from '../../engine/types';
 import { lineIcons } from '../icons';
@@ -23,8 +23,11 @@ function toolbarBottom(): number {
   return Number.isFinite(h) ? h : 52;
 }
 
-/** The floating panel at the right edge, level with the selection, shown while something is selected. */
-export function PropertiesPanel({ engine, tool, selection, tick, onClose, recentColors }: PropertiesPanelProps) {
+/**
+ * The floating panel at the right edge, level with the selection, shown while something is selected.
+ * It renders again only when one of its inputs changes, never for the editor's other state.
+ */
+export const PropertiesPanel = memo(function PropertiesPanel({ engine, tool, selection, tick, onClose, recentColors }: PropertiesPanelProps) {
   const show = selection.length > 0;
   const { mounted, phase } = usePanelPhase(show);
   const panelRef = useRef<HTMLDivElement>(null);
@@ -67,7 +70,7 @@ export function PropertiesPanel({ engine, tool, selection, tick, onClose, recent
       <StyleEditor engine={engine} tool={tool} selection={selection} tick={tick} recentColors={recentColors} />
     </div>
   );
-}
+});
 
 export interface ToolStripProps {
   engine: StyleEngine;
@@ -80,7 +83,7 @@ export interface ToolStripProps {
 const noSelection: readonly FabricObject[] = [];
 
 /** The compact strip under the toolbar, shown while a drawing tool is active and nothing is selected. */
-export function ToolStrip({ engine, tool, active, tick, recentColors }: ToolStripProps) {
+export const ToolStrip = memo(function ToolStrip({ engine, tool, active, tick, recentColors }: ToolStripProps) {
   const { mounted, phase } = usePanelPhase(active);
   if (!mounted) return null;
   return (
@@ -93,4 +96,4 @@ export function ToolStrip({ engine, tool, active, tick, recentColors }: ToolStri
       <StyleEditor engine={engine} tool={tool} selection={noSelection} tick={tick} compact recentColors={recentColors} />
     </div>
   );
-}
+});
