@@ -175,6 +175,16 @@ describe('loadPrefs', () => {
     expect(loadPrefs()).toMatchObject({ toolPrefs: { pencil: { strokeWidth: 6 } }, later: 1 });
   });
 
+  it('keeps only colours in the forms the editor writes', () => {
+    ls.setItem(storageKeys.prefs, JSON.stringify({
+      recentColors: ['url(http://example.com/x)', '#ff0000', 7, 'rgba(1,2,3,0.5)', 'red'],
+      toolPrefs: { rect: { stroke: 'url(http://example.com/y)', strokeWidth: 4 }, pencil: { stroke: '#00ff00' }, line: 'x' },
+    }));
+    const p = loadPrefs();
+    expect(p.recentColors).toEqual(['#ff0000', 'rgba(1,2,3,0.5)']);
+    expect(p.toolPrefs).toEqual({ rect: { strokeWidth: 4 }, pencil: { stroke: '#00ff00' } });
+  });
+
   it('never hands out the shared defaults for mutation', () => {
     const p = loadPrefs();
     p.recentColors.push('#ffffff');

@@ -1,6 +1,7 @@
 // The scene store: scenes, the active id and the preferences in local storage.
 // Every function turns a storage failure into a neutral result and shows nothing.
 import type { Preferences, SceneList, SceneRecord } from './types';
+import { isColorText } from '../engine/colorText';
 import { newSceneId } from './ids';
 import {
   isBackgroundKey, isGridMode, isGridSize, isPlainObject, isPngDataUrl, migrateBackground,
@@ -248,10 +249,23 @@ export function loadPrefs(): Preferences {
   if (!isGridSize(prefs.gridSize)) prefs.gridSize = d.gridSize;
   if (prefs.theme !== 'dark' && prefs.theme !== 'light') prefs.theme = d.theme;
   if (typeof prefs.smartSnap !== 'boolean') prefs.smartSnap = d.smartSnap;
-  if (!isPlainObject(prefs.toolPrefs)) prefs.toolPrefs = {};
+  prefs.toolPrefs = readToolPrefs(prefs.toolPrefs);
   if (!Array.isArray(prefs.recentColors)) prefs.recentColors = [];
-  else prefs.recentColors = prefs.recentColors.filter((c) => typeof c === 'string').slice(0, 5);
+  else prefs.recentColors = prefs.recentColors.filter(isColorText).slice(0, 5);
   return prefs;
+}
+
+/** Tool styles as stored, each a record; a stroke colour in a form the editor never writes is left out. */
+function readToolPrefs(value: unknown): Preferences['toolPrefs'] {
+  if (!isPlainObject(value)) return {};
+  const out: Record<string, unknown> = {};
+  for (const [tool, style] of Object.entries(value)) {
+    if (!isPlainObject(style)) continue;
+    const copy = { ...style };
+    if ('stroke' in copy && !isColorText(copy.stroke)) delete copy.stroke;
+    out[tool] = copy;
+  }
+  return out as Preferences['toolPrefs'];
 }
 
 export function savePrefs(prefs: Preferences): void {

@@ -160,3 +160,32 @@ test('a render error shows a message with Reload and leaves storage alone', asyn
   await page.waitForFunction(() => !!window.__plotch?.engine);
   await expect(status(page, 'count')).toHaveText('1 el');
 });
+
+test('a bad gradient and stored colours that are addresses neither break drawing nor fetch anything', async ({ page }) => {
+  const gradientRect = {
+    ...sceneOf('g').objects[0], fill: { type: 'linear', coords: { x1: 0, y1: 0, x2: 80, y2: 0 }, colorStops: [{ offset: 0, color: 'nope' }, { offset: 7, color: '#ff0000' }] },
+  };
+  const record = { ...sceneRecord('aaaaaaaaaa', 'G', 9), scene: { ...sceneOf(), objects: [gradientRect, sceneOf('a', 'b').objects[1]] } };
+  await seed(page, {
+    [SCENES]: JSON.stringify([record]), [ACTIVE]: 'aaaaaaaaaa',
+    'quarnplotch:prefs': JSON.stringify({ recentColors: ['url(/fetched-recent.png)'], toolPrefs: { rect: { stroke: 'url(/fetched-stroke.png)' } } }),
+  });
+  const fetched: string[] = [];
+  page.on('request', (r) => { if (r.url().includes('fetched-')) fetched.push(r.url()); });
+  const errors: string[] = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await openPage(page);
+  await expect(status(page, 'count')).toHaveText('2 els');
+  await drawRect(page, 500, 400);
+  await expect(status(page, 'count')).toHaveText('3 els');
+  await expect(status(page, 'save')).toHaveText('SAVED');
+  const [r] = await storedList(page);
+  expect(String(r.thumb)).toMatch(/^data:image\/png;base64,./);
+  expect(objectsOf([r], 'aaaaaaaaaa')[0].fill).toMatchObject({ colorStops: [{ offset: 1, color: '#ff0000' }] });
+  // The drawn rectangle's style shows in the panel, with the remembered colours.
+  await page.keyboard.press('v');
+  await page.mouse.click(560, 440);
+  await page.waitForTimeout(500);
+  expect(fetched).toEqual([]);
+  expect(errors).toEqual([]);
+});
