@@ -6,13 +6,20 @@ type Rec = Record<string, unknown>;
 
 const isRec = (v: unknown): v is Rec => v !== null && typeof v === 'object' && !Array.isArray(v);
 
-/** A copy holding only the given fields that the value has, each a plain scalar. */
+/**
+ * A copy holding only the given fields that the value has, in the value's own order
+ * (a reloaded scene writes the same text): scalars, and point lists for `pts`.
+ */
 function pick(value: Rec, fields: readonly string[]): Rec {
   const out: Rec = {};
-  for (const f of fields) {
-    if (!Object.hasOwn(value, f)) continue;
-    const v = value[f];
-    if (v === null || ['string', 'number', 'boolean'].includes(typeof v)) out[f] = v;
+  for (const [f, v] of Object.entries(value)) {
+    if (!fields.includes(f)) continue;
+    if (f === 'pts') {
+      const pts = points(v);
+      if (pts) out.pts = pts;
+    } else if (v === null || ['string', 'number', 'boolean'].includes(typeof v)) {
+      out[f] = v;
+    }
   }
   return out;
 }
@@ -22,14 +29,8 @@ function points(v: unknown): { x: unknown; y: unknown }[] | undefined {
   return v.filter(isRec).map((p) => ({ x: p.x, y: p.y }));
 }
 
-const sloppyFields = { poly: ['level', 'kind', 'seed'], ellipse: ['level', 'kind', 'w', 'h', 'seed'] } as const;
-const originFields = { rect: ['type', 'w', 'h', 'r'], ellipse: ['type', 'w', 'h'], poly: ['type', 'rounded'] } as const;
-
-function withPoints(base: Rec, source: Rec, key: string): Rec {
-  const pts = points(source[key]);
-  if (pts) base[key] = pts;
-  return base;
-}
+const sloppyFields = { poly: ['level', 'kind', 'pts', 'seed'], ellipse: ['level', 'kind', 'w', 'h', 'seed'] } as const;
+const originFields = { rect: ['type', 'w', 'h', 'r'], ellipse: ['type', 'w', 'h'], poly: ['type', 'pts', 'rounded'] } as const;
 
 /** The own property's value in its known form; undefined drops the property. */
 export function rebuildOwnValue(key: SavedProperty, value: unknown): unknown {
@@ -49,12 +50,12 @@ export function rebuildOwnValue(key: SavedProperty, value: unknown): unknown {
     case 'qpSloppy': {
       if (!isRec(value)) return undefined;
       if (value.kind === 'ellipse') return pick(value, sloppyFields.ellipse);
-      return withPoints(pick(value, sloppyFields.poly), value, 'pts');
+      return pick(value, sloppyFields.poly);
     }
     case 'qpOrigin': {
       if (!isRec(value)) return undefined;
       if (value.type === 'rect' || value.type === 'ellipse') return pick(value, originFields[value.type]);
-      return withPoints(pick(value, originFields.poly), value, 'pts');
+      return pick(value, originFields.poly);
     }
     case 'qpArrow':
       return isRec(value) ? pick(value, ['x1', 'y1', 'x2', 'y2', 'startCap', 'endCap']) : undefined;

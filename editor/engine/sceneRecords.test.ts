@@ -192,7 +192,7 @@ describe('own records from outside', () => {
     ['qpOrigin', JSON.parse('{"type":"rect","w":1,"h":2,"r":3,"constructor":{"x":1},"extra":5}'), { type: 'rect', w: 1, h: 2, r: 3 }],
     ['qpOrigin', { type: 'poly', pts: [{ x: 1, y: 2, z: 3 }], rounded: true, more: 1 }, { type: 'poly', pts: [{ x: 1, y: 2 }], rounded: true }],
     ['qpSloppy', { level: 1, kind: 'ellipse', w: 4, h: 5, seed: 9, toString: 'x' }, { level: 1, kind: 'ellipse', w: 4, h: 5, seed: 9 }],
-    ['qpSloppy', { level: 2, kind: 'poly', pts: [{ x: 0, y: 0 }], seed: 1, w: 3 }, { level: 2, kind: 'poly', seed: 1, pts: [{ x: 0, y: 0 }] }],
+    ['qpSloppy', { level: 2, kind: 'poly', pts: [{ x: 0, y: 0 }], seed: 1, w: 3 }, { level: 2, kind: 'poly', pts: [{ x: 0, y: 0 }], seed: 1 }],
     ['qpArrow', { x1: 0, y1: 0, x2: 5, y2: 5, startCap: 'none', endCap: 'open', constructor: 1 }, { x1: 0, y1: 0, x2: 5, y2: 5, startCap: 'none', endCap: 'open' }],
     ['qpStartBind', { id: 'abcdefgh', point: 'top', valueOf: 2 }, { id: 'abcdefgh', point: 'top' }],
     ['qpCrop', { top: 0.1, right: 0, bottom: 0, left: 0.2, hasOwnProperty: 1 }, { top: 0.1, right: 0, bottom: 0, left: 0.2 }],
