@@ -1,6 +1,7 @@
 // Stored scenes survive failed loads, refused writes, a second page on the same storage
 // and damaged records; nothing stored or shared can blank or break the page.
 import { expect, test, type Page } from '@playwright/test';
+import { createGzip } from 'node:zlib';
 import { drawRect, openPage, sceneOf, sceneRecord, seed, status, storedJSON, type Rec } from './support';
 
 test.describe.configure({ timeout: 90_000 });
@@ -188,4 +189,61 @@ test('a bad gradient and stored colours that are addresses neither break drawing
   await page.waitForTimeout(500);
   expect(fetched).toEqual([]);
   expect(errors).toEqual([]);
+});
+
+/** A gzip stream of 1 GiB of one byte: about 1 MB packed. */
+async function gzipBomb(byte: number): Promise<Buffer> {
+  const gz = createGzip({ level: 9 });
+  const parts: Buffer[] = [];
+  gz.on('data', (d: Buffer) => parts.push(d));
+  const done = new Promise((r) => gz.on('end', r));
+  const zeros = Buffer.alloc(16 << 20, byte);
+  for (let i = 0; i < 64; i++) gz.write(zeros);
+  gz.end();
+  await done;
+  return Buffer.concat(parts);
+}
+
+/** Milliseconds from the engine's creation to the first scene on the canvas, taken in the page. */
+const startupTime = (page: Page) =>
+  page.addInitScript(() => {
+    let made = 0;
+    let plotch: unknown;
+    Object.defineProperty(window, '__plotch', {
+      configurable: true,
+      get: () => plotch,
+      set: (v) => { plotch = v; made ||= performance.now(); },
+    });
+    const seen = () => {
+      const count = document.querySelector('[data-status="count"]');
+      if (made && count?.textContent === '1 el') {
+        (window as unknown as Rec).__startupMs = performance.now() - made;
+        return;
+      }
+      requestAnimationFrame(seen);
+    };
+    requestAnimationFrame(seen);
+  });
+
+test('links that unpack to 1 GiB are refused and the editor starts as without them', async ({ page }) => {
+  test.setTimeout(240_000);
+  const linkOf = async (byte: number) => '/#plotch=' + encodeURIComponent((await gzipBomb(byte)).toString('base64'));
+  // Zeros are refused at the first byte; spaces could begin JSON text and run into the size limit.
+  const links = { none: '/', zeros: await linkOf(0), spaces: await linkOf(0x20) };
+  await seed(page, { [SCENES]: JSON.stringify([sceneRecord('aaaaaaaaaa', 'Mine', 9, 'a')]), [ACTIVE]: 'aaaaaaaaaa' });
+  await startupTime(page);
+  const times: Record<string, number[]> = { none: [], zeros: [], spaces: [] };
+  // The plain start runs first, so no link's figure pays the browser's cold start.
+  for (let round = 0; round < 2; round++) {
+    for (const kind of ['none', 'zeros', 'spaces'] as const) {
+      // A change of the fragment alone would not load the page again.
+      await page.goto('about:blank');
+      await openPage(page, links[kind]);
+      await expect(status(page, 'count')).toHaveText('1 el');
+      const ms = await page.waitForFunction(() => (window as unknown as Rec).__startupMs);
+      times[kind].push(Math.round((await ms.jsonValue()) as number));
+    }
+  }
+  console.log(`[bench] mount to first scene (ms, two runs): no link ${times.none}; 1 GiB of zeros ${times.zeros}; 1 GiB of spaces ${times.spaces}`);
+  expect((await storedList(page)).map((r) => r.name)).toEqual(['Mine']);
 });
