@@ -4,6 +4,7 @@
 import { Canvas, type FabricObject } from 'fabric';
 import './offscreen';
 import './graphemes';
+import './textLayout';
 import { defaultStyle, TARGET_TOLERANCE } from './tables';
 import type {
   BackgroundKey, Binding, ChangeListener, EndpointDrag, GridMode, LinePoint, PinchState, Point,

@@ -228,7 +228,9 @@ export function cleanRecord(record: unknown, opts: CleanOptions, topLevel = true
     } else if (key === 'backgroundColor' || key === 'textBackgroundColor') {
       if (cleanColor(value) !== undefined) out[key] = value;
     } else if (key === 'styles') {
-      out.styles = cleanStyles(value as unknown[]);
+      // No runs at all is handed on in the map form, which the canvas layer takes without
+      // walking the whole text through its grapheme segmenter.
+      out.styles = (value as unknown[]).length ? cleanStyles(value as unknown[]) : {};
     } else if (key === 'objects' && type === 'Group') {
       if (!Array.isArray(value)) continue;
       const members: ElementRecord[] = [];
