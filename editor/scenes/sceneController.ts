@@ -185,6 +185,11 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
     return ok;
   }
 
+  /** Some change to the list is not yet in storage (its write failed; it is tried again). */
+  hasUnwrittenChanges(): boolean {
+    return this.unwritten.length > 0;
+  }
+
   /** Another page changed the stored list: show it, with this page's unwritten changes on top. */
   refreshFromStorage(): void {
     const stored = readStoredScenes();
