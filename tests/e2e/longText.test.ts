@@ -15,8 +15,9 @@ test('a document with a 4 MB text imports and the editor goes on working', async
       qpId: 'longtext', qpKind: 'text',
     }] },
   };
+  await page.locator('[title="Home — all scenes"]').click();
   const chooser = page.waitForEvent('filechooser');
-  await page.keyboard.press('Control+o');
+  await page.getByText('Import .quarnplotch file').click();
   const started = Date.now();
   await (await chooser).setFiles({ name: 'long.quarnplotch', mimeType: 'application/json', buffer: Buffer.from(JSON.stringify(doc)) });
   await expect(page.getByText('Imported plotch')).toBeVisible({ timeout: 120_000 });

@@ -115,7 +115,8 @@ test('a refused write stays unsaved and is written again; SAVED shows only after
       set.call(this, k, v);
     };
   }, SCENES);
-  await importFile(page, () => page.keyboard.press('Control+o'), { name: 'Imported', scene: sceneOf('i1', 'i2') });
+  await page.locator('[title="Home — all scenes"]').click();
+  await importFile(page, () => page.getByText('Import .quarnplotch file').click(), { name: 'Imported', scene: sceneOf('i1', 'i2') });
   await expect(page.getByText('Could not save — export to be safe.')).toBeVisible();
   await expect(status(page, 'count')).toHaveText('2 els');
   await page.waitForTimeout(1200);
