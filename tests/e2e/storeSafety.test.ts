@@ -248,3 +248,14 @@ test('links that unpack to 1 GiB are refused and the editor starts as without th
   console.log(`[bench] mount to first scene (ms, two runs): no link ${times.none}; 1 GiB of zeros ${times.zeros}; 1 GiB of spaces ${times.spaces}`);
   expect((await storedList(page)).map((r) => r.name)).toEqual(['Mine']);
 });
+
+test('an unreadable scene list is kept under its own key and the user is told once', async ({ page }) => {
+  await seed(page, { [SCENES]: '[{"id":"aaaaaaaaaa","name":' });
+  await openPage(page);
+  await expect(page.getByText('Some stored scenes could not be read; a copy was kept')).toBeVisible();
+  expect(await page.evaluate(() => localStorage.getItem('quarnplotch:scenes.unreadable'))).toBe('[{"id":"aaaaaaaaaa","name":');
+  await page.reload();
+  await page.waitForFunction(() => !!window.__plotch?.engine);
+  await page.waitForTimeout(1500);
+  await expect(page.getByText('Some stored scenes could not be read; a copy was kept')).toHaveCount(0);
+});
