@@ -8,6 +8,7 @@ import './solidDash';
 import './handDrawnFill';
 import { widenTargetArea } from './targeting';
 import './graphemes';
+import './textLayout';
 import { defaultStyle, TARGET_TOLERANCE } from './tables';
 import type {
   BackgroundKey, Binding, ChangeListener, EndpointDrag, GridMode, LinePoint, PinchState, Point,

@@ -92,7 +92,9 @@ export async function importDocument<E extends SceneEngine>(
   } catch {
     ok = false;
   }
-  deps.showToast(ok ? 'Imported plotch' : TEXT_NOT_A_DOCUMENT);
+  // An import that storage could not take has been told already (and stays open, unsaved).
+  if (!ok) deps.showToast(TEXT_NOT_A_DOCUMENT);
+  else if (!deps.scenes.hasUnwrittenChanges()) deps.showToast('Imported plotch');
 }
 
 export async function importPickedFile<E extends SceneEngine>(deps: DocumentDeps<E>, file: File): Promise<void> {

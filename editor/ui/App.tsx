@@ -277,7 +277,7 @@ export function App() {
         <HomeOverlay
           scenes={view.scenes}
           activeId={view.activeId}
-          canClose={scenes.isCurrentListed()}
+          canClose={view.currentListed}
           onOpen={(id) => void scenes.openSceneFromHome(id)}
           onNew={() => void scenes.newSceneFromHome()}
           onDuplicate={(id) => void scenes.duplicateSceneFromHome(id)}

@@ -9,7 +9,7 @@ const chromiumArgs = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-f
   '--disable-background-networking', '--disable-component-update', '--disable-sync',
   '--enable-precise-memory-info', '--js-flags=--expose-gc'];
 
-export async function runBenchPage(name, { port, timeout = 300000, optimizeDeps } = {}) {
+export async function runBenchPage(name, { port, timeout = 300000, optimizeDeps, query = '' } = {}) {
   const listenPort = Number(process.env.BENCH_PORT ?? port);
   // No watcher and no HMR: a change in the tree would reload the page mid-run.
   const server = await createServer({
@@ -25,7 +25,7 @@ export async function runBenchPage(name, { port, timeout = 300000, optimizeDeps 
     // A missing file is reported once, with its address, by the response handler.
     page.on('console', (m) => ((m.type() === 'error' && !m.text().startsWith('Failed to load resource')) || process.env.BENCH_VERBOSE) && console.error('page:', m.text()));
     page.on('response', (r) => r.status() >= 400 && !r.url().endsWith('/favicon.ico') && console.error('missing:', r.url()));
-    await page.goto(`http://127.0.0.1:${listenPort}/scripts/bench/${name}.html`, { timeout });
+    await page.goto(`http://127.0.0.1:${listenPort}/scripts/bench/${name}.html${query}`, { timeout });
     await page.waitForFunction(() => window.__bench, null, { timeout: Number(process.env.BENCH_TIMEOUT ?? timeout) });
     const result = await page.evaluate(() => window.__bench);
     if (result && result.error) throw new Error(result.error);
