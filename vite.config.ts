@@ -6,7 +6,8 @@ const root = fileURLToPath(new URL('./editor', import.meta.url));
 
 export default defineConfig({
   root,
-  base: './',
+  // Assets from the site root: an address any depth below it (a share link, a rewrite to the entry page) loads them.
+  base: '/',
   plugins: [react()],
   build: {
     outDir: fileURLToPath(new URL('./dist', import.meta.url)),

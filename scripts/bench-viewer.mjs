@@ -5,7 +5,7 @@ import { runBenchPage } from './bench/runPage.mjs';
 
 const sizes = process.argv[2] ?? '1000,5000,10000,50000,100000';
 const results = await runBenchPage('viewer', {
-  port: 4331,
+  port: 4332,
   timeout: 900000,
   viewport: { width: 1600, height: 1000 },
   query: `?sizes=${sizes}`,

@@ -4,7 +4,12 @@
 import { Canvas, type FabricObject } from 'fabric';
 import './offscreen';
 import './painting';
+import './pathBounds';
+import './solidDash';
+import './handDrawnFill';
+import { widenTargetArea } from './targeting';
 import './graphemes';
+import './textLayout';
 import { keepScenePixels } from './sceneLayer';
 import { defaultStyle, TARGET_TOLERANCE } from './tables';
 import type {
@@ -55,6 +60,14 @@ export class CanvasEngine {
   ENDPOINT_R = 6;
   rebuildingConnectors = false;
   seedCounter = 1;
+  /** Aborted by `dispose`: every page listener the engine adds is registered with its signal. */
+  listenerAbort = new AbortController();
+  /** Whether the canvas had an active element when the current press began. */
+  activeBeforePress = false;
+  /** Set from the canvas's release until its end of a transform (see `updateConnectors`). */
+  canvasReleasing = false;
+  /** Scene loads and snapshot restores, run one after another. */
+  loadQueue: { tail: Promise<unknown>; pending: number } = { tail: Promise.resolve(), pending: 0 };
   clip: string | null = null;
   onCursor?: (x: number, y: number) => void;
   onGeom?: () => void;
@@ -84,10 +97,12 @@ export class CanvasEngine {
       perPixelTargetFind: true,
       targetFindTolerance: TARGET_TOLERANCE,
     });
+    widenTargetArea(this.canvas, TARGET_TOLERANCE);
     keepScenePixels(this.canvas);
 
     this.resize();
     this.bindEvents();
+    this.watchCanvasRelease();
     this.bindTouch();
     this.drawGrid();
     this.pushHistory();

@@ -187,7 +187,10 @@ describe('end handles', () => {
     near(engine.arrowEndpoints(arrow)!.p2, { x: 450, y: 225 });
     expect(engine.history.length).toBe(steps + 2);
     expect(engine.ghost).toBeNull();
-    expect(a.qpId).toBeDefined();
+    // The start stays free where it was dropped, and the shape it left is untouched.
+    expect(arrow.qpStartBind).toBeUndefined();
+    near(engine.arrowEndpoints(arrow)!.p1, { x: 150, y: 300 });
+    expect([a.left, a.top, a.width, a.height, engine.canvas.getObjects().includes(a)]).toEqual([0, 0, 100, 100, true]);
   });
 
   it('draws a white handle per end over the drawing, green when bound and violet when free, in screen pixels', () => {
@@ -221,15 +224,16 @@ describe('end handles', () => {
 
 describe('rebuilds keep the drawn ends', () => {
   it('a cap change after a nudge keeps the ends and the bindings', () => {
-    const a = addRect(engine, 0, 0, 100, 100);
+    const a = addRect(engine, 300, 0, 100, 100);
     const arrow = placeArrow(100, 50, 300, 50, { qpEndBind: { id: a.qpId!, point: 'left' } });
     engine.canvas.setActiveObject(arrow);
     engine.nudge(10, 5);
     engine.setArrowCap('end', 'dot');
     const nu = arrowsOf(engine)[0];
     expect(nu.qpArrow).toMatchObject({ endCap: 'dot', startCap: 'none' });
+    // The free end moved with the nudge; the bound one went back onto its anchor, as after a drag.
     near(engine.arrowEndpoints(nu)!.p1, { x: 110, y: 55 });
-    near(engine.arrowEndpoints(nu)!.p2, { x: 310, y: 55 });
+    near(engine.arrowEndpoints(nu)!.p2, { x: 300, y: 50 });
     expect(nu.qpEndBind).toEqual({ id: a.qpId, point: 'left' });
     expect(nu.qpId).toBe(arrow.qpId);
     expect(engine.style.arrowEndCap).toBe('dot');

@@ -2,16 +2,16 @@ import { Circle, Group, Line, Triangle, util, type FabricObject } from 'fabric';
 import { describe, expect, it } from 'vitest';
 import { CanvasEngine } from './CanvasEngine';
 import { buildArrow } from './arrows';
+import type { Point } from './geom/point';
 
-type Pt = { x: number; y: number };
-const toScene = (part: FabricObject, p: Pt): Pt => util.transformPoint(p as never, part.calcTransformMatrix());
-const near = (a: Pt, b: Pt) => {
+const toScene = (part: FabricObject, p: Point): Point => util.transformPoint(p as never, part.calcTransformMatrix());
+const near = (a: Point, b: Point) => {
   expect(a.x).toBeCloseTo(b.x, 6);
   expect(a.y).toBeCloseTo(b.y, 6);
 };
 const ends = (arrow: FabricObject) => CanvasEngine.prototype.arrowEndpoints.call(null as never, arrow);
 
-function shaftEnds(arrow: Group): [Pt, Pt] {
+function shaftEnds(arrow: Group): [Point, Point] {
   const shaft = arrow.getObjects()[0] as Line;
   const p = shaft.calcLinePoints();
   return [toScene(shaft, { x: p.x1, y: p.y1 }), toScene(shaft, { x: p.x2, y: p.y2 })];
@@ -63,7 +63,7 @@ describe('arrowEndpoints', () => {
   });
 
   // each case: the change, and where a stored end q should then be drawn, given the build centre c
-  it.each<[string, (g: Group) => void, (q: Pt, c: Pt) => Pt]>([
+  it.each<[string, (g: Group) => void, (q: Point, c: Point) => Point]>([
     ['moved', (g) => g.set({ left: g.left + 5, top: g.top - 7 }), (q) => ({ x: q.x + 5, y: q.y - 7 })],
     ['flipped', (g) => g.set({ flipX: true }), (q, c) => ({ x: 2 * c.x - q.x, y: q.y })],
     ['scaled twice', (g) => g.set({ scaleX: 2, scaleY: 2 }), (q, c) => ({ x: c.x + 2 * (q.x - c.x), y: c.y + 2 * (q.y - c.y) })],

@@ -60,6 +60,8 @@ declare module './CanvasEngine' {
     snapToConnection(p: Point): ConnectionSnap | null;
     findById(id: string): FabricObject | undefined;
     updateConnectors(): void;
+    /** Follows the canvas's releases, so that a transform's end is told from its steps. */
+    watchCanvasRelease(): void;
     updateConnectorsInner(): void;
     setArrowCap(which: 'start' | 'end', cap: ArrowCap): void;
     firstStroke(arrow: FabricObject): string | undefined;
@@ -497,26 +499,21 @@ E.updateConnectors = function (this: CanvasEngine) {
 };
 
 // Set between the canvas's release and its end of a transform: an arrow that is being dragged
-// by the canvas is rebuilt only once the drag is over, not under the pointer.
-const releasing = new WeakMap<CanvasEngine, boolean>();
-const hooked = new WeakSet<CanvasEngine>();
-
-function hookRelease(engine: CanvasEngine) {
-  if (hooked.has(engine)) return;
-  hooked.add(engine);
-  engine.canvas.on('mouse:up:before', () => releasing.set(engine, true));
-  engine.canvas.on('mouse:up', () => releasing.set(engine, false));
-  engine.canvas.on('mouse:down:before', () => releasing.set(engine, false));
-}
+// by the canvas is rebuilt only once the drag is over, not under the pointer. Watched from the
+// engine's start: the first transform's end must already be known as one.
+E.watchCanvasRelease = function (this: CanvasEngine) {
+  this.canvas.on('mouse:up:before', () => (this.canvasReleasing = true));
+  this.canvas.on('mouse:up', () => (this.canvasReleasing = false));
+  this.canvas.on('mouse:down:before', () => (this.canvasReleasing = false));
+};
 
 function draggedNow(engine: CanvasEngine): FabricObject | null {
   const t = transformOf(engine)._currentTransform;
-  if (!t || !t.target || releasing.get(engine)) return null;
+  if (!t || !t.target || engine.canvasReleasing) return null;
   return t.target;
 }
 
 E.updateConnectorsInner = function (this: CanvasEngine) {
-  hookRelease(this);
   const dragged = draggedNow(this);
   const all = this.canvas.getObjects().slice();
   // one lookup table per pass instead of a scan per binding; the first holder of an id wins, as in findById

@@ -234,6 +234,7 @@ P.cancelTransient = function (this: CanvasEngine) {
 };
 
 P.dispose = function (this: CanvasEngine) {
+  this.listenerAbort.abort();
   // A second request while the first waits for a pending frame cancels the first: nothing to report.
   this.canvas.dispose().catch(() => undefined);
 };

@@ -1,6 +1,7 @@
 // Fixtures for the browser tests of arrows, snapping and the selection commands.
 import { ActiveSelection, Line, Rect, util, type FabricObject, type Group } from 'fabric';
 import { afterEach, beforeEach } from 'vitest';
+import { buildArrow } from './arrows';
 import type { CanvasEngine } from './index';
 import { mountEngine } from './testing/mountEngine';
 import { dispatchPointer } from './testing/pointer';
@@ -33,6 +34,21 @@ export function addRect(engine: CanvasEngine, left: number, top: number, w: numb
   engine.canvas.add(r);
   r.setCoords();
   return r;
+}
+
+/**
+ * Two 100-unit squares 200 apart, at (x, y) and (x + 300, y), and an arrow from the first's
+ * right anchor to the second's left one, bound to both.
+ */
+export function addBoundPair(engine: CanvasEngine, x = 0, y = 0) {
+  const a = addRect(engine, x, y, 100, 100);
+  const b = addRect(engine, x + 300, y, 100, 100);
+  const arrow = buildArrow({ x1: x + 100, y1: y + 50, x2: x + 300, y2: y + 50, stroke: '#fff', strokeWidth: 3 });
+  engine.tag(arrow, 'arrow');
+  arrow.qpStartBind = { id: a.qpId!, point: 'right' };
+  arrow.qpEndBind = { id: b.qpId!, point: 'left' };
+  engine.canvas.add(arrow);
+  return { a, b, arrow };
 }
 
 type Kind = 'down' | 'move' | 'up';

@@ -1,7 +1,8 @@
 // Freehand pencil strokes: a constant-width preview, then a variable-width filled outline.
 import { Circle, Path, type TComplexPathData, type TPointerEvent } from 'fabric';
 import { CanvasEngine } from './CanvasEngine';
-import { jitterPoints, type Pt } from './geom/jitter';
+import { jitterPoints } from './geom/jitter';
+import type { PointPair } from './geom/point';
 import { pathFromPts, penWidthFor, ribbonPath, simplifyIdx } from './geom/pencil';
 import type { Point } from './types';
 
@@ -15,10 +16,10 @@ declare module './CanvasEngine' {
     /** The point rule of a pencil move. */
     pencilMove(p: Point, e: TPointerEvent): void;
     endPencil(): void;
-    pathFromPts(points: Pt[]): string;
-    simplifyIdx(points: Pt[], tolerance: number): number[];
+    pathFromPts(points: PointPair[]): string;
+    simplifyIdx(points: PointPair[], tolerance: number): number[];
     penWidth(speed: number, e?: TPointerEvent): number;
-    ribbonPath(points: Pt[], widths: number[]): string;
+    ribbonPath(points: PointPair[], widths: number[]): string;
   }
 }
 
@@ -32,14 +33,14 @@ function penSample(e?: TPointerEvent) {
   return { pointerType: pe.pointerType, pressure: pe.pressure };
 }
 
-E.pathFromPts = (points: Pt[]) => pathFromPts(points);
-E.simplifyIdx = (points: Pt[], tol: number) => simplifyIdx(points, tol);
+E.pathFromPts = (points: PointPair[]) => pathFromPts(points);
+E.simplifyIdx = (points: PointPair[], tol: number) => simplifyIdx(points, tol);
 
 E.penWidth = function (this: CanvasEngine, speed: number, e?: TPointerEvent) {
   return penWidthFor(speed, this.style.strokeWidth, penSample(e));
 };
 
-E.ribbonPath = function (this: CanvasEngine, points: Pt[], widths: number[]) {
+E.ribbonPath = function (this: CanvasEngine, points: PointPair[], widths: number[]) {
   return ribbonPath(points, widths, this.style.strokeWidth);
 };
 
@@ -112,7 +113,7 @@ E.endPencil = function (this: CanvasEngine) {
     return;
   }
   const keep = simplifyIdx(pts, PENCIL_SIMPLIFY_TOL);
-  let kept: Pt[] = keep.map((i) => pts[i]);
+  let kept: PointPair[] = keep.map((i) => pts[i]);
   const keptWidths = keep.map((i) => widths[i] ?? s.strokeWidth);
   if (s.sloppiness > 0) kept = jitterPoints(kept, s.sloppiness, this.nextSeed());
   const stroke = new Path(this.ribbonPath(kept, keptWidths), {

@@ -17,6 +17,7 @@ import './arrows';
 import './snapping';
 import './selection';
 import './scale';
+import './previews';
 import './sceneView';
 
 export { CanvasEngine } from './CanvasEngine';

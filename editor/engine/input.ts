@@ -1,6 +1,7 @@
 // Pointer input and tool dispatch: pans, arrow end drags, grabs, the eraser and each tool's gesture.
 import { IText, Line, Point as FabricPoint, util, type FabricObject, type TPointerEvent, type TPointerEventInfo } from 'fabric';
 import { CanvasEngine } from './CanvasEngine';
+import { isTypingTarget } from './typing';
 import { distToSegment, insideQuad, nearBoxEdges, nearEllipse, pathEndPoints } from './geom/outlineHit';
 import type { Point } from './types';
 
@@ -31,22 +32,12 @@ declare module './CanvasEngine' {
 
 const E = CanvasEngine.prototype;
 
-const activeBeforePress = new WeakMap<CanvasEngine, boolean>();
-
 const BOX_TOOLS = new Set(['rect', 'circle', 'triangle', 'diamond', 'frame']);
 const CLOSED_KINDS = new Set(['rect', 'triangle', 'diamond', 'polygon', 'ngon']);
 
 function isEditingText(engine: CanvasEngine): boolean {
   const a = engine.canvas.getActiveObject();
   return a instanceof IText && a.isEditing;
-}
-
-/** Keys typed into a field of the interface belong to that field, not to the drawing. */
-function fromField(e: KeyboardEvent): boolean {
-  const t = e.target as HTMLElement | null;
-  if (!t || typeof t.tagName !== 'string') return false;
-  const tag = t.tagName.toLowerCase();
-  return tag === 'input' || tag === 'textarea' || tag === 'select' || t.isContentEditable;
 }
 
 function pointerInfo(e: TPointerEvent) {
@@ -105,7 +96,7 @@ E.bindEvents = function (this: CanvasEngine) {
   // Runs before the canvas decides on selection: a pan must not start the rubber band, and the
   // press dispatch needs to know whether something was selected before the canvas dropped it.
   c.on('mouse:down:before', (o) => {
-    activeBeforePress.set(this, !!c.getActiveObject());
+    this.activeBeforePress = !!c.getActiveObject();
     const button = (o.e as MouseEvent).button ?? 0;
     if (this.spaceDown || this.viewOnly || button === 1) c.selection = false;
   });
@@ -148,8 +139,9 @@ E.bindEvents = function (this: CanvasEngine) {
   });
   this.watchFontLoad();
 
+  const signal = this.listenerAbort.signal;
   window.addEventListener('keydown', (e) => {
-    if (fromField(e)) return;
+    if (isTypingTarget(e.target)) return;
     if (e.key === ' ') this.spaceDown = true;
     else if (e.key === 'Shift') this.shiftDown = true;
     else if (e.key === 'Alt') this.altDown = true;
@@ -164,19 +156,19 @@ E.bindEvents = function (this: CanvasEngine) {
         this.canvas.requestRenderAll();
       }
     }
-  });
+  }, { signal });
   // Releases clear the flags from anywhere: clearing can never leave a key stuck.
   window.addEventListener('keyup', (e) => {
     if (e.key === ' ') this.spaceDown = false;
     else if (e.key === 'Shift') this.shiftDown = false;
     else if (e.key === 'Alt') this.altDown = false;
-  });
+  }, { signal });
   // A key released while another window has the focus never sends its key up.
   window.addEventListener('blur', () => {
     this.spaceDown = false;
     this.shiftDown = false;
     this.altDown = false;
-  });
+  }, { signal });
 };
 
 /** Pointer events carry the true Shift and Alt state; trust them over the key flags. */
@@ -229,7 +221,7 @@ E.onDown = function (this: CanvasEngine, ev: CanvasPointerEvent) {
       this.beginGrab(hit, p);
       return;
     }
-    if (this.canvas.getActiveObject() || activeBeforePress.get(this)) {
+    if (this.canvas.getActiveObject() || this.activeBeforePress) {
       for (const o of this.canvas.getObjects()) {
         o.selectable = false;
         o.evented = false;

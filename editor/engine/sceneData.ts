@@ -172,19 +172,12 @@ export function showElements(engine: CanvasEngine, elements: FabricObject[]) {
   canvas.requestRenderAll();
 }
 
-const queues = new WeakMap<CanvasEngine, { tail: Promise<unknown>; pending: number }>();
-
 /**
  * Runs scene loads and snapshot restores one after another, with `suppressHistory`
  * on until the last queued one has finished, so fast undo presses never mix scenes.
  */
 export function inLoadOrder<T>(engine: CanvasEngine, job: () => Promise<T>): Promise<T> {
-  let q = queues.get(engine);
-  if (!q) {
-    q = { tail: Promise.resolve(), pending: 0 };
-    queues.set(engine, q);
-  }
-  const queue = q;
+  const queue = engine.loadQueue;
   queue.pending++;
   engine.suppressHistory = true;
   const run = queue.tail.then(job).finally(() => {
@@ -197,7 +190,7 @@ export function inLoadOrder<T>(engine: CanvasEngine, job: () => Promise<T>): Pro
 
 /** Whether a load or restore is queued or under way. */
 export function loadsPending(engine: CanvasEngine): boolean {
-  return (queues.get(engine)?.pending ?? 0) > 0;
+  return engine.loadQueue.pending > 0;
 }
 
 P.loadSceneJSON = function (this: CanvasEngine, data: SceneData | string | null | undefined) {

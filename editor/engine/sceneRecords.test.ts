@@ -144,3 +144,65 @@ test('random ids use the 64-character alphabet at the asked length', () => {
   expect(new Set(ids).size).toBe(200);
   expect(randomId(10)).toHaveLength(10);
 });
+
+describe('paint records from outside', () => {
+  const fillOf = (fill: unknown) => cleanRecord({ type: 'Rect', fill }, opts())!;
+
+  test.each([
+    ['a bad colour stop is dropped, the others kept',
+      { type: 'linear', coords: { x1: 0, y1: 0, x2: 10, y2: 0 }, colorStops: [{ offset: 0, color: 'nope' }, { offset: 1, color: '#ff0000' }] },
+      { type: 'linear', coords: { x1: 0, y1: 0, x2: 10, y2: 0 }, colorStops: [{ offset: 1, color: '#ff0000' }] }],
+    ['offsets are clamped to 0..1, stops without an offset dropped',
+      { type: 'linear', colorStops: [{ offset: 7, color: '#000' }, { offset: -2, color: 'rgb(1,2,3)', opacity: 4 }, { color: '#fff' }] },
+      { type: 'linear', coords: {}, colorStops: [{ offset: 1, color: '#000' }, { offset: 0, color: 'rgb(1,2,3)', opacity: 1 }] }],
+    ['coordinates that are not finite are dropped and radii kept non-negative',
+      { type: 'radial', coords: { x1: 'a', y1: 2, r1: -5, r2: 8 }, colorStops: [{ offset: 0.5, color: '#abc' }], gradientUnits: 'x', gradientTransform: [1] },
+      { type: 'radial', coords: { y1: 2, r1: 0, r2: 8 }, colorStops: [{ offset: 0.5, color: '#abc' }], gradientTransform: null }],
+  ])('%s', (_n, fill, expected) => {
+    expect(fillOf(fill).fill).toEqual(expected);
+  });
+
+  test('a gradient whose every stop is unreadable gives no fill', () => {
+    expect(fillOf({ type: 'linear', colorStops: [{ offset: 0, color: 'nope' }] }).fill).toBeNull();
+  });
+
+  test.each([
+    ['fill', 'url(http://example.com/a)', false], ['fill', 'red', false], ['fill', '#12ab34', true],
+    ['fill', '', true], ['fill', null, true], ['stroke', 'rgba(0,0,0,0.5)', true], ['stroke', 'url(x)', false],
+    ['backgroundColor', 'url(x)', false], ['backgroundColor', '', true], ['textBackgroundColor', 'transparent', true],
+  ])('%s %s kept: %s', (key, value, kept) => {
+    const out = cleanRecord({ type: 'IText', text: 'a', [key]: value }, opts())!;
+    expect(key in out).toBe(kept);
+  });
+
+  test('colours inside character styles are checked like the element\'s', () => {
+    const styles = [{ start: 0, end: 1, style: { fill: 'url(http://x)', stroke: '#fff', fontWeight: 'bold' } }];
+    expect(cleanRecord({ type: 'IText', text: 'ab', styles }, opts())!.styles)
+      .toEqual([{ start: 0, end: 1, style: { stroke: '#fff', fontWeight: 'bold' } }]);
+  });
+});
+
+describe('own records from outside', () => {
+  const own = (key: string, value: unknown) => {
+    const out = cleanRecord({ type: 'Path', path: [['M', 0, 0]], [key]: value }, opts())!;
+    return out[key] === undefined ? undefined : (out[key] as HeldValue).value;
+  };
+
+  test.each([
+    ['qpOrigin', JSON.parse('{"type":"rect","w":1,"h":2,"r":3,"constructor":{"x":1},"extra":5}'), { type: 'rect', w: 1, h: 2, r: 3 }],
+    ['qpOrigin', { type: 'poly', pts: [{ x: 1, y: 2, z: 3 }], rounded: true, more: 1 }, { type: 'poly', pts: [{ x: 1, y: 2 }], rounded: true }],
+    ['qpSloppy', { level: 1, kind: 'ellipse', w: 4, h: 5, seed: 9, toString: 'x' }, { level: 1, kind: 'ellipse', w: 4, h: 5, seed: 9 }],
+    ['qpSloppy', { level: 2, kind: 'poly', pts: [{ x: 0, y: 0 }], seed: 1, w: 3 }, { level: 2, kind: 'poly', pts: [{ x: 0, y: 0 }], seed: 1 }],
+    ['qpArrow', { x1: 0, y1: 0, x2: 5, y2: 5, startCap: 'none', endCap: 'open', constructor: 1 }, { x1: 0, y1: 0, x2: 5, y2: 5, startCap: 'none', endCap: 'open' }],
+    ['qpStartBind', { id: 'abcdefgh', point: 'top', valueOf: 2 }, { id: 'abcdefgh', point: 'top' }],
+    ['qpCrop', { top: 0.1, right: 0, bottom: 0, left: 0.2, hasOwnProperty: 1 }, { top: 0.1, right: 0, bottom: 0, left: 0.2 }],
+    ['qpPoly', [{ x: 1, y: 1, q: 1 }, 'x'], [{ x: 1, y: 1 }]],
+    ['qpId', { not: 'text' }, undefined],
+    ['qpFrameName', 'Frame 1', 'Frame 1'],
+    ['qpArrow', 'text', undefined],
+  ])('%s is rebuilt from its known fields', (key, value, expected) => {
+    const got = own(key, value);
+    expect(got).toEqual(expected);
+    if (got && typeof got === 'object') expect(Object.hasOwn(got, 'constructor')).toBe(false);
+  });
+});

@@ -1,6 +1,8 @@
 // Checks and cleans scene data read from outside (documents, share links, stored scenes)
 // before the canvas layer makes elements from it. Plain data in, plain data out.
-import { savedProperties } from './tables';
+import { isColorText } from './colorText';
+import { rebuildOwnValue } from './ownRecords';
+import { savedProperties, type SavedProperty } from './tables';
 import type { ElementRecord } from './types';
 
 export const elementTypes = [
@@ -119,9 +121,50 @@ function pickKeys(value: Record<string, unknown>, keys: string[]): Record<string
   return out;
 }
 
+const clamp01 = (v: number) => Math.min(1, Math.max(0, v));
+
+/**
+ * A gradient the canvas can always paint, or null (no fill): stops need a colour the
+ * canvas reads and an offset, clamped to 0..1; coordinates are finite and radii not negative.
+ */
+function cleanGradient(value: Record<string, unknown>): Record<string, unknown> | null {
+  const stops = Array.isArray(value.colorStops) ? value.colorStops : [];
+  const colorStops = stops
+    .filter((st): st is Record<string, unknown> => isRecord(st) && isColorText(st.color) && finite(st.offset))
+    .map((st) => {
+      const out: Record<string, unknown> = { offset: clamp01(st.offset as number), color: st.color };
+      if (finite(st.opacity)) out.opacity = clamp01(st.opacity);
+      return out;
+    });
+  // Every stop unreadable: no fill, rather than a gradient the record never meant.
+  if (stops.length && !colorStops.length) return null;
+  const g = pickKeys(value, gradientKeys);
+  g.colorStops = colorStops;
+  const coords: Record<string, number> = {};
+  if (isRecord(value.coords)) {
+    for (const k of ['x1', 'y1', 'x2', 'y2', 'r1', 'r2']) {
+      const v = value.coords[k];
+      if (finite(v)) coords[k] = k[0] === 'r' ? Math.max(0, v) : v;
+    }
+  }
+  g.coords = coords;
+  for (const k of ['offsetX', 'offsetY'] as const) if (k in g && !finite(g[k])) delete g[k];
+  if ('gradientUnits' in g && g.gradientUnits !== 'pixels' && g.gradientUnits !== 'percentage') delete g.gradientUnits;
+  if ('gradientTransform' in g && g.gradientTransform !== null
+    && !(isNumberList(g.gradientTransform) && (g.gradientTransform as number[]).length === 6)) {
+    g.gradientTransform = null;
+  }
+  return g;
+}
+
+/** A colour text the editor writes, the empty text, or null; undefined for anything else. */
+function cleanColor(value: unknown): unknown {
+  return value === null || value === '' || isColorText(value) ? value : undefined;
+}
+
 /** A fill or stroke value made safe: a pattern keeps its fill only with an inline tile. */
 function cleanPaint(value: unknown, opts: CleanOptions): unknown {
-  if (!isRecord(value)) return value;
+  if (!isRecord(value)) return cleanColor(value);
   if (value.type === 'pattern') {
     if (!isInlineImage(value.source)) return null;
     opts.patternSources?.add(value.source);
@@ -134,8 +177,23 @@ function cleanPaint(value: unknown, opts: CleanOptions): unknown {
     }
     return p;
   }
-  if (typeof value.type === 'string' && gradientTypes.has(value.type)) return pickKeys(value, gradientKeys);
+  if (typeof value.type === 'string' && gradientTypes.has(value.type)) return cleanGradient(value);
   return null;
+}
+
+const styleColorKeys = ['fill', 'stroke', 'textBackgroundColor', 'underlineColor', 'linethroughColor', 'overlineColor'];
+
+/** Per-character style runs with their colours checked like the element's own. */
+function cleanStyles(runs: unknown[]): unknown[] {
+  return runs.map((run) => {
+    const copy = plainCopy(run);
+    if (!isRecord(copy) || !isRecord(copy.style)) return copy;
+    const style = copy.style;
+    for (const k of styleColorKeys) {
+      if (k in style && (isRecord(style[k]) || cleanColor(style[k]) === undefined)) delete style[k];
+    }
+    return copy;
+  });
 }
 
 /**
@@ -158,12 +216,21 @@ export function cleanRecord(record: unknown, opts: CleanOptions, topLevel = true
   for (const [key, value] of Object.entries(record)) {
     if (key === 'type' || blockedKeys.has(key)) continue;
     if (ownKeys.has(key)) {
-      out[key] = new HeldValue(plainCopy(value));
+      const own = rebuildOwnValue(key as SavedProperty, value);
+      if (own !== undefined) out[key] = new HeldValue(own);
       continue;
     }
     if (opts.isMethodKey(type, key) || !fitsKey(key, value)) continue;
     if (key === 'fill' || key === 'stroke') {
-      out[key] = cleanPaint(value, opts);
+      // A colour the editor would not write falls back to the reader default.
+      const paint = cleanPaint(value, opts);
+      if (paint !== undefined) out[key] = paint;
+    } else if (key === 'backgroundColor' || key === 'textBackgroundColor') {
+      if (cleanColor(value) !== undefined) out[key] = value;
+    } else if (key === 'styles') {
+      // No runs at all is handed on in the map form, which the canvas layer takes without
+      // walking the whole text through its grapheme segmenter.
+      out.styles = (value as unknown[]).length ? cleanStyles(value as unknown[]) : {};
     } else if (key === 'objects' && type === 'Group') {
       if (!Array.isArray(value)) continue;
       const members: ElementRecord[] = [];

@@ -1,7 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { ActiveSelection, Group, Rect, type FabricObject } from 'fabric';
-import { buildArrow } from './arrows';
-import { addRect, arrowsOf, mouse, rigForEachTest, selectAllOf, storedObjects, type Rig } from './diagramTestKit';
+import { addBoundPair, addRect, arrowsOf, mouse, rigForEachTest, selectAllOf, storedObjects, type Rig } from './diagramTestKit';
 import type { CanvasEngine } from './index';
 
 let rig: Rig;
@@ -29,16 +28,7 @@ function addFrame(name: string | undefined, index: number, left: number) {
   return f;
 }
 
-function boundPair() {
-  const a = addRect(engine, 0, 0, 100, 100);
-  const b = addRect(engine, 300, 0, 100, 100);
-  const arrow = buildArrow({ x1: 100, y1: 50, x2: 300, y2: 50, stroke: '#fff', strokeWidth: 3 });
-  engine.tag(arrow, 'arrow');
-  arrow.qpStartBind = { id: a.qpId!, point: 'right' };
-  arrow.qpEndBind = { id: b.qpId!, point: 'left' };
-  engine.canvas.add(arrow);
-  return { a, b, arrow };
-}
+const boundPair = () => addBoundPair(engine);
 
 describe('duplicate', () => {
   it.each([
@@ -215,14 +205,16 @@ describe('stacking, grouping and the move commands', () => {
     expect(engine.canvas.getActiveObject()).toBeInstanceOf(ActiveSelection);
   });
 
-  it('nudges and mirrors each element about its own centre, in scene units, and does not move bound ends', () => {
-    const { a, arrow } = boundPair();
+  it('nudges and mirrors each element about its own centre, in scene units; bound ends follow the nudge', () => {
+    const { a, b } = boundPair();
     const r = addRect(engine, 500, 0, 40, 20);
     selectAllOf(engine, [a, r]);
     engine.nudge(10, -5);
     expect(box(a)).toMatchObject({ left: 10, top: -5 });
     expect(box(r)).toMatchObject({ left: 510, top: -5 });
-    expect(arrowsOf(engine)[0]).toBe(arrow);
+    const ends = engine.arrowEndpoints(arrowsOf(engine)[0])!;
+    near(ends.p1, { x: 110, y: 45 });
+    near(ends.p2, engine.connAnchorOf(b, 'left'));
     const before = box(r);
     // mirroring as drawn: the canvas may store a flip inside a selection as a half turn and the other flip
     const mirrored = (o: FabricObject) => {

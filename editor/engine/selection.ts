@@ -190,6 +190,7 @@ E.align = function (this: CanvasEngine, kind: AlignKind) {
     const moves = alignMoves(els.map(boxOf), kind);
     els.forEach((el, i) => moveBy(el, moves[i].dx, moves[i].dy));
   });
+  this.updateConnectors();
   this.canvas.requestRenderAll();
   this.commit();
 };
@@ -197,6 +198,8 @@ E.align = function (this: CanvasEngine, kind: AlignKind) {
 E.nudge = function (this: CanvasEngine, dx: number, dy: number) {
   if (!this.getSelection().length) return;
   onSceneMembers(this, (els) => els.forEach((el) => moveBy(el, dx, dy)));
+  // A nudge is a move: bound arrow ends follow it as they follow a drag.
+  this.updateConnectors();
   this.canvas.requestRenderAll();
   this.commit();
 };

@@ -58,6 +58,16 @@ E.placeAtBox = function (this: CanvasEngine, el: FabricObject, x: number, y: num
   el.setCoords();
 };
 
+/**
+ * A clean shape's box, stroke included, starts at (x, y). A hand-drawn outline wanders
+ * out of its vertices' box on every side, so its vertices go on the drag box's corners
+ * (or where they were clicked) instead: placing it by its own box would push it right and down.
+ */
+function placeShape(engine: CanvasEngine, el: FabricObject, x: number, y: number) {
+  if (el.qpSloppy) engine.placeFrameAt(el, x, y);
+  else engine.placeAtBox(el, x, y);
+}
+
 E.rebuildPolyCorners = function (this: CanvasEngine, el: FabricObject, radius: number) {
   if (!el.qpPoly || !(el instanceof Path)) return;
   el.setCoords();
@@ -140,7 +150,7 @@ E.updateShape = function (this: CanvasEngine, start: Point, current: Point) {
   if (!el) return;
   this.temp = el;
   this.canvas.add(el);
-  this.placeAtBox(el, b.x, b.y);
+  placeShape(this, el, b.x, b.y);
   this.canvas.requestRenderAll();
 };
 
@@ -249,7 +259,7 @@ E.closePolygon = function (this: CanvasEngine, fromDoubleClick = false) {
       pts: shifted.map((p) => ({ ...p })),
       rounded: false,
     });
-    this.placeAtBox(el, mx, my);
+    placeShape(this, el, mx, my);
   } else {
     el = new Polygon(pts.map((p) => ({ x: p.x, y: p.y })), opts);
   }
@@ -298,7 +308,7 @@ E.commitEquilateral = function (this: CanvasEngine) {
       { ...styleOptions(this), left: mx, top: my, originX: 'left', originY: 'top' },
       { type: 'poly', pts: shifted.map((p) => ({ ...p })), rounded: false },
     );
-    this.placeAtBox(el, mx, my);
+    placeShape(this, el, mx, my);
     this.canvas.add(el);
   }
   el.set({ selectable: true, evented: true, objectCaching: true, opacity: this.style.opacity });

@@ -18,6 +18,8 @@ declare module './CanvasEngine' {
     sloppyEllipseShape(w: number, h: number, level: number, options: object): Path;
     reSloppy(element: FabricObject, level: number): void;
     swapPathData(element: Path, data: string): void;
+    /** Moves a hand-drawn outline so that (0, 0) of the frame its vertices were given in lies at (x, y). */
+    placeFrameAt(element: FabricObject, x: number, y: number): void;
   }
 }
 
@@ -53,7 +55,6 @@ E.sloppyEllipseShape = function (this: CanvasEngine, w, h, level, options) {
 /**
  * The element's own drawing frame origin, in its local (centre-based) coordinates:
  * (0, 0) of path data, or the top-left of a rectangle's or ellipse's geometry.
- * Level changes keep this point fixed in the scene, so the shape never drifts.
  */
 function frameOriginLocal(el: FabricObject): Point {
   if (el instanceof Rect) return { x: -el.width / 2, y: -el.height / 2 };
@@ -62,13 +63,8 @@ function frameOriginLocal(el: FabricObject): Point {
   return off ? { x: -off.x, y: -off.y } : { x: -el.width / 2, y: -el.height / 2 };
 }
 
-function frameAnchor(el: FabricObject): FabricPoint {
-  const l = frameOriginLocal(el);
-  return util.transformPoint(new FabricPoint(l.x, l.y), el.calcTransformMatrix());
-}
-
 /** Puts an unscaled element so that its frame origin lands on the anchor, keeping its turn and flips. */
-function placeByAnchor(el: FabricObject, anchor: FabricPoint) {
+function placeByAnchor(el: FabricObject, anchor: Point) {
   const l = frameOriginLocal(el);
   const m = util.composeMatrix({ angle: el.angle, flipX: el.flipX, flipY: el.flipY });
   const off = util.transformPoint(new FabricPoint(l.x, l.y), m);
@@ -76,11 +72,24 @@ function placeByAnchor(el: FabricObject, anchor: FabricPoint) {
   el.setCoords();
 }
 
+E.placeFrameAt = function (this: CanvasEngine, el: FabricObject, x: number, y: number) {
+  placeByAnchor(el, { x, y });
+};
+
+/**
+ * A level change draws a new outline with a box of its own; the box's centre stays
+ * where it was, so the shape neither jumps nor drifts, whatever its turn or flips.
+ */
+function placeByCentre(el: FabricObject, centre: FabricPoint) {
+  el.setPositionByOrigin(centre, 'center', 'center');
+  el.setCoords();
+}
+
 E.swapPathData = function (this: CanvasEngine, element: Path, data: string) {
-  const anchor = frameAnchor(element);
+  const centre = element.getCenterPoint();
   element._setPath(data, false);
   element.set({ scaleX: 1, scaleY: 1, dirty: true });
-  placeByAnchor(element, anchor);
+  placeByCentre(element, centre);
 };
 
 const scalePts = (pts: Point[], sx: number, sy: number) => pts.map((p) => ({ x: p.x * sx, y: p.y * sy }));
@@ -122,7 +131,7 @@ E.reSloppy = function (this: CanvasEngine, el: FabricObject, level: number) {
       if (folded.origin) el.qpOrigin = folded.origin;
       return;
     }
-    const anchor = frameAnchor(el);
+    const centre = el.getCenterPoint();
     const common = this.cloneCommon(el);
     const s = folded.sloppy;
     const o = folded.origin;
@@ -138,7 +147,7 @@ E.reSloppy = function (this: CanvasEngine, el: FabricObject, level: number) {
       clean = this.roundedPolyShape(pts, 0, common);
     }
     keepPose(el, clean);
-    placeByAnchor(clean, anchor);
+    placeByCentre(clean, centre);
     clean.qpKind = el.qpKind;
     this.replaceObject(el, clean);
     return;
@@ -163,13 +172,13 @@ E.reSloppy = function (this: CanvasEngine, el: FabricObject, level: number) {
     origin = { type: 'poly', pts: copyPts(pts), rounded: true };
   }
   if (!sloppy || !origin) return;
-  const anchor = frameAnchor(el);
+  const centre = el.getCenterPoint();
   sloppy.seed = this.nextSeed();
   const shape = new Path(sloppyData(sloppy, level), this.cloneCommon(el));
   shape.qpSloppy = sloppy;
   shape.qpOrigin = origin;
   shape.qpKind = el.qpKind;
   keepPose(el, shape);
-  placeByAnchor(shape, anchor);
+  placeByCentre(shape, centre);
   this.replaceObject(el, shape);
 };

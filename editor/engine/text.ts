@@ -53,6 +53,21 @@ E.watchFontLoad = function (this: CanvasEngine) {
   });
 };
 
+/**
+ * The layer keeps a typed text's aligned side (its left) in place and lets it grow to
+ * the right; a new text stays centred on the press instead and grows to both sides.
+ */
+function keepCentreWhileTyped(text: IText) {
+  const layerUpdate = text.updateFromTextArea;
+  text.updateFromTextArea = function (this: IText) {
+    const centre = this.getCenterPoint();
+    layerUpdate.call(this);
+    this.setPositionByOrigin(centre, 'center', 'center');
+    this.setCoords();
+    this.updateTextareaPosition();
+  };
+}
+
 E.placeText = function (this: CanvasEngine, p: Point) {
   const s = this.style;
   const text = new IText('', {
@@ -66,6 +81,7 @@ E.placeText = function (this: CanvasEngine, p: Point) {
     opacity: s.opacity,
   });
   this.tag(text, 'text');
+  keepCentreWhileTyped(text);
   // Nothing is committed until the text has content: an abandoned empty text leaves no undo step.
   text.on('editing:exited', () => {
     if (text.text === '') {

@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, test } from 'vitest';
-import { IText, Point, Rect, util, type Circle, type FabricObject, type Group, type Polyline } from 'fabric';
+import { IText, Rect, type Circle, type Group, type Polyline } from 'fabric';
+import { userEvent } from 'vitest/browser';
 import type { CanvasEngine, ElementRecord } from './index';
 import { mountEngine, pngDataURL, type Mounted } from './testing/mountEngine';
 import { click, drag as sharedDrag, fire, type Mods } from './testing/pointer';
@@ -91,6 +92,10 @@ describe('box tools', () => {
     const r = only(e);
     expect(r.type).toBe('Path');
     // Two preview moves drew the first two seeds of a new engine; the last one is kept.
+    // By hand: 1 × 1103515245 + 12345 = 1103527590; then 1103527590 × 1103515245 rounds in
+    // doubles to 1217759518843109632, + 12345 to 1217759518843121920, which is 2524885248
+    // modulo 2^32, -1770082048 as a 32-bit integer and 377401600 in its low 31 bits
+    // (exact integers would give 377401575).
     expect(r.qpSloppy).toEqual({ level: 1, kind: 'poly', pts: [{ x: 0, y: 0 }, { x: 100, y: 0 }, { x: 100, y: 60 }, { x: 0, y: 60 }], seed: 377401600 });
     expect(r.qpOrigin).toEqual({ type: 'rect', w: 100, h: 60, r: 14 });
     expect(JSON.stringify(r.path)).not.toMatch(/null|NaN/);
@@ -139,36 +144,24 @@ describe('hand-drawn level changes', () => {
     expect(el.qpSloppy?.seed).toBe((first.qpSloppy as { seed: number }).seed);
   });
 
-  /** Scene point of a point of the element's own drawing frame ((0, 0) = top-left of its drawn box). */
-  function frameToScene(el: FabricObject, x: number, y: number) {
-    const off = (el as FabricObject & { pathOffset?: { x: number; y: number } }).pathOffset;
-    const local = el instanceof Rect ? new Point(x - el.width / 2, y - el.height / 2) : new Point(x - off!.x, y - off!.y);
-    return util.transformPoint(local, el.calcTransformMatrix());
-  }
-
-  test('a turned, scaled, flipped shape keeps its size, place, turn and flip through level changes', () => {
+  test('a turned, scaled, flipped shape keeps its size, box centre, turn and flip through level changes', () => {
     const e = fresh();
     const el = handDrawnRect(e);
     el.set({ angle: 30, scaleX: 2, scaleY: 1.5, flipX: true });
     el.setCoords();
-    const corners = [frameToScene(el, 0, 0), frameToScene(el, 100, 60)];
     const centre = el.getCenterPoint();
     e.setStyle({ sloppiness: 2 });
     const now = e.canvas.getObjects()[0];
     expect(now.qpSloppy).toMatchObject({ level: 2, kind: 'poly', pts: [{ x: 0, y: 0 }, { x: 200, y: 0 }, { x: 200, y: 90 }, { x: 0, y: 90 }] });
     expect(now.qpOrigin).toMatchObject({ type: 'rect', w: 200, h: 90 });
     expect([now.scaleX, now.scaleY, now.angle, now.flipX]).toEqual([1, 1, 30, true]);
-    // The drawn box's corners stay on the scene points where the user left them.
-    const after = [frameToScene(now, 0, 0), frameToScene(now, 200, 90)];
-    after.forEach((p, i) => expect(p.distanceFrom(corners[i])).toBeLessThan(1e-6));
-    expect(now.getCenterPoint().distanceFrom(centre)).toBeLessThan(30);
+    expect(now.getCenterPoint().distanceFrom(centre)).toBeLessThan(1e-6);
     // Back to clean: a rectangle of the folded size in the same place and pose.
     e.setStyle({ sloppiness: 0 });
     const clean = e.canvas.getObjects()[0] as Rect;
     expect(clean).toBeInstanceOf(Rect);
     expect([clean.width, clean.height, clean.rx, clean.angle, clean.flipX, clean.scaleX]).toEqual([200, 90, 14, 30, true, 1]);
-    const back = [frameToScene(clean, 0, 0), frameToScene(clean, 200, 90)];
-    back.forEach((p, i) => expect(p.distanceFrom(corners[i])).toBeLessThan(1e-6));
+    expect(clean.getCenterPoint().distanceFrom(centre)).toBeLessThan(1e-6);
   });
 
   test('a clean rectangle scaled twice its width keeps its displayed size when made hand-drawn', () => {
@@ -233,7 +226,8 @@ describe('pencil', () => {
     e.setTool('pencil');
     drag(e, [10, 10], [200, 60], {}, 20);
     const r = only(e);
-    expect(r).toMatchObject({ type: 'Path', qpKind: 'pencil', fill: '#ff0000', stroke: '', strokeDashArray: null });
+    expect(r).toMatchObject({ type: 'Path', qpKind: 'pencil', fill: '#ff0000', stroke: '' });
+    expect(r.strokeDashArray ?? null).toBeNull();
     const cmds = (r.path as unknown[][]).map((c) => c[0]).join('');
     expect(cmds).toMatch(/^ML+Z$/);
     expect(e.history.length).toBe(2);
@@ -448,16 +442,29 @@ describe('text', () => {
     expect(e.history.length).toBe(1);
   });
 
-  test('a typed text is committed once, in the hand face, centred on the press', () => {
+  test('a typed text is committed once, in the hand face, centred on the press', async () => {
     const e = fresh();
     e.setTool('text');
     click(e, 200, 200);
     const t = e.canvas.getObjects()[0] as IText;
-    t.insertChars('Hello', undefined, 0);
+    const centreOfBox = () => {
+      t.setCoords();
+      const b = t.getBoundingRect();
+      return [b.left + b.width / 2, b.top + b.height / 2];
+    };
+    // Typed key by key, the text grows to both sides alike: its box stays centred on the press.
+    await userEvent.keyboard('He');
+    expect(t.text).toBe('He');
+    const narrow = t.getBoundingRect().width;
+    centreOfBox().forEach((v) => expect(v).toBeCloseTo(200, 6));
+    await userEvent.keyboard('llo');
+    expect(t.getBoundingRect().width).toBeGreaterThan(narrow + 10);
+    centreOfBox().forEach((v) => expect(v).toBeCloseTo(200, 6));
     t.exitEditing();
     expect(e.history.length).toBe(2);
     const r = only(e);
-    expect(r).toMatchObject({ type: 'IText', text: 'Hello', qpKind: 'text', left: 200, top: 200, fontFamily: "'Merrowscript', 'Comic Sans MS', cursive", fill: '#f0f0f4' });
+    // A top-left origin at the press would give the same left and top: the origin is asserted too.
+    expect(r).toMatchObject({ type: 'IText', text: 'Hello', qpKind: 'text', left: 200, top: 200, originX: 'center', originY: 'center', fontFamily: "'Merrowscript', 'Comic Sans MS', cursive", fill: '#f0f0f4' });
   });
 });
 

@@ -1,5 +1,6 @@
 // Shared records of the drawing engine. Plain data only: no canvas imports but types.
 import type { FabricObject } from 'fabric';
+import type { Point } from './geom/point';
 
 export type ToolId =
   | 'select' | 'pencil' | 'line' | 'spline' | 'arrow' | 'rect' | 'circle' | 'triangle'
@@ -45,16 +46,10 @@ export interface Style {
   arrowEndCap: ArrowCap;
 }
 
-export interface Point { x: number; y: number; }
+export type { BBox, Point, PointPair } from './geom/point';
 
-/** Axis-aligned box in scene units: the bounding box of an element. */
-export interface BBox { left: number; top: number; width: number; height: number; }
-
-/** One placed point of the line and spline tools; `hard` marks a corner the spline does not curve through. */
-export interface LinePoint { x: number; y: number; hard: boolean; }
-
-/** The box of a drag: top-left corner and size, w and h >= 0. */
-export interface DragBox { x: number; y: number; w: number; h: number; }
+export type { LinePoint } from './geom/spline';
+export type { DragBox } from './geom/dragBox';
 
 export interface FrameOrder { index: number; total: number; }
 

@@ -63,7 +63,12 @@ describe('background and grid painting', () => {
     expect(plain).toBe(!drawn);
   });
 
-  test.each([[0.4, 0.5, 0.3], [1, -7, 13], [2.37, 3.3, -1.9]])('dots at zoom %d, pan (%d, %d) paint what one fill per dot paints', (z, px, py) => {
+  // The first dot on screen, worked out by hand: the screen image of the first multiple of 10 at or right of 0.
+  test.each([
+    [0.4, 0.5, 0.3, 4, { x: 0.5, y: 0.3 }],
+    [1, -7, 13, 10, { x: 3, y: 3 }],
+    [2.37, 3.3, -1.9, 23.7, { x: 3.3, y: 21.8 }],
+  ])('dots at zoom %d, pan (%d, %d) paint what one fill per dot paints', (z, px, py, step, first) => {
     m = mountEngine(120, 90);
     const e = m.engine;
     e.canvas.setViewportTransform([z, 0, 0, z, px, py]);
@@ -77,9 +82,8 @@ describe('background and grid painting', () => {
     ctx.fillStyle = '#0a0a0c';
     ctx.fillRect(0, 0, 120, 90);
     ctx.fillStyle = 'rgba(255,255,255,0.10)';
-    const s = 10 * z;
-    for (let x = ((px % s) + s) % s; x < 120; x += s) {
-      for (let y = ((py % s) + s) % s; y < 90; y += s) {
+    for (let x = first.x; x < 120; x += step) {
+      for (let y = first.y; y < 90; y += step) {
         ctx.beginPath();
         ctx.arc(x, y, 1.4, 0, Math.PI * 2);
         ctx.fill();

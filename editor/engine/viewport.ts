@@ -106,6 +106,7 @@ function touchDistance(a: Touch, b: Touch) {
 
 P.bindTouch = function (this: CanvasEngine) {
   const host = this.host;
+  const signal = this.listenerAbort.signal;
   host.addEventListener(
     'touchstart',
     (e: TouchEvent) => {
@@ -116,7 +117,7 @@ P.bindTouch = function (this: CanvasEngine) {
       const [a, b] = [e.touches[0], e.touches[1]];
       this.pinch = { dist: touchDistance(a, b), cx: (a.pageX + b.pageX) / 2, cy: (a.pageY + b.pageY) / 2 };
     },
-    { passive: false },
+    { passive: false, signal },
   );
   host.addEventListener(
     'touchmove',
@@ -140,7 +141,7 @@ P.bindTouch = function (this: CanvasEngine) {
       this.drawGrid();
       this.onGeom?.();
     },
-    { passive: false },
+    { passive: false, signal },
   );
   const end = (e: TouchEvent) => {
     if (!this.pinch || e.touches.length >= 2) return;
@@ -148,6 +149,6 @@ P.bindTouch = function (this: CanvasEngine) {
     this.canvas.selection = this.tool === 'select' && !this.viewOnly;
     this.emit();
   };
-  host.addEventListener('touchend', end);
-  host.addEventListener('touchcancel', end);
+  host.addEventListener('touchend', end, { signal });
+  host.addEventListener('touchcancel', end, { signal });
 };

@@ -136,7 +136,7 @@ test('backdrop and close button close; panel clicks and Escape do not', async ()
   await click(document.querySelector<HTMLElement>('.export-dialog')!);
   window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }));
   expect(p.onClose).not.toHaveBeenCalled();
-  await click(document.querySelector<HTMLElement>('.export-backdrop')!);
+  await click(document.querySelector<HTMLElement>('.modal-backdrop')!);
   await click(document.querySelector<HTMLElement>('[aria-label="Close"]')!);
   expect(p.onClose).toHaveBeenCalledTimes(2);
 });

@@ -1,5 +1,5 @@
 import { useRef, useState, type CSSProperties, type ReactNode } from 'react';
-import { lineIcons } from '../ui/icons';
+import { Modal } from '../ui/Modal';
 import {
   defaultExportOptions,
   formatRows,
@@ -79,6 +79,8 @@ function Section({ label, children }: { label: string; children: ReactNode }) {
   );
 }
 
+const NO_CLOSE_KEYS: readonly string[] = [];
+
 const column: CSSProperties = { display: 'flex', flexDirection: 'column', gap: 'var(--space-2)' };
 const row: CSSProperties = { display: 'flex', gap: 'var(--space-2)' };
 
@@ -116,125 +118,88 @@ export function ExportDialog({ hasSelection, frameCount, onExport, onExportFrame
   };
 
   return (
-    <div
-      className="export-backdrop"
-      onClick={onClose}
-      style={{
-        position: 'fixed',
-        inset: 0,
-        background: 'rgba(0,0,0,.6)',
-        zIndex: 9000,
-        display: 'flex',
-        alignItems: 'center',
-        justifyContent: 'center',
-      }}
-    >
-      <div
-        className="fade-in export-dialog"
-        role="dialog"
-        aria-label="Export"
-        aria-busy={busy}
-        onClick={(e) => e.stopPropagation()}
-        style={{
-          width: 340,
-          background: 'var(--bg-surface)',
-          border: '1px solid var(--border-strong)',
-          borderRadius: 'var(--radius-lg)',
-        }}
-      >
-        <div style={{ padding: 'var(--space-4) var(--space-5)', borderBottom: '1px solid var(--border)', display: 'flex', alignItems: 'center' }}>
-          <div style={{ fontWeight: 700, fontSize: 'var(--text-md)', flex: 1 }}>Export</div>
-          <button
-            type="button"
-            className="tool-btn"
-            aria-label="Close"
-            onClick={onClose}
-            style={{ width: 22, height: 22, display: 'flex', alignItems: 'center', justifyContent: 'center' }}
-          >
-            {lineIcons.close}
-          </button>
-        </div>
-        <div style={{ padding: 'var(--space-5)', display: 'flex', flexDirection: 'column', gap: 'var(--space-5)' }}>
-          <Section label="Export as">
-            <div style={column} role="radiogroup" aria-label="Export as">
-              {formatRows.map((r) => (
-                <OptionRow key={r.format} label={r.label} sub={r.sub} selected={format === r.format} onClick={() => set({ format: r.format })} />
-              ))}
-            </div>
-          </Section>
-          {showsResolution(format) ? (
-            <Section label="Resolution">
-              <div style={row}>
-                {resolutionButtons.map((b) => {
-                  const chosen = b.value === resolution;
-                  return (
-                    <button
-                      key={b.value}
-                      type="button"
-                      className="btn"
-                      aria-pressed={chosen}
-                      onClick={() => set({ resolution: b.value })}
-                      style={{
-                        flex: 1,
-                        display: 'flex',
-                        flexDirection: 'column',
-                        alignItems: 'center',
-                        height: 'auto',
-                        padding: '7px 0',
-                        ...(chosen ? { background: 'var(--accent)', color: '#fff', borderColor: 'transparent' } : {}),
-                      }}
-                    >
-                      <span>{`${b.value}x`}</span>
-                      <span style={{ fontSize: 'var(--text-xs)', opacity: 0.75 }}>{b.caption}</span>
-                    </button>
-                  );
-                })}
-              </div>
-            </Section>
-          ) : null}
-          {showsArea(format) ? (
-            <Section label="Area">
-              <div style={column} role="radiogroup" aria-label="Area">
-                <OptionRow label="Full canvas" selected={!selectionChosen} onClick={() => set({ area: 'full' })} />
-                {hasSelection ? <OptionRow label="Selection only" selected={selectionChosen} onClick={() => set({ area: 'selection' })} /> : null}
-              </div>
-            </Section>
-          ) : null}
-          <button
-            type="button"
-            className="btn btn-primary"
-            disabled={busy}
-            onClick={() => run(() => onExport(format, area, resolution))}
-            style={{ width: '100%', height: 32, justifyContent: 'center', textAlign: 'center' }}
-          >
-            {`Export ${format.toUpperCase()}`}
-          </button>
-          {frameCount > 0 ? (
-            <div style={{ borderTop: '1px solid var(--border)', paddingTop: 'var(--space-4)' }}>
-              <div className="prop-label" style={{ marginBottom: 'var(--space-3)' }}>
-                {`Frames / slides (${frameCount})`}
-              </div>
-              <div style={row}>
-                {(['png', 'pdf', 'pptx'] as const).map((kind) => (
+    // The dialog ignores Escape; like every dialog it keeps the other keys from the drawing.
+    <Modal title="Export" width={340} onClose={onClose} closeKeys={NO_CLOSE_KEYS} className="export-dialog" busy={busy}>
+      <div style={{ display: 'flex', flexDirection: 'column', gap: 'var(--space-5)' }}>
+        <Section label="Export as">
+          <div style={column} role="radiogroup" aria-label="Export as">
+            {formatRows.map((r) => (
+              <OptionRow key={r.format} label={r.label} sub={r.sub} selected={format === r.format} onClick={() => set({ format: r.format })} />
+            ))}
+          </div>
+        </Section>
+        {showsResolution(format) ? (
+          <Section label="Resolution">
+            <div style={row}>
+              {resolutionButtons.map((b) => {
+                const chosen = b.value === resolution;
+                return (
                   <button
-                    key={kind}
+                    key={b.value}
                     type="button"
                     className="btn"
-                    disabled={busy}
-                    onClick={() => run(() => onExportFrames(kind, resolution))}
-                    style={{ flex: 1, justifyContent: 'center', textAlign: 'center' }}
+                    aria-pressed={chosen}
+                    onClick={() => set({ resolution: b.value })}
+                    style={{
+                      flex: 1,
+                      display: 'flex',
+                      flexDirection: 'column',
+                      alignItems: 'center',
+                      height: 'auto',
+                      padding: '7px 0',
+                      ...(chosen ? { background: 'var(--accent)', color: '#fff', borderColor: 'transparent' } : {}),
+                    }}
                   >
-                    {kind === 'png' && format === 'png' ? `PNG (${resolution}x)` : kind.toUpperCase()}
+                    <span>{`${b.value}x`}</span>
+                    <span style={{ fontSize: 'var(--text-xs)', opacity: 0.75 }}>{b.caption}</span>
                   </button>
-                ))}
-              </div>
-              <div style={{ fontSize: 'var(--text-xs)', color: 'var(--text-tertiary)', marginTop: 'var(--space-2)' }}>
-                One slide per frame, in frame order.
-              </div>
+                );
+              })}
             </div>
-          ) : null}
-        </div>
+          </Section>
+        ) : null}
+        {showsArea(format) ? (
+          <Section label="Area">
+            <div style={column} role="radiogroup" aria-label="Area">
+              <OptionRow label="Full canvas" selected={!selectionChosen} onClick={() => set({ area: 'full' })} />
+              {hasSelection ? <OptionRow label="Selection only" selected={selectionChosen} onClick={() => set({ area: 'selection' })} /> : null}
+            </div>
+          </Section>
+        ) : null}
+        <button
+          type="button"
+          className="btn btn-primary"
+          disabled={busy}
+          onClick={() => run(() => onExport(format, area, resolution))}
+          style={{ width: '100%', height: 32, justifyContent: 'center', textAlign: 'center' }}
+        >
+          {`Export ${format.toUpperCase()}`}
+        </button>
+        {frameCount > 0 ? (
+          <div style={{ borderTop: '1px solid var(--border)', paddingTop: 'var(--space-4)' }}>
+            <div className="prop-label" style={{ marginBottom: 'var(--space-3)' }}>
+              {`Frames / slides (${frameCount})`}
+            </div>
+            <div style={row}>
+              {(['png', 'pdf', 'pptx'] as const).map((kind) => (
+                <button
+                  key={kind}
+                  type="button"
+                  className="btn"
+                  disabled={busy}
+                  onClick={() => run(() => onExportFrames(kind, resolution))}
+                  style={{ flex: 1, justifyContent: 'center', textAlign: 'center' }}
+                >
+                  {kind === 'png' && format === 'png' ? `PNG (${resolution}x)` : kind.toUpperCase()}
+                </button>
+              ))}
+            </div>
+            <div style={{ fontSize: 'var(--text-xs)', color: 'var(--text-tertiary)', marginTop: 'var(--space-2)' }}>
+              One slide per frame, in frame order.
+            </div>
+          </div>
+        ) : null}
       </div>
-    </div>
+    </Modal>
   );
 }

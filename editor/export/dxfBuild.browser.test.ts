@@ -1,5 +1,6 @@
 import { Circle, Ellipse, FabricImage, Group, IText, Line, Path, Polygon, Rect, type Canvas, type FabricObject } from 'fabric';
 import { afterEach, beforeEach, expect, test } from 'vitest';
+import { buildArrow } from '../engine/arrows';
 import { buildDXF } from './dxfBuild';
 import { dxfEntities, dxfLayers, header, vertices } from './testing/dxf';
 import { makeCanvas } from './testing/fixtures';
@@ -138,4 +139,35 @@ test('hidden elements and guides are neither written nor counted; a failing rule
   expect(dxfEntities(r.text).map((e) => e.type)).toEqual(['CIRCLE']);
   // The failing element's layer is declared all the same.
   expect(own()).toEqual(['Rectangles', 'Pencil']);
+});
+
+test('each closed arrowhead is its own closed polyline on "Arrows", around the shaft\'s ends', () => {
+  // A level arrow from (0, 0) to (200, 0): its caps point along the x axis.
+  const arrow = buildArrow({ x1: 0, y1: 0, x2: 200, y2: 0, stroke: '#fff', strokeWidth: 3, startCap: 'closed', endCap: 'closed' });
+  add(arrow, 'arrow');
+  const r = buildDXF(canvas);
+  expect([r.exported, r.skipped]).toEqual([1, 0]);
+  const es = dxfEntities(r.text);
+  expect(es.map((e) => `${e.type}@${e.get(8)}:${e.get(70)}`)).toEqual(['LWPOLYLINE@Arrows:0', 'LWPOLYLINE@Arrows:1', 'LWPOLYLINE@Arrows:1']);
+  const mean = (vs: number[][]) => vs.reduce((t, v) => t + v[0], 0) / vs.length;
+  const [start, end] = es.slice(1).map(vertices).sort((p, q) => mean(p) - mean(q));
+  for (const [cap, outwards] of [[start, -1], [end, 1]] as const) {
+    expect(cap).toHaveLength(3);
+    // The apex lies on the shaft's axis, beyond the shaft's end; the base is square to the shaft.
+    const apex = [...cap].sort((p, q) => outwards * (q[0] - p[0]))[0];
+    expect(apex[1]).toBeCloseTo(0, 6);
+    expect(outwards * (apex[0] - (outwards > 0 ? 200 : 0))).toBeGreaterThan(0);
+    const base = cap.filter((v) => v !== apex);
+    expect(base[0][0]).toBeCloseTo(base[1][0], 6);
+    expect(base[0][1]).toBeCloseTo(-base[1][1], 6);
+    expect(Math.abs(base[0][1])).toBeGreaterThan(1);
+  }
+});
+
+test('layers use the solid line type, named "Continuous" in its own record too', () => {
+  add(new Rect({ ...tl, width: 10, height: 10 }), 'rect');
+  const text = buildDXF(canvas).text;
+  expect(dxfLayers(text).map((l) => [l.name, l.lineType])).toEqual([['0', 'Continuous'], ['Rectangles', 'Continuous']]);
+  expect(text).not.toMatch(/\nCONTINUOUS\r?\n/);
+  expect(text).toMatch(/\nLTYPE\n[\s\S]*?\n2\nContinuous\n/);
 });

@@ -1,8 +1,9 @@
 // The optional DXF module: loaded on the first DXF export.
 import Drawing from 'dxf-writer';
-import { Circle, Ellipse, FabricImage, FabricText, Group, Line, Path, Point, Polyline, Rect, util, type FabricObject, type StaticCanvas } from 'fabric';
+import { Circle, Ellipse, FabricImage, FabricText, Group, Line, Path, Point as FabricPoint, Polyline, Rect, Triangle, util, type FabricObject, type StaticCanvas } from 'fabric';
 import { isOverlayObject } from './canvasRegions';
-import { boxCorners, closedKinds, ellipseEntity, layerFor, negateY, pathEndPoints, textLines, textPlacement, type DxfLayer, type Pt } from './dxfMath';
+import { boxCorners, closedKinds, ellipseEntity, layerFor, negateY, pathEndPoints, textLines, textPlacement, type DxfLayer } from './dxfMath';
+import type { Point } from '../engine/geom/point';
 
 export interface DxfResult {
   text: string;
@@ -23,18 +24,18 @@ function sceneBox(obj: FabricObject) {
   return { left, top, width, height };
 }
 
-function toScene(obj: FabricObject, pts: Pt[], offset: Pt): Pt[] {
+function toScene(obj: FabricObject, pts: Point[], offset: Point): Point[] {
   const m = obj.calcTransformMatrix();
   return pts.map((p) => {
-    const q = util.transformPoint(new Point(p.x - offset.x, p.y - offset.y), m);
+    const q = util.transformPoint(new FabricPoint(p.x - offset.x, p.y - offset.y), m);
     return { x: q.x, y: q.y };
   });
 }
 
 /** Scene points of a polygon, polyline or path; null for any other element. */
-export function elementScenePoints(obj: FabricObject): Pt[] | null {
-  let pts: Pt[] = [];
-  let offset: Pt = { x: 0, y: 0 };
+export function elementScenePoints(obj: FabricObject): Point[] | null {
+  let pts: Point[] = [];
+  let offset: Point = { x: 0, y: 0 };
   if (obj instanceof Polyline) {
     pts = obj.points ?? [];
     offset = obj.pathOffset;
@@ -47,7 +48,7 @@ export function elementScenePoints(obj: FabricObject): Pt[] | null {
   return pts.length ? toScene(obj, pts, offset) : null;
 }
 
-export function addPolyline(dxf: Drawing, points: Pt[], closed: boolean, layer: DxfLayer): boolean {
+export function addPolyline(dxf: Drawing, points: Point[], closed: boolean, layer: DxfLayer): boolean {
   if (points.length < 2) return false;
   dxf.setActiveLayer(layer.name);
   dxf.drawPolyline(points.map((p) => { const q = negateY(p); return [q.x, q.y] as [number, number]; }), closed);
@@ -85,6 +86,12 @@ function writeElement(dxf: Drawing, obj: FabricObject, layer: DxfLayer, kind: st
     return addPolyline(dxf, ends, false, layer);
   }
   if (obj instanceof Rect) return addPolyline(dxf, boxCorners(sceneBox(obj)), true, layer);
+  if (obj instanceof Triangle) {
+    // A closed arrow cap: its own closed outline, apex up in its frame as drawn.
+    const w = obj.width / 2;
+    const h = obj.height / 2;
+    return addPolyline(dxf, toScene(obj, [{ x: -w, y: h }, { x: 0, y: -h }, { x: w, y: h }], { x: 0, y: 0 }), true, layer);
+  }
   if (obj instanceof Group) {
     // Arrows and groups: their members, on the group's own layer.
     let wrote = false;
@@ -99,9 +106,24 @@ function writeElement(dxf: Drawing, obj: FabricObject, layer: DxfLayer, kind: st
   return false;
 }
 
+/**
+ * CAD programs name the solid line type "Continuous"; the writer names its own
+ * "CONTINUOUS". Its record is renamed, and a name asked for in any case finds it.
+ */
+function nameSolidLineType(dxf: Drawing): (asked: string) => string {
+  const solid = dxf.lineTypes.CONTINUOUS as unknown as { name: string } | undefined;
+  if (!solid) return (asked) => asked;
+  solid.name = 'Continuous';
+  for (const l of Object.values(dxf.layers) as unknown as { lineTypeName: string | null }[]) {
+    if (l.lineTypeName === 'CONTINUOUS') l.lineTypeName = solid.name;
+  }
+  return (asked) => (asked.toUpperCase() === 'CONTINUOUS' ? solid.name : asked);
+}
+
 /** Every top-level element as a CAD entity on the layer of its kind, y pointing up. */
 export function buildDXF(canvas: StaticCanvas): DxfResult {
   const dxf = new Drawing();
+  const lineType = nameSolidLineType(dxf);
   dxf.setUnits('Unitless');
   const declared = new Set<string>();
   let exported = 0;
@@ -115,7 +137,7 @@ export function buildDXF(canvas: StaticCanvas): DxfResult {
     }
     const layer = layerFor(kind);
     if (!declared.has(layer.name)) {
-      dxf.addLayer(layer.name, layer.color, 'CONTINUOUS');
+      dxf.addLayer(layer.name, layer.color, lineType('CONTINUOUS'));
       declared.add(layer.name);
     }
     try {

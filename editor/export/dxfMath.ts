@@ -1,4 +1,5 @@
 // What each element becomes in the DXF file: layers and entity geometry.
+import type { Point } from '../engine/geom/point';
 import type { ExportRegion } from './region';
 
 export interface DxfLayer {
@@ -28,13 +29,8 @@ export function layerFor(kind: unknown): DxfLayer {
   return typeof kind === 'string' && Object.hasOwn(dxfLayers, kind) ? dxfLayers[kind] : fallbackLayer;
 }
 
-export interface Pt {
-  x: number;
-  y: number;
-}
-
 /** DXF's y grows upwards, the scene's downwards. */
-export function negateY(p: Pt): Pt {
+export function negateY(p: Point): Point {
   return { x: p.x, y: p.y === 0 ? 0 : -p.y };
 }
 
@@ -60,7 +56,7 @@ export function ellipseEntity(box: ExportRegion): RoundEntity {
 }
 
 /** The four corners of a box in scene coordinates, top-left first, clockwise on screen. */
-export function boxCorners(box: ExportRegion): Pt[] {
+export function boxCorners(box: ExportRegion): Point[] {
   const r = box.left + box.width;
   const b = box.top + box.height;
   return [
@@ -94,8 +90,8 @@ export function textLines(text: string, first: TextPlacement, lineStep: number):
 }
 
 /** End points of the commands of a path, leaving out closes and commands without a point. */
-export function pathEndPoints(commands: ReadonlyArray<ReadonlyArray<string | number>>): Pt[] {
-  const out: Pt[] = [];
+export function pathEndPoints(commands: ReadonlyArray<ReadonlyArray<string | number>>): Point[] {
+  const out: Point[] = [];
   for (const cmd of commands) {
     const op = String(cmd[0]);
     if (op === 'Z' || op === 'z' || cmd.length < 3) continue;

@@ -1,7 +1,7 @@
 import { FabricImage, Rect } from 'fabric';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { mountEngine, type Mounted } from '../engine/testing/mountEngine';
-import { copyDrawingImage, countFrames, printEngineDrawing, runExport, runFrameExport } from './exportCommands';
+import { ExportRefused, copyDrawingImage, countFrames, printEngineDrawing, reportRefusal, runExport, runFrameExport } from './exportCommands';
 import { captureDownloads, countColor, dataUrlBytes, decodePixels, pixelAt, pngSize } from './testing/fixtures';
 
 let m: Mounted;
@@ -28,6 +28,42 @@ function drawing() {
   engine.canvas.add(frame, box);
   return { box, frame };
 }
+
+describe('a picture too large for the browser', () => {
+  // Chromium's canvas takes at most 65535 pixels a side: a strip this long fails at some resolutions only.
+  const strip = (width: number) => {
+    const r = new Rect({ ...tl, left: 0, top: 0, width, height: 10, fill: '#00ff00', strokeWidth: 0 });
+    r.set({ qpId: `strip${width}`.slice(0, 8), qpKind: 'rect' });
+    m.engine.canvas.add(r);
+  };
+
+  test.each([
+    [20000, 4, 'Too large to export at 4x — try a lower resolution (2x)'],
+    [40000, 4, 'Too large to export at 4x — try a lower resolution (1x)'],
+    [40000, 2, 'Too large to export at 2x — try a lower resolution (1x)'],
+    [70000, 2, 'Too large to export at 2x'],
+  ] as const)('a %i-unit strip at %ix is refused with %j and nothing is saved', async (width, resolution, toast) => {
+    strip(width);
+    const shown: string[] = [];
+    const job = reportRefusal(runExport(m.engine, 'png', 'full', resolution, 'Big'), (t) => shown.push(t));
+    await expect(job).rejects.toBeInstanceOf(ExportRefused);
+    expect(shown).toEqual([toast]);
+    expect(downloads.list).toHaveLength(0);
+  });
+
+  test('the lower resolution it names does export', async () => {
+    strip(20000);
+    expect(await runExport(m.engine, 'png', 'full', 2, 'Big')).toBe('Exported Big.png');
+    expect(downloads.list).toHaveLength(1);
+  });
+
+  test('frame pictures are refused the same way, by their largest frame', async () => {
+    const frame = new Rect({ ...tl, left: 0, top: 0, width: 20000, height: 50, fill: 'transparent', strokeWidth: 1 });
+    frame.set({ qpId: 'bigframe', qpKind: 'frame', qpFrameName: 'Wide', qpFrameIndex: 1 });
+    m.engine.canvas.add(frame);
+    await expect(runFrameExport(m.engine, 'png', 4, 'Big')).rejects.toThrow('Too large to export at 4x — try a lower resolution (2x)');
+  });
+});
 
 describe('runExport on the live engine', () => {
   test('PNG at 2x: region × 2 at zoom 0.5 with a pan; no label, guide or handle pixels', async () => {

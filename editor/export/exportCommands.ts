@@ -1,9 +1,48 @@
 // What the App's export handlers and key commands run, given the engine.
 import type { Canvas, FabricObject } from 'fabric';
 import { exportDXF } from './dxfExport';
-import { dxfToast, exportedToast, exportName, framesToast, type ExportAreaChoice, type ExportFormat, type ExportResolution, type FrameExportKind } from './exportOptions';
+import { areaRegion } from './canvasRegions';
+import {
+  dxfToast, exportedToast, exportName, framesToast, resolutionButtons, tooLargeToast,
+  type ExportAreaChoice, type ExportFormat, type ExportResolution, type FrameExportKind,
+} from './exportOptions';
 import { exportFramesPDF, exportFramesPNG, exportFramesPPTX, listFrames } from './frames';
 import { copyImageToClipboard, exportPDF, exportPNG, exportSVG, printDrawing } from './imageExport';
+import { pixelSize, type ExportRegion } from './region';
+import { RenderTooLargeError, canvasFits } from './render';
+
+/** An export the browser cannot make; its message is the toast, and the dialog stays open for another choice. */
+export class ExportRefused extends Error {
+  override name = 'ExportRefused';
+}
+
+/** The highest resolution below `resolution` at which every region fits the browser's canvas, or null. */
+export function lowerFittingResolution(regions: readonly ExportRegion[], resolution: ExportResolution): ExportResolution | null {
+  const lower = resolutionButtons.map((b) => b.value).filter((r) => r < resolution).sort((a, b) => b - a);
+  return lower.find((r) => regions.every((g) => {
+    const { width, height } = pixelSize(g, r);
+    return canvasFits(width, height);
+  })) ?? null;
+}
+
+async function refuseTooLarge<T>(resolution: ExportResolution, regions: () => readonly ExportRegion[], job: () => T | Promise<T>): Promise<T> {
+  try {
+    return await job();
+  } catch (e) {
+    if (e instanceof RenderTooLargeError) throw new ExportRefused(tooLargeToast(resolution, lowerFittingResolution(regions(), resolution)));
+    throw e;
+  }
+}
+
+/** Shows the toast of a refused export and passes the failure on, so the dialog stays open. */
+export async function reportRefusal<T>(job: Promise<T>, showToast: (msg: string) => void): Promise<T> {
+  try {
+    return await job;
+  } catch (e) {
+    if (e instanceof ExportRefused) showToast(e.message);
+    throw e;
+  }
+}
 
 /** The part of the engine the exports read. */
 export interface ExportEngine {
@@ -23,7 +62,7 @@ export async function runExport(engine: ExportEngine | null, format: ExportForma
   const { canvas } = engine;
   switch (format) {
     case 'png':
-      exportPNG(canvas, area, resolution, name, color);
+      await refuseTooLarge(resolution, () => [areaRegion(canvas, area)], () => exportPNG(canvas, area, resolution, name, color));
       break;
     case 'svg':
       exportSVG(canvas, name, color);
@@ -46,7 +85,9 @@ export async function runFrameExport(engine: ExportEngine | null, kind: FrameExp
   if (frames.length === 0) return null;
   const color = engine.bgHex();
   const name = exportName(sceneName);
-  if (kind === 'png') await exportFramesPNG(engine.canvas, frames, name, resolution, color);
+  if (kind === 'png') {
+    await refuseTooLarge(resolution, () => frames.map((f) => f.bounds), () => exportFramesPNG(engine.canvas, frames, name, resolution, color));
+  }
   else if (kind === 'pdf') await exportFramesPDF(engine.canvas, frames, name, color);
   else await exportFramesPPTX(engine.canvas, frames, name, color);
   return framesToast(frames.length, kind);

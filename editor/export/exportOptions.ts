@@ -42,4 +42,8 @@ export function dxfToast(exported: number, skipped: number): string {
 
 const frameNouns: Record<FrameExportKind, string> = { png: 'PNG frames', pdf: 'PDF slides', pptx: 'PPTX slides' };
 
+/** A picture beyond the browser's canvas limit; names the highest lower resolution that fits, where one does. */
+export const tooLargeToast = (resolution: ExportResolution, fitting: ExportResolution | null): string =>
+  `Too large to export at ${resolution}x` + (fitting ? ` — try a lower resolution (${fitting}x)` : '');
+
 export const framesToast = (count: number, kind: FrameExportKind): string => `Exported ${count} ${frameNouns[kind]}`;

@@ -296,10 +296,13 @@ describe('printDrawing', () => {
     const { a } = addBoxes(canvas);
     canvas.setActiveObject(a);
     const { win, written } = fakeWindow();
-    vi.spyOn(window, 'open').mockReturnValueOnce(win).mockReturnValueOnce(null);
+    const open = vi.spyOn(window, 'open').mockReturnValue(null).mockReturnValueOnce(win);
     printDrawing(canvas, 'selection', '');
     const src = /src="([^"]+)"/.exec(written[0])![1];
     expect(pngSize(dataUrlBytes(src))).toEqual({ width: (202 + 24) * 2, height: (102 + 24) * 2 });
-    expect(() => printDrawing(canvas, 'selection', '')).not.toThrow();
+    // Blocked: one request for a window and nothing else, no retry, nothing written.
+    expect(printDrawing(canvas, 'selection', '')).toBeUndefined();
+    expect(open.mock.calls).toEqual([['', '_blank'], ['', '_blank']]);
+    expect(written).toHaveLength(1);
   });
 });

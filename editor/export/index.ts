@@ -1,6 +1,8 @@
 // The export subsystem's public face.
 export { ExportDialog, OptionRow, type ExportDialogProps } from './ExportDialog';
-export { copyDrawingImage, countFrames, printEngineDrawing, runExport, runFrameExport, type ExportEngine } from './exportCommands';
+export {
+  ExportRefused, copyDrawingImage, countFrames, printEngineDrawing, reportRefusal, runExport, runFrameExport, type ExportEngine,
+} from './exportCommands';
 export { areaRegion, contentBounds, selectionBounds, type ExportArea } from './canvasRegions';
 export { copyImageToClipboard, exportPDF, exportPNG, exportSVG, printDrawing } from './imageExport';
 export { downloadFile } from './download';

@@ -67,6 +67,36 @@ export class RenderTooLargeError extends Error {
 }
 
 /**
+ * A canvas beyond the browser's size or area limit still hands out a context,
+ * but draws nothing and reads back nothing: paint the far corner and read it.
+ */
+function backsEveryPixel(ctx: CanvasRenderingContext2D, width: number, height: number): boolean {
+  try {
+    ctx.fillStyle = '#000';
+    ctx.fillRect(width - 1, height - 1, 1, 1);
+    const painted = ctx.getImageData(width - 1, height - 1, 1, 1).data[3] === 255;
+    ctx.clearRect(width - 1, height - 1, 1, 1);
+    return painted;
+  } catch {
+    return false;
+  }
+}
+
+/** Whether this browser can make a picture canvas of this many pixels. */
+export function canvasFits(width: number, height: number): boolean {
+  if (!(width >= 1 && height >= 1)) return false;
+  const el = document.createElement('canvas');
+  el.width = width;
+  el.height = height;
+  const ctx = el.width === width && el.height === height ? el.getContext('2d', { willReadFrequently: true }) : null;
+  const fits = !!ctx && backsEveryPixel(ctx, width, height);
+  // Hand the memory back at once rather than at the next collection.
+  el.width = 0;
+  el.height = 0;
+  return fits;
+}
+
+/**
  * Draws the region at `multiplier` pixels per scene unit on a new canvas
  * element. It draws the objects itself instead of a canvas render, so that no
  * render event fires and nothing the engine paints after a render (frame
@@ -77,9 +107,8 @@ export function renderRegionCanvas(canvas: StaticCanvas, region: ExportRegion, m
   const el = document.createElement('canvas');
   el.width = width;
   el.height = height;
-  if (width < 1 || height < 1 || el.width !== width || el.height !== height) throw new RenderTooLargeError(width, height);
-  const ctx = el.getContext('2d');
-  if (!ctx) throw new RenderTooLargeError(width, height);
+  const ctx = width >= 1 && height >= 1 && el.width === width && el.height === height ? el.getContext('2d') : null;
+  if (!ctx || !backsEveryPixel(ctx, width, height)) throw new RenderTooLargeError(width, height);
 
   const saved = {
     vpt: canvas.viewportTransform,

@@ -3,8 +3,20 @@ const CACHE = 'quarnplotch-v1';
 const STATIC = ['/', '/index.html', '/favicon.png', '/favicon-32.png', '/icon.svg', '/splash.svg'];
 const ENTRY = '/index.html';
 
+// The build names the editor's script and stylesheet by content hash, so the
+// worker reads them off the stored entry page: the page was loaded before the
+// worker existed, and without them offline it would open black.
+async function precache() {
+  const cache = await caches.open(CACHE);
+  await cache.addAll(STATIC);
+  const entry = await caches.match(ENTRY);
+  const html = entry ? await entry.text() : '';
+  const assets = [...html.matchAll(/(?:src|href)="(\/assets\/[^"?#]+)"/g)].map((m) => m[1]);
+  await cache.addAll([...new Set(assets)]);
+}
+
 self.addEventListener('install', (event) => {
-  event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(STATIC)));
+  event.waitUntil(precache());
   self.skipWaiting();
 });
 

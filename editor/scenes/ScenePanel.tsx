@@ -1,7 +1,8 @@
-import { useState } from 'react';
+import { memo, useEffect, useState } from 'react';
 import { lineIcons } from '../ui/icons';
 import { TileNameField } from './TileNameField';
 import { pngThumb } from './sceneThumb';
+import { steadyOrder } from './steadyOrder';
 import type { SceneEntry } from './sceneViewTypes';
 import { timeAgo } from './timeAgo';
 
@@ -19,10 +20,26 @@ export interface ScenePanelProps<S extends SceneEntry = SceneEntry> {
 }
 
 /** The collapsible column of scenes at the left edge of the canvas. */
-export function ScenePanel<S extends SceneEntry>(props: ScenePanelProps<S>) {
-  const { open, scenes, activeId, now } = props;
+function ScenePanelView<S extends SceneEntry>(props: ScenePanelProps<S>) {
+  const { open, activeId, now } = props;
   const [menuId, setMenuId] = useState<string | null>(null);
   const [renamingId, setRenamingId] = useState<string | null>(null);
+  // While the pointer is over the panel the rows keep their places: the first click of a
+  // double-click switches scenes, and the save that makes would otherwise re-sort the rows
+  // under the pointer before the second click. A rename in progress holds them too: moving
+  // its row would take the focus from the name field and end the rename half typed.
+  const [hovered, setHovered] = useState(false);
+  const [heldOrder, setHeldOrder] = useState<string[] | null>(null);
+  const holding = open && (hovered || renamingId !== null);
+  const scenes = heldOrder ? steadyOrder(props.scenes, heldOrder) : props.scenes;
+  const hold = () => {
+    setHovered(true);
+    setHeldOrder((cur) => cur ?? scenes.map((s) => s.id));
+  };
+  useEffect(() => {
+    if (!open) setHovered(false);
+    if (!holding) setHeldOrder(null);
+  }, [open, holding]);
 
   if (!open) {
     return (
@@ -41,7 +58,7 @@ export function ScenePanel<S extends SceneEntry>(props: ScenePanelProps<S>) {
   const endRename = (id: string) => setRenamingId((cur) => (cur === id ? null : cur));
 
   return (
-    <div className="scene-panel">
+    <div className="scene-panel" onPointerEnter={hold} onPointerDownCapture={hold} onPointerLeave={() => setHovered(false)}>
       <div className="scene-panel-head">
         <button type="button" className="tool-btn" title="Collapse" style={{ width: 26, height: 26 }} onClick={props.onToggle}>
           {lineIcons.scenes}
@@ -159,3 +176,6 @@ export function ScenePanel<S extends SceneEntry>(props: ScenePanelProps<S>) {
     </div>
   );
 }
+
+/** Renders again only when its inputs change, never for the editor's other state. */
+export const ScenePanel = memo(ScenePanelView) as typeof ScenePanelView;

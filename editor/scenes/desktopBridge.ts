@@ -2,11 +2,10 @@
 // operation answers a neutral result outside the shell and on any failure, so
 // callers never see an error.
 import type * as ShellClientModule from './shellClient';
+import { DOCUMENT_NAME, SHELL_GLOBAL } from './shellNames';
 
 type ShellClient = typeof ShellClientModule;
 
-const SHELL_GLOBAL = '__plotchShell';
-const DEFAULT_DOCUMENT_NAME = 'Quarn Plotch.quarnplotch';
 const OPEN_FILE_EVENT = 'open-plotch-file';
 
 export const DOCUMENT_FILTER = { name: 'Quarn Plotch', extensions: ['quarnplotch'] };
@@ -52,7 +51,7 @@ export async function listenOpenFile(callback: (text: string) => void): Promise<
   }
 }
 
-export async function saveDocumentFile(text: string, defaultName = DEFAULT_DOCUMENT_NAME): Promise<SaveOutcome> {
+export async function saveDocumentFile(text: string, defaultName = DOCUMENT_NAME): Promise<SaveOutcome> {
   if (!isDesktop()) return false;
   let shell: ShellClient;
   let path: string | null;

@@ -5,7 +5,7 @@ import {
   type DocumentDeps,
 } from './documents';
 import { brokenScene, FakeEngine, sceneOf } from './fakeEngine';
-import { SceneController } from './sceneController';
+import { SceneController, TEXT_SAVE_FAILED } from './sceneController';
 import { storageKeys } from './store';
 import { installMemoryStorage, type MemoryStorage } from './testStorage';
 
@@ -130,6 +130,30 @@ describe('import and save', () => {
     const ids = scenes.sceneRecords.map((r) => r.id);
     expect(ids).toHaveLength(3);
     expect(new Set(ids).size).toBe(3);
+  });
+
+  it('a document of a scene that fills storage imports as a new scene once there is room', async () => {
+    // One scene that takes most of the storage, saved and exported as a document.
+    ls.quota = 1_000_000;
+    engine.content = { ...sceneOf('big'), pad: 'x'.repeat(600_000) } as never;
+    scenes.saveCurrentScene();
+    const stored = ls.getItem(storageKeys.scenes);
+    let text = '';
+    await saveDocument(deps(), (t) => { text = t; });
+    toasts = [];
+    // No room for a second copy: the storage is told, the open scene's record is untouched.
+    await importDocument(deps(), text, 'big.quarnplotch');
+    expect(toasts).toEqual([TEXT_SAVE_FAILED]);
+    expect(ls.getItem(storageKeys.scenes)).toBe(stored);
+    expect(scenes.getView().saveState).toBe('saving');
+    // Room made by deleting the original: the next tick stores the import as a new scene.
+    await scenes.deleteScene('a');
+    scenes.autosaveTick();
+    const list = JSON.parse(ls.getItem(storageKeys.scenes)!);
+    expect(list).toHaveLength(1);
+    expect(list[0].id).not.toBe('a');
+    expect(list[0].scene.pad).toHaveLength(600_000);
+    expect(scenes.getView().saveState).toBe('saved');
   });
 
   it('a saved document holds the ten fields of the canvas record', async () => {

@@ -1,13 +1,13 @@
 // Document files (".quarnplotch"): one scene record as JSON text, saved, opened and imported.
 import { newSceneId } from './ids';
 import type { SceneController, SceneEngine } from './sceneController';
+import { DOCUMENT_NAME } from './shellNames';
 import type { SceneRecord } from './types';
 import {
   isBackgroundKey, isGridMode, isGridSize, isPlainObject, isPngDataUrl, isScaleReference,
   migrateBackground,
 } from './validate';
 
-export const DOCUMENT_NAME = 'Quarn Plotch.quarnplotch';
 export const DOCUMENT_ACCEPT = '.quarnplotch,application/json';
 export const TEXT_NOT_A_DOCUMENT = 'Could not import — not a valid Quarn Plotch file';
 export const TEXT_SAVED = 'Saved .quarnplotch';
@@ -92,7 +92,9 @@ export async function importDocument<E extends SceneEngine>(
   } catch {
     ok = false;
   }
-  deps.showToast(ok ? 'Imported plotch' : TEXT_NOT_A_DOCUMENT);
+  // An import that storage could not take has been told already (and stays open, unsaved).
+  if (!ok) deps.showToast(TEXT_NOT_A_DOCUMENT);
+  else if (!deps.scenes.hasUnwrittenChanges()) deps.showToast('Imported plotch');
 }
 
 export async function importPickedFile<E extends SceneEngine>(deps: DocumentDeps<E>, file: File): Promise<void> {

@@ -21,9 +21,13 @@ export class FakeEngine implements SceneEngine {
   loads = 0;
   /** Set to hold the next load open until `release` is called. */
   holdLoads = false;
+  /** Makes the next loads reject after emptying the canvas, as a load that fails half-way does. */
+  failLoads = 0;
   private pending: (() => void)[] = [];
 
-  setGrid(mode: GridMode, size: number): void { this.gridMode = mode; this.gridSize = size; }
+  /** The grid last drawn, which the fields alone do not redraw. */
+  shownGrid: [GridMode, number] | null = null;
+  setGrid(mode: GridMode, size: number): void { this.gridMode = mode; this.gridSize = size; this.shownGrid = [mode, size]; }
   setBackground(key: BackgroundKey): unknown { this.background = key; return { strokeSwitched: false }; }
   setViewOnly(on: boolean): void { this.viewOnly = on; }
   resize(): void {}
@@ -32,6 +36,11 @@ export class FakeEngine implements SceneEngine {
   async loadSceneJSON(data: SceneData | string | null): Promise<void> {
     this.loads++;
     if (this.holdLoads) await new Promise<void>((r) => this.pending.push(r));
+    if (this.failLoads > 0) {
+      this.failLoads--;
+      this.content = null;
+      throw new Error('load failed');
+    }
     const scene = typeof data === 'string' ? (JSON.parse(data) as SceneData) : data;
     if (scene?.objects?.some((o) => o.type === 'Unknown')) throw new Error('Unknown type');
     this.content = scene ? structuredClone(scene) : null;

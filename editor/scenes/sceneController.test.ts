@@ -1,7 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { brokenScene, FakeEngine, sceneOf } from './fakeEngine';
 import {
-  SceneController, TEXT_LOAD_FAILED, TEXT_NEARLY_FULL, TEXT_SAVE_FAILED, type SharedSceneLink,
+  SceneController, TEXT_CHANGED_ELSEWHERE, TEXT_LOAD_FAILED, TEXT_NEARLY_FULL, TEXT_SAVE_FAILED,
+  TEXT_UNREADABLE_KEPT, type SharedSceneLink,
 } from './sceneController';
 import { getActiveSceneId, storageKeys } from './store';
 import { installMemoryStorage, type MemoryStorage } from './testStorage';
@@ -240,11 +241,17 @@ describe('scene operations', () => {
     expect([ls.writes, engine.loads]).toEqual([[], loads]);
   });
 
-  it('a failed switch keeps the scene left current and autosave alive', async () => {
-    store(rec('a', 'A', 5), { ...rec('b', 'B', 4), scene: brokenScene() });
+  it('a failed switch keeps the scene left current, with its settings, and autosave alive', async () => {
+    // Every setting of the failing record differs from the current one, so none can survive by chance.
+    store(
+      { ...rec('a', 'A', 5), scale: { rx: 2, ry: 3 } },
+      { ...rec('b', 'B', 4), scene: brokenScene(), gridMode: 'dot', gridSize: 40, background: 'blueprint', scale: { rx: 7, ry: 9 } },
+    );
     const c = await started(make());
     await c.switchScene('b');
-    expect([c.currentId, c.loadingScene, engine.gridMode]).toEqual(['a', false, 'line']);
+    expect([c.currentId, c.loadingScene]).toEqual(['a', false]);
+    expect({ grid: [engine.gridMode, engine.gridSize], shown: engine.shownGrid, background: engine.background, scale: engine.scale })
+      .toEqual({ grid: ['line', 20], shown: ['line', 20], background: 'white', scale: { rx: 2, ry: 3 } });
     expect(toasts).toEqual([TEXT_LOAD_FAILED]);
     engine.draw('later');
     c.scheduleSave();
@@ -358,5 +365,147 @@ describe('scene operations', () => {
     engine.release();
     await Promise.all([first, second]);
     expect([c.currentId, engine.names()]).toEqual(['c', ['c']]);
+  });
+});
+
+describe('failed loads and writes', () => {
+  it('a load that fails half-way draws the scene left again and never saves over it', async () => {
+    store(rec('a', 'A', 5), rec('b', 'B', 4));
+    const c = await started(make());
+    engine.failLoads = 1;
+    expect(await c.importRecord(rec('new', 'New', 6, sceneOf('n1', 'n2')))).toBe(false);
+    expect([c.currentId, engine.names()]).toEqual(['a', ['a']]);
+    vi.advanceTimersByTime(31_000);
+    c.autosaveTick();
+    c.saveCurrentScene();
+    expect(stored().map((r) => [r.id, r.scene?.objects.length])).toEqual([['a', 1], ['b', 1]]);
+  });
+
+  it('writes nothing while the scene left cannot be drawn again, until a load succeeds', async () => {
+    store(rec('a', 'A', 5), rec('b', 'B', 4));
+    const c = await started(make());
+    engine.failLoads = 2;
+    await c.switchScene('b');
+    const before = ls.getItem(storageKeys.scenes);
+    expect(engine.names()).toEqual([]);
+    engine.draw('stray');
+    c.scheduleSave();
+    vi.advanceTimersByTime(31_000);
+    c.autosaveTick();
+    expect(JSON.parse(ls.getItem(storageKeys.scenes)!)).toEqual(JSON.parse(before!));
+    await c.switchScene('b');
+    engine.draw('kept');
+    c.scheduleSave();
+    vi.advanceTimersByTime(800);
+    expect(stored().find((r) => r.id === 'b')!.scene!.objects).toHaveLength(2);
+    expect(stored().find((r) => r.id === 'a')!.scene!.objects).toHaveLength(1);
+  });
+
+  it('a refused write stays unsaved, is tried again, and shows saved only once written', async () => {
+    store(rec('a', 'A', 5));
+    const c = await started(make());
+    ls.failWrites = true;
+    expect(await c.importRecord(rec('imp', 'Imported', 6))).toBe(true);
+    expect(toasts).toEqual([TEXT_SAVE_FAILED]);
+    expect(c.getView().saveState).toBe('saving');
+    engine.draw('x');
+    c.scheduleSave();
+    vi.advanceTimersByTime(800);
+    expect([c.getView().saveState, toasts.length]).toEqual(['saving', 1]);
+    ls.failWrites = false;
+    vi.advanceTimersByTime(30_000);
+    c.autosaveTick();
+    expect(c.getView().saveState).toBe('saved');
+    expect(stored().map((r) => r.id)).toEqual(['imp', 'a']);
+    expect(stored()[0].scene!.objects).toHaveLength(2);
+  });
+
+  it('a refused rename is written with the next tick, though the canvas is unchanged', async () => {
+    store(rec('a', 'A', 5), rec('b', 'B', 4));
+    const c = await started(make());
+    ls.failWrites = true;
+    c.renameScene('b', 'Bee');
+    ls.failWrites = false;
+    ls.writes = [];
+    c.autosaveTick();
+    expect(stored().map((r) => r.name)).toEqual(['A', 'Bee']);
+  });
+});
+
+describe('two pages on one storage', () => {
+  async function twoPages(activeA: string, activeB: string) {
+    store(rec('one', 'One', 5), rec('two', 'Two', 4));
+    const engineA = engine;
+    ls.setItem(storageKeys.activeScene, activeA);
+    const a = await started(make({ engine: engineA }));
+    const engineB = new FakeEngine();
+    ls.setItem(storageKeys.activeScene, activeB);
+    const b = await started(make({ engine: engineB }));
+    return { a, b, engineA, engineB };
+  }
+
+  it('each keeps its own scene, and a scene made in one survives saves of the other', async () => {
+    const { a, b, engineA, engineB } = await twoPages('one', 'two');
+    engineA.draw('drawnInA');
+    a.saveCurrentScene();
+    clock += 10;
+    engineB.draw('drawnInB');
+    b.saveCurrentScene();
+    const scene = (id: string) => stored().find((r) => r.id === id)!.scene!.objects.map((o) => o.qpId);
+    expect(scene('one')).toEqual(['one', 'drawnInA']);
+    expect(scene('two')).toEqual(['two', 'drawnInB']);
+    await a.newScene();
+    const made = a.currentId;
+    clock += 10;
+    b.saveCurrentScene();
+    b.renameScene('two', 'Second');
+    expect(stored().map((r) => r.id)).toContain(made);
+    b.refreshFromStorage();
+    expect(b.getView().scenes.map((s) => s.name)).toEqual(['Second', 'Untitled scene 3', 'One']);
+    expect(toasts).not.toContain(TEXT_CHANGED_ELSEWHERE);
+  });
+
+  it('on one scene the later save wins, and the other page is told at its next save', async () => {
+    const { a, b, engineA, engineB } = await twoPages('one', 'one');
+    engineA.draw('fromA');
+    a.saveCurrentScene();
+    clock += 10;
+    engineB.draw('fromB');
+    b.saveCurrentScene();
+    expect(toasts).toEqual([TEXT_CHANGED_ELSEWHERE]);
+    expect(stored()[0].scene!.objects.map((o) => o.qpId)).toEqual(['one', 'fromB']);
+    b.saveCurrentScene();
+    expect(toasts).toHaveLength(1);
+    expect(stored().map((r) => r.id)).toEqual(['one', 'two']);
+  });
+
+  it('a scene deleted elsewhere while open here stays listed here and is stored again', async () => {
+    const { a, b, engineB } = await twoPages('one', 'two');
+    await a.deleteScene('two');
+    b.refreshFromStorage();
+    expect(b.getView().currentListed).toBe(true);
+    engineB.draw('kept');
+    b.saveCurrentScene();
+    expect(stored().find((r) => r.id === 'two')!.scene!.objects).toHaveLength(2);
+  });
+});
+
+describe('view state', () => {
+  it('tells whether the scene on the canvas is listed, also after a failed import', async () => {
+    const c = make();
+    c.begin();
+    expect(c.getView().currentListed).toBe(false);
+    store(rec('a', 'A', 5));
+    const d = await started(make());
+    expect(d.getView().currentListed).toBe(true);
+    expect(await d.importRecord({ ...rec('bad', 'Bad', 6), scene: brokenScene() })).toBe(false);
+    expect(d.getView().currentListed).toBe(true);
+  });
+
+  it('says once that unreadable stored scenes were kept', async () => {
+    ls.setItem(storageKeys.scenes, '[{"id":');
+    make().begin();
+    make().begin();
+    expect(toasts).toEqual([TEXT_UNREADABLE_KEPT]);
   });
 });

@@ -3,7 +3,8 @@
 import type { BackgroundKey, GridMode, ScaleReference, SceneData } from '../engine/types';
 import { newSceneId } from './ids';
 import {
-  getActiveSceneId, isStorageNearlyFull, loadScenes, saveScenes, setActiveSceneId,
+  getActiveSceneId, isStorageNearlyFull, loadScenes, readStoredScenes, setActiveSceneId,
+  takeUnreadableNotice, writeSceneChanges, type SceneChange,
 } from './store';
 import type { SaveState, SceneList, SceneRecord, SceneSummary } from './types';
 import { isBackgroundKey, isGridMode, isGridSize, isScaleReference } from './validate';
@@ -42,6 +43,8 @@ export interface SceneView {
   saveState: SaveState;
   homeOpen: boolean;
   readOnlyView: boolean;
+  /** The scene on the canvas is in the list (so it is saved, and the home screen may close). */
+  currentListed: boolean;
 }
 
 export const SAVE_DELAY_MS = 800;
@@ -49,10 +52,29 @@ export const AUTOSAVE_INTERVAL_MS = 30_000;
 export const TEXT_NEARLY_FULL = 'Storage almost full — export to be safe.';
 export const TEXT_SAVE_FAILED = 'Could not save — export to be safe.';
 export const TEXT_LOAD_FAILED = 'Could not open the scene';
+export const TEXT_CHANGED_ELSEWHERE = 'This scene was changed in another window';
+export const TEXT_UNREADABLE_KEPT = 'Some stored scenes could not be read; a copy was kept';
 
 const summary = (r: SceneRecord): SceneSummary => ({
   id: r.id, name: r.name, created: r.created, modified: r.modified, thumb: r.thumb,
 });
+
+const without = (list: SceneList, id: string) => list.filter((r) => r.id !== id);
+
+/** The record first in the list (any older one of its id left out). */
+const putFirst = (record: SceneRecord): SceneChange => (list) => [record, ...without(list, record.id)];
+
+/** The record in place of its older self, the list newest first. */
+const putSorted = (record: SceneRecord): SceneChange => (list) =>
+  [record, ...without(list, record.id)].sort((a, b) => b.modified - a.modified);
+
+/** The copy right after its original (first when the original is gone). */
+const putAfter = (originalId: string, copy: SceneRecord): SceneChange => (list) => {
+  const rest = without(list, copy.id);
+  const at = rest.findIndex((r) => r.id === originalId);
+  rest.splice(at + 1, 0, copy);
+  return rest;
+};
 
 export class SceneController<E extends SceneEngine = SceneEngine> {
   currentId = newSceneId();
@@ -64,8 +86,16 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
   /** Something changed since the last write; the 30 s save skips a scene that did not. */
   private dirty = false;
   private savedMeta = '';
+  /** List changes whose write failed; every later write applies them again first. */
+  private unwritten: SceneChange[] = [];
+  /** `modified` of the current scene as this page last loaded or stored it. */
+  private knownModified: number | null = null;
+  /** A failed load may have left a partial drawing: nothing is saved until a load succeeds. */
+  private canvasUntrusted = false;
   private queue: Promise<unknown> = Promise.resolve();
-  private view: SceneView = { scenes: [], activeId: '', saveState: 'saved', homeOpen: false, readOnlyView: false };
+  private view: SceneView = {
+    scenes: [], activeId: '', saveState: 'saved', homeOpen: false, readOnlyView: false, currentListed: false,
+  };
   private watchers = new Set<() => void>();
   private deps: SceneDeps<E>;
 
@@ -84,7 +114,7 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
   };
 
   private setView(patch: Partial<SceneView>): void {
-    this.view = { ...this.view, ...patch };
+    this.view = { ...this.view, ...patch, currentListed: this.isCurrentListed() };
     for (const w of this.watchers) w();
   }
 
@@ -128,31 +158,74 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
 
   /** Replaces the list in memory and in storage; answers whether the write succeeded. */
   commitScenes(list: SceneList): boolean {
+    return this.changeScenes(() => list);
+  }
+
+  /**
+   * Applies one change to the list as stored now, with any change whose write failed
+   * before, so a save never drops or rolls back another page's records. A failed
+   * write leaves the scene unsaved; the next save or tick writes it again.
+   */
+  private changeScenes(change: SceneChange, onStored?: (before: SceneList | null) => void): boolean {
+    const changes = [...this.unwritten, change];
+    const { list, ok, before } = writeSceneChanges(this.sceneRecords, changes);
     this.sceneRecords = list;
-    const ok = saveScenes(list);
-    if (!ok) this.deps.showToast(isStorageNearlyFull() ? TEXT_NEARLY_FULL : TEXT_SAVE_FAILED);
-    this.setView({ scenes: list.map(summary) });
+    if (ok) {
+      this.unwritten = [];
+      onStored?.(before);
+    } else {
+      // One message per run of failures: the status bar keeps showing the scene unsaved.
+      if (this.unwritten.length === 0) {
+        this.deps.showToast(isStorageNearlyFull() ? TEXT_NEARLY_FULL : TEXT_SAVE_FAILED);
+      }
+      this.unwritten = changes;
+      this.dirty = true;
+    }
+    this.setView(ok ? { scenes: list.map(summary) } : { scenes: list.map(summary), saveState: 'saving' });
     return ok;
+  }
+
+  /** Some change to the list is not yet in storage (its write failed; it is tried again). */
+  hasUnwrittenChanges(): boolean {
+    return this.unwritten.length > 0;
+  }
+
+  /** Another page changed the stored list: show it, with this page's unwritten changes on top. */
+  refreshFromStorage(): void {
+    const stored = readStoredScenes();
+    if (!stored) return;
+    let list = this.unwritten.reduce((l, change) => change(l), stored);
+    const mine = this.find(this.currentId);
+    // The scene on this canvas stays listed (and saved) even when another page removed it.
+    if (mine && !list.some((r) => r.id === mine.id)) list = [mine, ...list];
+    this.sceneRecords = list;
+    const current = this.find(this.currentId);
+    if (current) this.currentName = current.name;
+    this.setView({ scenes: list.map(summary) });
   }
 
   private metaOf(e: SceneEngine): string {
     return JSON.stringify([e.gridMode, e.gridSize, e.background, e.scale]);
   }
 
-  saveCurrentScene(): void {
+  /** Answers whether a write was tried. */
+  saveCurrentScene(): boolean {
     const e = this.engine();
-    if (!e || e.viewOnly || this.loadingScene || !this.isCurrentListed()) return;
+    if (!e || e.viewOnly || this.loadingScene || this.canvasUntrusted || !this.isCurrentListed()) return false;
     const record = this.currentRecord();
-    const rest = this.sceneRecords.filter((r) => r.id !== record.id);
-    const list = [record, ...rest].sort((a, b) => b.modified - a.modified);
-    if (this.commitScenes(list)) {
+    const known = this.knownModified;
+    const ok = this.changeScenes(putSorted(record), (before) => {
+      const stored = before?.find((r) => r.id === record.id);
+      // The later save wins; the page whose work it replaces is told.
+      if (stored && known !== null && stored.modified !== known) this.deps.showToast(TEXT_CHANGED_ELSEWHERE);
+      this.knownModified = record.modified;
+    });
+    if (ok) {
       this.dirty = false;
       this.savedMeta = this.metaOf(e);
       this.setView({ saveState: 'saved' });
-    } else {
-      // A failed write is never shown as saved; the next change or tick tries again.
-      this.dirty = true;
     }
+    return true;
   }
 
   scheduleSave(): void {
@@ -176,7 +249,9 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
   autosaveTick(): void {
     const e = this.engine();
     if (!e) return;
-    if (this.dirty || this.metaOf(e) !== this.savedMeta) this.saveCurrentScene();
+    const wrote = (this.dirty || this.metaOf(e) !== this.savedMeta) && this.saveCurrentScene();
+    // List changes that failed to write are tried again even when the canvas cannot be saved.
+    if (!wrote && this.unwritten.length) this.changeScenes((l) => l);
   }
 
   private cancelSaveTimer(): void {
@@ -226,15 +301,36 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
       if (e.background !== prev.background) e.setBackground(prev.background);
       e.setGrid(prev.gridMode, prev.gridSize);
       e.scale = prev.scale;
+      await this.restoreCanvas(e);
       this.loadingScene = false;
+      this.setView({});
       return false;
     }
     setActiveSceneId(record.id);
     this.loadingScene = false;
+    this.canvasUntrusted = false;
+    this.knownModified = Number.isFinite(record.modified) ? record.modified : null;
     this.dirty = false;
     this.savedMeta = this.metaOf(e);
     this.setView({ activeId: record.id, saveState: 'saved' });
     return true;
+  }
+
+  /**
+   * After a failed load the canvas may hold part of the new scene or nothing at all;
+   * the scene left is drawn again from its record, and until that works no save may
+   * write the canvas over it.
+   */
+  private async restoreCanvas(e: E): Promise<void> {
+    this.canvasUntrusted = true;
+    const left = this.find(this.currentId);
+    if (!left) return;
+    try {
+      await e.loadSceneJSON(left.scene ?? null);
+      this.canvasUntrusted = false;
+    } catch {
+      // stays untrusted: the stored record is kept as it is
+    }
   }
 
   /** A damaged name or time is never carried into the records this scene writes. */
@@ -255,11 +351,13 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
   /** Mount step: read the list and choose the first scene; nothing is drawn yet. */
   begin(): void {
     this.sceneRecords = loadScenes();
+    if (takeUnreadableNotice()) this.deps.showToast(TEXT_UNREADABLE_KEPT);
     this.setView({ scenes: this.sceneRecords.map(summary) });
     const active = getActiveSceneId();
     const first = this.sceneRecords.find((r) => r.id === active) ?? this.sceneRecords[0];
     if (!first) return;
     this.adoptIdentity(first);
+    this.knownModified = Number.isFinite(first.modified) ? first.modified : null;
     this.setView({ activeId: first.id });
     setActiveSceneId(first.id);
   }
@@ -310,10 +408,9 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
       id: newSceneId(), name: 'Shared plotch', created: now, modified: now, scene: shared.scene,
       gridMode: e.gridMode, gridSize: e.gridSize, background: e.background, scale: null,
     };
-    const before = this.sceneRecords;
-    this.commitScenes([record, ...before]);
+    this.changeScenes(putFirst(record));
     if (await this.loadRecord(record)) return true;
-    this.commitScenes(before);
+    this.changeScenes((list) => without(list, record.id));
     return false;
   }
 
@@ -348,7 +445,7 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
       background: e.background,
       scale: null,
     };
-    this.commitScenes([record, ...this.sceneRecords]);
+    this.changeScenes(putFirst(record));
     if (await this.loadOrTell(record)) this.deps.showToast('New scene');
   }
 
@@ -362,9 +459,7 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
     const copy: SceneRecord = {
       ...original, id: newSceneId(), name: `Copy of ${original.name}`, created: now, modified: now,
     };
-    const list = [...this.sceneRecords];
-    list.splice(at + 1, 0, copy);
-    this.commitScenes(list);
+    this.changeScenes(putAfter(id, copy));
     return copy;
   }
 
@@ -385,7 +480,7 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
     const name = text.trim() || 'Untitled scene';
     if (id === this.currentId) this.currentName = name;
     if (!this.find(id)) return;
-    this.commitScenes(this.sceneRecords.map((r) => (r.id === id ? { ...r, name } : r)));
+    this.changeScenes((list) => list.map((r) => (r.id === id ? { ...r, name } : r)));
   }
 
   deleteScene(id: string): Promise<void> {
@@ -395,9 +490,9 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
       if (at < 0) return;
       const wasCurrent = id === this.currentId;
       if (!wasCurrent) this.saveFirst();
-      const list = this.sceneRecords.filter((r) => r.id !== id);
-      this.commitScenes(list);
-      if (wasCurrent) await this.loadOrTell(list[Math.max(0, at - 1)]);
+      this.changeScenes((list) => without(list, id));
+      const list = this.sceneRecords;
+      if (wasCurrent && list.length) await this.loadOrTell(list[Math.min(list.length - 1, Math.max(0, at - 1))]);
       this.deps.showToast('Scene deleted');
     });
   }
@@ -454,7 +549,7 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
         if (wasReadOnly) this.restoreReadOnly();
         return false;
       }
-      this.commitScenes([record, ...this.sceneRecords.filter((r) => r.id !== record.id)]);
+      this.changeScenes(putFirst(record));
       this.setView({ homeOpen: false });
       return true;
     });

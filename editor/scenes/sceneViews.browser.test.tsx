@@ -275,6 +275,28 @@ describe('ScenePanel', () => {
     expect(row('aaaaaaaaaa').querySelector('input')).not.toBeNull();
   });
 
+  it('keeps its rows in place while the pointer is over it, re-sorted once it leaves', async () => {
+    const props = panelProps();
+    const order = () => qa('.scene-row').map((r) => r.dataset.sceneId);
+    mounted = mount(<ScenePanel {...props} />);
+    await userEvent.hover(row('cccccccccc'));
+    // A switch saved the current scene, which moved to the top of the list; a new one came too.
+    const added = { id: 'dddddddddd', name: 'Delta', created: now, modified: now };
+    mounted.rerender(<ScenePanel {...props} scenes={[added, scenes[2], scenes[0], scenes[1]]} />);
+    expect(order()).toEqual(['dddddddddd', 'aaaaaaaaaa', 'bbbbbbbbbb', 'cccccccccc']);
+    await userEvent.dblClick(row('aaaaaaaaaa').querySelector('.scene-name')!);
+    const field = row('aaaaaaaaaa').querySelector<HTMLInputElement>('input.scene-name-edit')!;
+    // Leaving the panel mid-rename keeps the rows, and the field its focus, until the rename ends.
+    await userEvent.unhover(row('aaaaaaaaaa'));
+    await userEvent.keyboard('Half');
+    expect(order()).toEqual(['dddddddddd', 'aaaaaaaaaa', 'bbbbbbbbbb', 'cccccccccc']);
+    expect(document.activeElement).toBe(field);
+    expect(props.onRename).not.toHaveBeenCalled();
+    await userEvent.keyboard('{Escape}');
+    await expect.poll(order).toEqual(['dddddddddd', 'cccccccccc', 'aaaaaaaaaa', 'bbbbbbbbbb']);
+    expect(props.onRename).not.toHaveBeenCalled();
+  });
+
   it('Delete is disabled with one scene', async () => {
     mounted = mount(<ScenePanel {...panelProps({ scenes: [scenes[0]] })} />);
     await userEvent.click(row('aaaaaaaaaa').querySelector<HTMLElement>('[title="More"]')!, { force: true });

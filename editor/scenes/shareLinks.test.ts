@@ -3,6 +3,7 @@ import { gzipSync, strToU8 } from 'fflate';
 import { sceneOf } from './fakeEngine';
 import {
   base64ToBytes, buildShareLink, bytesToBase64, copyShareLink, decodeShareFragment, encodeSharePayload,
+  gunzipBounded, MAX_LINK_LENGTH, TEXT_LINK_TOO_LARGE,
 } from './shareLinks';
 
 const loc = { origin: 'https://plotch.example', pathname: '/app/' };
@@ -50,6 +51,15 @@ describe('share links', () => {
     expect(await decodeShareFragment(frag, 6000)).not.toBeNull();
   });
 
+  it('unpacks input of many steps whole, and stops a stream past the limit or not of JSON text', () => {
+    const text = strToU8(JSON.stringify({ v: 1, scene: { pad: Array.from({ length: 60_000 }, (_, i) => i * 7919) } }));
+    expect(gunzipBounded(gzipSync(text))).toEqual(text);
+    const spaces = gzipSync(new Uint8Array(48 * 1024 * 1024).fill(0x20));
+    expect(() => gunzipBounded(spaces, 1024 * 1024)).toThrow('too large');
+    expect(() => gunzipBounded(gzipSync(new Uint8Array(48 * 1024 * 1024)))).toThrow('not a shared scene');
+    expect(gunzipBounded(gzipSync(new Uint8Array(0)))).toEqual(new Uint8Array(0));
+  });
+
   it('stops the encoded text at "&"', async () => {
     const frag = '#plotch=' + (await encodeSharePayload(null, true)) + '&x=1';
     expect(await decodeShareFragment(frag)).toEqual({ scene: null, readonly: true });
@@ -72,5 +82,17 @@ describe('copyShareLink', () => {
     });
     expect(toasts).toEqual(expected);
     if (ok) expect(copied).toContain('#plotch=');
+  });
+
+  it('copies no link longer than a browser opens, and says to export a document', async () => {
+    // Random text barely compresses, so the link passes the limit.
+    const noise = new Uint8Array(MAX_LINK_LENGTH);
+    for (let i = 0; i < noise.length; i += 65_536) crypto.getRandomValues(noise.subarray(i, i + 65_536));
+    const pad = Buffer.from(noise).toString('base64');
+    const engine = { count: () => 1, toSceneJSON: () => ({ ...sceneOf(), pad }) };
+    const toasts: string[] = [];
+    let copied = false;
+    await copyShareLink(engine, false, (m) => toasts.push(m), async () => { copied = true; });
+    expect([toasts, copied]).toEqual([[TEXT_LINK_TOO_LARGE], false]);
   });
 });

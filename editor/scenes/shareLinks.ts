@@ -9,6 +9,9 @@ export type SharedScene = SharedSceneLink;
 
 const PIECE = 32_768;
 export const LARGE_SHARE_ELEMENTS = 100;
+/** Chromium opens no address longer than this. */
+export const MAX_LINK_LENGTH = 2 * 1024 * 1024;
+export const TEXT_LINK_TOO_LARGE = 'This scene is too large for a link — export a .quarnplotch document instead.';
 
 export function bytesToBase64(bytes: Uint8Array): string {
   let text = '';
@@ -30,15 +33,35 @@ export function base64ToBytes(b64: string): Uint8Array {
 /** A link of a few megabytes could otherwise unpack into gigabytes and take the page down. */
 export const MAX_SHARED_BYTES = 64 * 1024 * 1024;
 
-async function gunzipBounded(bytes: Uint8Array, limit = MAX_SHARED_BYTES): Promise<Uint8Array> {
+/**
+ * Compressed bytes handed to the codec at a time. Deflate expands at most about 1,032
+ * times, so one step never makes more than about 1 MB before the count is checked.
+ */
+const INFLATE_STEP = 1024;
+
+class TooLarge extends Error {}
+
+/** Space, tab, line feed, carriage return, "{" and "n" (of null): what a payload's text may begin with. */
+const payloadStarts = new Set([0x20, 0x09, 0x0a, 0x0d, 0x7b, 0x6e]);
+
+/**
+ * Unpacks a gzip member step by step, stopping as soon as the output passes `limit` bytes,
+ * or at once when it does not begin like the JSON text of a payload.
+ */
+export function gunzipBounded(bytes: Uint8Array, limit = MAX_SHARED_BYTES): Uint8Array {
   const parts: Uint8Array[] = [];
   let total = 0;
   const stream = new Gunzip((chunk) => {
+    if (total === 0 && chunk.length && !payloadStarts.has(chunk[0])) throw new TooLarge('not a shared scene');
     total += chunk.length;
-    if (total > limit) throw new Error('shared scene too large');
+    if (total > limit) throw new TooLarge('shared scene too large');
     parts.push(chunk);
   });
-  stream.push(bytes, true);
+  for (let at = 0; at < bytes.length; at += INFLATE_STEP) {
+    const end = Math.min(bytes.length, at + INFLATE_STEP);
+    stream.push(bytes.subarray(at, end), end === bytes.length);
+  }
+  if (bytes.length === 0) stream.push(bytes, true);
   const out = new Uint8Array(total);
   let at = 0;
   for (const p of parts) {
@@ -66,7 +89,7 @@ export async function decodeShareFragment(hash: string, limit = MAX_SHARED_BYTES
   const m = /#plotch=([^&]+)/.exec(hash);
   if (!m) return null;
   try {
-    const value: unknown = JSON.parse(strFromU8(await gunzipBounded(base64ToBytes(decodeURIComponent(m[1])), limit)));
+    const value: unknown = JSON.parse(strFromU8(gunzipBounded(base64ToBytes(decodeURIComponent(m[1])), limit)));
     if (typeof value === 'object' && value !== null && 'scene' in value && 'v' in value) {
       const p = value as { scene: SceneData | null; readonly?: unknown };
       return { scene: p.scene, readonly: truthy(p.readonly) };
@@ -101,6 +124,10 @@ export async function copyShareLink(
   try {
     link = await buildShareLink(engine.toSceneJSON(), readonly);
   } catch {
+    return;
+  }
+  if (link.length > MAX_LINK_LENGTH) {
+    showToast(TEXT_LINK_TOO_LARGE);
     return;
   }
   try {

@@ -1,5 +1,6 @@
 // The shell's client interface: command invocation, event subscription, and
 // the dialog and file services. Loaded on the first bridge call that needs it.
+import { SHELL_GLOBAL } from './shellNames';
 
 export interface FileFilter {
   name: string;
@@ -19,7 +20,6 @@ interface ShellBridgeGlobal {
   unregisterCallback(key: number): void;
 }
 
-export const SHELL_GLOBAL = '__plotchShell';
 
 function shell(): ShellBridgeGlobal {
   const found = (globalThis as Record<string, unknown>)[SHELL_GLOBAL] as ShellBridgeGlobal | undefined;

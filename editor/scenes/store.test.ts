@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import {
   defaultPreferences, estimateStorageBytes, getActiveSceneId, isStorageNearlyFull, loadPrefs,
-  loadScenes, saveScenes, savePrefs, storageKeys,
+  loadScenes, saveScenes, savePrefs, storageKeys, takeUnreadableNotice, writeSceneChanges,
 } from './store';
 import { installMemoryStorage, type MemoryStorage } from './testStorage';
 
@@ -85,6 +85,26 @@ describe('loadScenes', () => {
     expect(loadScenes().map((r) => r.id)).toEqual([expect.stringMatching(/^[A-Za-z0-9_-]{10}$/), 'b']);
   });
 
+  it('gives the later of two records with one id a fresh id, keeps both, and stores the new id', () => {
+    ls.setItem(storageKeys.scenes, JSON.stringify([rec('same', { name: 'first' }), rec('same', { name: 'second' })]));
+    const list = loadScenes();
+    expect(list.map((r) => r.name)).toEqual(['first', 'second']);
+    expect(list[0].id).toBe('same');
+    expect(list[1].id).toMatch(/^[A-Za-z0-9_-]{10}$/);
+    expect(list[1].id).not.toBe('same');
+    expect(JSON.parse(ls.getItem(storageKeys.scenes)!).map((r: { id: string }) => r.id)).toEqual(list.map((r) => r.id));
+  });
+
+  it.each([
+    ['a name that is an object', { name: { a: 1 } }, 'name', 'Untitled scene'],
+    ['a name that is missing', { name: undefined }, 'name', 'Untitled scene'],
+    ['a modified time that is text', { modified: 'later' }, 'modified', 0],
+    ['a thumbnail that is an address', { thumb: 'http://example.com/x.png' }, 'thumb', undefined],
+  ])('shows %s in a form the views can use', (_label, damage, key, expected) => {
+    ls.setItem(storageKeys.scenes, JSON.stringify([{ ...rec('a'), ...damage }]));
+    expect(loadScenes()[0][key]).toEqual(expected);
+  });
+
   it('reads a sound list in stored order without writing', () => {
     ls.setItem(storageKeys.scenes, JSON.stringify([rec('b'), rec('a')]));
     ls.writes = [];
@@ -93,12 +113,36 @@ describe('loadScenes', () => {
   });
 });
 
+describe('writeSceneChanges', () => {
+  it('starts from the list as stored now, not from the list it was given', () => {
+    saveScenes([rec('a'), rec('b')]);
+    ls.setItem(storageKeys.scenes, JSON.stringify([rec('other'), rec('a'), rec('b')]));
+    const { list, ok, before } = writeSceneChanges([rec('a')], [(l) => l.filter((r) => r.id !== 'b')]);
+    expect([ok, list.map((r) => r.id), before?.map((r) => r.id)]).toEqual([true, ['other', 'a'], ['other', 'a', 'b']]);
+    expect(JSON.parse(ls.getItem(storageKeys.scenes)!).map((r: { id: string }) => r.id)).toEqual(['other', 'a']);
+  });
+
+  it('falls back to the given list over unreadable text, which is kept first', () => {
+    ls.setItem(storageKeys.scenes, '[{"id"');
+    const { list, before } = writeSceneChanges([rec('mine')], [(l) => l]);
+    expect([list.map((r) => r.id), before]).toEqual([['mine'], null]);
+    expect(ls.getItem(storageKeys.unreadableScenes)).toBe('[{"id"');
+    expect(takeUnreadableNotice()).toBe(true);
+    expect(takeUnreadableNotice()).toBe(false);
+  });
+});
+
 describe('saveScenes', () => {
-  it('writes the same text as the whole list\'s JSON', () => {
+  it('writes the list as JSON text, a changed record with its new content', () => {
     const list = [rec('a', { thumb: 'data:image/png;base64,AA', later: [1, { x: null }] }), rec('b'), { ...rec('c'), name: 'é"\\' }];
     saveScenes(list);
     saveScenes([list[2], list[0]]);
-    expect(ls.getItem(storageKeys.scenes)).toBe(JSON.stringify([list[2], list[0]]));
+    expect(ls.getItem(storageKeys.scenes)).toBe(String.raw`[{"id":"c","name":"é\"\\","created":1,"modified":1,"scene":null},`
+      + '{"id":"a","name":"a","created":1,"modified":1,"scene":null,"thumb":"data:image/png;base64,AA","later":[1,{"x":null}]}]');
+    // A new record under a known id, as every save of the current scene makes.
+    saveScenes([{ ...list[0], name: 'renamed', later: [] }, list[2]]);
+    expect(ls.getItem(storageKeys.scenes)).toBe('[{"id":"a","name":"renamed","created":1,"modified":1,"scene":null,"thumb":"data:image/png;base64,AA","later":[]},'
+      + String.raw`{"id":"c","name":"é\"\\","created":1,"modified":1,"scene":null}]`);
     saveScenes([]);
     expect(ls.getItem(storageKeys.scenes)).toBe('[]');
   });
@@ -134,6 +178,16 @@ describe('loadPrefs', () => {
   it('keeps stored fields the defaults lack and replaces toolPrefs whole', () => {
     ls.setItem(storageKeys.prefs, JSON.stringify({ toolPrefs: { pencil: { strokeWidth: 6 } }, later: 1 }));
     expect(loadPrefs()).toMatchObject({ toolPrefs: { pencil: { strokeWidth: 6 } }, later: 1 });
+  });
+
+  it('keeps only colours in the forms the editor writes', () => {
+    ls.setItem(storageKeys.prefs, JSON.stringify({
+      recentColors: ['url(http://example.com/x)', '#ff0000', 7, 'rgba(1,2,3,0.5)', 'red'],
+      toolPrefs: { rect: { stroke: 'url(http://example.com/y)', strokeWidth: 4 }, pencil: { stroke: '#00ff00' }, line: 'x' },
+    }));
+    const p = loadPrefs();
+    expect(p.recentColors).toEqual(['#ff0000', 'rgba(1,2,3,0.5)']);
+    expect(p.toolPrefs).toEqual({ rect: { strokeWidth: 4 }, pencil: { stroke: '#00ff00' } });
   });
 
   it('never hands out the shared defaults for mutation', () => {

@@ -1,9 +1,10 @@
 // The scene store: scenes, the active id and the preferences in local storage.
 // Every function turns a storage failure into a neutral result and shows nothing.
 import type { Preferences, SceneList, SceneRecord } from './types';
+import { isColorText } from '../engine/colorText';
 import { newSceneId } from './ids';
 import {
-  isBackgroundKey, isGridMode, isGridSize, isPlainObject, migrateBackground,
+  isBackgroundKey, isGridMode, isGridSize, isPlainObject, isPngDataUrl, migrateBackground,
 } from './validate';
 
 export const storageKeys = {
@@ -60,7 +61,9 @@ let unreadableNotKept = false;
 
 function backUpUnreadable(text: string): void {
   try {
+    if (read(storageKeys.unreadableScenes) === text) return;
     store().setItem(storageKeys.unreadableScenes, text);
+    unreadableKept = true;
   } catch {
     unreadableNotKept = true;
   }
@@ -92,23 +95,99 @@ function migrateLegacy(): SceneList {
   }
 }
 
+/**
+ * The stored records made fit for use: anything the views show has the right kind,
+ * and every id is unique (a repeated id gets a fresh one, so both records stay).
+ * Answers whether an id had to be given.
+ */
+function readableRecords(entries: unknown[]): { list: SceneList; reid: boolean } {
+  const seen = new Set<string>();
+  let reid = false;
+  const list: SceneList = [];
+  for (const entry of entries) {
+    if (!isPlainObject(entry)) continue;
+    const r = entry as SceneRecord;
+    if (typeof r.id !== 'string' || r.id === '' || seen.has(r.id)) {
+      r.id = newSceneId();
+      reid = true;
+    }
+    seen.add(r.id);
+    if (typeof r.name !== 'string') r.name = 'Untitled scene';
+    if (!Number.isFinite(r.modified)) r.modified = 0;
+    if ('thumb' in r && r.thumb !== '' && !isPngDataUrl(r.thumb)) delete r.thumb;
+    list.push(migrateRecord(r));
+  }
+  return { list, reid };
+}
+
+/** Set when unreadable list text was kept under its own key, until the user has been told. */
+let unreadableKept = false;
+
+/** Whether stored scenes could not be read since the last call (so a copy was kept). */
+export function takeUnreadableNotice(): boolean {
+  const kept = unreadableKept;
+  unreadableKept = false;
+  return kept;
+}
+
+/** The list text this page last read or wrote, and the list it stands for. */
+let lastSeen: { text: string; list: SceneList } | null = null;
+
 export function loadScenes(): SceneList {
   unreadableNotKept = false;
+  lastSeen = null;
   const text = read(storageKeys.scenes);
   if (text === null) return migrateLegacy();
   const parsed = parse(text);
   if (parsed.ok && Array.isArray(parsed.value)) {
-    const readable = parsed.value.filter(isPlainObject) as SceneRecord[];
     // Records that are not objects would vanish at the next write: keep the text first.
-    if (readable.length !== parsed.value.length) backUpUnreadable(text);
-    for (const r of readable) {
-      // A record without an id could never be opened or saved on its own.
-      if (typeof r.id !== 'string' || r.id === '') r.id = newSceneId();
-    }
-    return readable.map(migrateRecord);
+    if (!parsed.value.every(isPlainObject)) backUpUnreadable(text);
+    const { list, reid } = readableRecords(parsed.value);
+    // A given id is stored at once, so that every later read names the record the same way.
+    if (reid) saveScenes(list);
+    else lastSeen = { text, list };
+    return list;
   }
   backUpUnreadable(text);
   return migrateLegacy();
+}
+
+/**
+ * The scene list as stored now, for a write that changes only its own records;
+ * null when the stored text cannot be read as a list (it is kept first) or storage fails.
+ */
+export function readStoredScenes(): SceneList | null {
+  let text: string | null;
+  try {
+    text = store().getItem(storageKeys.scenes);
+  } catch {
+    return null;
+  }
+  if (text === null) return [];
+  if (lastSeen && lastSeen.text === text) return lastSeen.list;
+  const parsed = parse(text);
+  if (!parsed.ok || !Array.isArray(parsed.value)) {
+    backUpUnreadable(text);
+    return null;
+  }
+  if (!parsed.value.every(isPlainObject)) backUpUnreadable(text);
+  return readableRecords(parsed.value).list;
+}
+
+/** One change to the scene list: a new list from the list it is given. */
+export type SceneChange = (list: SceneList) => SceneList;
+
+/**
+ * Applies changes to the list as stored now (another page may have written it since)
+ * and writes the result. `fallback` stands in when the stored list cannot be read.
+ * Answers the new list, whether it was written, and the list the changes started from.
+ */
+export function writeSceneChanges(
+  fallback: SceneList, changes: SceneChange[],
+): { list: SceneList; ok: boolean; before: SceneList | null } {
+  const before = readStoredScenes();
+  const list = changes.reduce((l, change) => change(l), before ?? fallback);
+  return { list, ok: saveScenes(list), before };
 }
 
 // Records are replaced, never changed, once they are in the list: the text of
@@ -131,7 +210,9 @@ export function sceneListText(list: SceneList): string {
 export function saveScenes(list: SceneList): boolean {
   if (unreadableNotKept) return false;
   try {
-    store().setItem(storageKeys.scenes, sceneListText(list));
+    const text = sceneListText(list);
+    store().setItem(storageKeys.scenes, text);
+    lastSeen = { text, list };
     return true;
   } catch {
     return false;
@@ -168,10 +249,23 @@ export function loadPrefs(): Preferences {
   if (!isGridSize(prefs.gridSize)) prefs.gridSize = d.gridSize;
   if (prefs.theme !== 'dark' && prefs.theme !== 'light') prefs.theme = d.theme;
   if (typeof prefs.smartSnap !== 'boolean') prefs.smartSnap = d.smartSnap;
-  if (!isPlainObject(prefs.toolPrefs)) prefs.toolPrefs = {};
+  prefs.toolPrefs = readToolPrefs(prefs.toolPrefs);
   if (!Array.isArray(prefs.recentColors)) prefs.recentColors = [];
-  else prefs.recentColors = prefs.recentColors.filter((c) => typeof c === 'string').slice(0, 5);
+  else prefs.recentColors = prefs.recentColors.filter(isColorText).slice(0, 5);
   return prefs;
+}
+
+/** Tool styles as stored, each a record; a stroke colour in a form the editor never writes is left out. */
+function readToolPrefs(value: unknown): Preferences['toolPrefs'] {
+  if (!isPlainObject(value)) return {};
+  const out: Record<string, unknown> = {};
+  for (const [tool, style] of Object.entries(value)) {
+    if (!isPlainObject(style)) continue;
+    const copy = { ...style };
+    if ('stroke' in copy && !isColorText(copy.stroke)) delete copy.stroke;
+    out[tool] = copy;
+  }
+  return out as Preferences['toolPrefs'];
 }
 
 export function savePrefs(prefs: Preferences): void {

@@ -5,6 +5,8 @@ export class MemoryStorage implements Storage {
   /** Keys whose writes throw, as a full storage does for a large value. */
   failKeys = new Set<string>();
   writes: string[] = [];
+  /** Most characters all keys and values may hold together, as a browser's storage quota. */
+  quota = Infinity;
   get length(): number { return this.items.size; }
   clear(): void { this.items.clear(); }
   getItem(key: string): string | null { return this.items.get(key) ?? null; }
@@ -12,6 +14,9 @@ export class MemoryStorage implements Storage {
   removeItem(key: string): void { this.items.delete(key); }
   setItem(key: string, value: string): void {
     if (this.failWrites || this.failKeys.has(key)) throw new DOMException('full', 'QuotaExceededError');
+    let used = key.length + String(value).length;
+    for (const [k, v] of this.items) if (k !== key) used += k.length + v.length;
+    if (used > this.quota) throw new DOMException('full', 'QuotaExceededError');
     this.writes.push(key);
     this.items.set(key, String(value));
   }

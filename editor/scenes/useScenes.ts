@@ -3,6 +3,7 @@ import { useEffect, useRef, useSyncExternalStore } from 'react';
 import type { CanvasEngine } from '../engine';
 import { AUTOSAVE_INTERVAL_MS, SceneController, type SceneView } from './sceneController';
 import { clearShareAddress, readShareLink } from './shareLinks';
+import { storageKeys } from './store';
 import { makeThumbnail } from './thumbnail';
 
 export function useScenes(
@@ -18,6 +19,14 @@ export function useScenes(
   });
   const scenes = ref.current;
   const view = useSyncExternalStore(scenes.subscribe, scenes.getView);
+  useEffect(() => {
+    // Another tab or window on the same storage changed the list (null: storage was cleared).
+    const onStorage = (ev: StorageEvent) => {
+      if (ev.key === storageKeys.scenes || ev.key === null) scenes.refreshFromStorage();
+    };
+    window.addEventListener('storage', onStorage);
+    return () => window.removeEventListener('storage', onStorage);
+  }, [scenes]);
   return { scenes, view };
 }
 

@@ -14,10 +14,11 @@ import { defaultPreferences, loadPrefs, savePrefs } from '../scenes/store';
 import type { SceneSummary } from '../scenes/types';
 import { useAutosaveInterval, useScenes } from '../scenes/useScenes';
 import {
-  ExportDialog, copyDrawingImage, countFrames, printEngineDrawing, runExport, runFrameExport,
+  ExportDialog, copyDrawingImage, countFrames, printEngineDrawing, reportRefusal, runExport, runFrameExport,
   type ExportAreaChoice, type ExportFormat, type ExportResolution, type FrameExportKind,
 } from '../export';
 import { useChromeActions, usePrefsCell } from './actions';
+import { commandRunner, type CommandContext } from './commands';
 import type { KeyContext } from './keyboard';
 import { useKeyboardShortcuts } from './keyboard';
 import { ReadOnlyBanner, SplashOverlay } from './AppOverlays';
@@ -30,6 +31,7 @@ import { StatusBar } from './StatusBar';
 import { ToastColumn, showToast } from './toasts';
 import { Toolbar } from './Toolbar';
 import { ContextMenu, ScaleReferenceDialog } from './ContextMenu';
+import { createCursorReadout } from './cursorReadout';
 import { HoverLabel, type HoverDims } from './HoverLabel';
 import { PropertiesPanel, ToolStrip } from './properties/PropertiesPanel';
 import { ClearDialog } from './dialogs/ClearDialog';
@@ -59,10 +61,10 @@ export function App() {
   const startupDone = useRef<Promise<void>>(Promise.resolve());
 
   const [ready, setReady] = useState(false);
+  const [startedUp, setStartedUp] = useState(false);
   const [splashGone, setSplashGone] = useState(false);
   const [tool, setTool] = useState<ToolId>('select');
   const [zoom, setZoom] = useState(1);
-  const [cursor, setCursor] = useState({ x: 0, y: 0 });
   const [count, setCount] = useState(0);
   const [selection, setSelection] = useState<FabricObject[]>([]);
   const [tick, setTick] = useState(0);
@@ -79,6 +81,7 @@ export function App() {
   const [deleteCandidate, setDeleteCandidate] = useState<SceneSummary | null>(null);
   const [exportOpen, setExportOpen] = useState(false);
 
+  const [cursor] = useState(createCursorReadout);
   const getEngine = useCallback(() => engineRef.current, []);
   const { currentPrefs, prefs, adopt } = usePrefsCell(defaultPreferences, savePrefs);
   const { scenes, view } = useScenes(getEngine, showToast);
@@ -111,10 +114,14 @@ export function App() {
     drawingCovered: () => scenes.getView().homeOpen,
   }), [getEngine, scenes]);
 
-  const pickFromToolbar = useCallback((id: ToolId | 'image') => {
-    if (id === 'image') void insertImage(pictureDeps);
-    else actions.pickTool(id);
-  }, [actions, pictureDeps]);
+  const scenePanelActions = useMemo(() => ({
+    onToggle: () => setScenePanelOpen((o) => !o),
+    onSwitch: (id: string) => void scenes.switchScene(id),
+    onNew: () => void scenes.newScene(),
+    onDuplicate: (id: string) => void scenes.duplicateScene(id),
+    onRename: (id: string, text: string) => scenes.renameScene(id, text),
+    onDelete: setDeleteCandidate,
+  }), [scenes]);
 
   // Mount sequence. Written so that a second mount of the same App (a remount)
   // re-installs the listener and callbacks instead of leaving them dead.
@@ -133,12 +140,12 @@ export function App() {
       engine.snapEnabled = p.smartSnap ?? true;
       scenes.begin();
       startupDone.current = new Promise<void>((resolve) => {
-        setTimeout(() => { void scenes.startupLoad().finally(resolve); }, STARTUP_DELAY_MS);
+        setTimeout(() => { void scenes.startupLoad().finally(() => { setStartedUp(true); resolve(); }); }, STARTUP_DELAY_MS);
       });
       window.__plotch = { ...window.__plotch, engine, scenes, showToast };
     }
     const e = engine;
-    e.onCursor = (x, y) => setCursor({ x, y });
+    e.onCursor = cursor.set;
     e.onContextMenu = (x, y, el) => setCanvasMenu({ x, y, el });
     e.onHoverDims = (label, x, y) => setHoverDims(label ? { label, x, y } : null);
     e.onColorUsed = (c) => actions.rememberRecentColor(c);
@@ -160,7 +167,7 @@ export function App() {
       off();
       window.removeEventListener('resize', onResize);
     };
-  }, [actions, adopt, scenes]);
+  }, [actions, adopt, scenes, cursor]);
 
   useEffect(() => {
     if (!ready) return;
@@ -201,7 +208,8 @@ export function App() {
     setSelection([]);
   }, []);
 
-  useKeyboardShortcuts((): KeyContext | null => {
+  // Every surface (toolbar, context menu, keys) runs the table's commands on this context.
+  const commandContext = (): CommandContext | null => {
     const engine = engineRef.current;
     if (!engine) return null;
     return {
@@ -220,21 +228,24 @@ export function App() {
       copyImageToClipboard: () => copyDrawingImage(engine),
       printDrawing: (mode) => printEngineDrawing(engine, mode),
       openScaleDialog: (target) => setScaleTarget(target as FabricObject),
-      lastTKeyTime,
-      now: () => Date.now(),
-      homeOpen: view.homeOpen,
     };
+  };
+  const commandsNow = commandRunner(commandContext);
+
+  useKeyboardShortcuts((): KeyContext | null => {
+    const ctx = commandContext();
+    return ctx && { ...ctx, lastTKeyTime, now: () => Date.now(), homeOpen: view.homeOpen };
   });
 
-  // A failed export passes its error on: the dialog stays open and nothing is shown.
+  // A failed export passes its error on: the dialog stays open; only a refusal (too large) says why.
   const handleExport = async (format: ExportFormat, area: ExportAreaChoice, resolution: ExportResolution) => {
-    const msg = await runExport(engineRef.current, format, area, resolution, scenes.currentName);
+    const msg = await reportRefusal(runExport(engineRef.current, format, area, resolution, scenes.currentName), showToast);
     if (msg === null) return;
     setExportOpen(false);
     showToast(msg);
   };
   const handleExportFrames = async (kind: FrameExportKind, resolution: ExportResolution) => {
-    const msg = await runFrameExport(engineRef.current, kind, resolution, scenes.currentName);
+    const msg = await reportRefusal(runFrameExport(engineRef.current, kind, resolution, scenes.currentName), showToast);
     if (msg === null) return;
     setExportOpen(false);
     showToast(msg);
@@ -243,37 +254,30 @@ export function App() {
   const engine = engineRef.current;
   const hasSelection = selection.length > 0;
 
+  // `data-startup` tells automation that the first scene (or the home screen) is in place.
   return (
-    <div id="app" style={{ display: 'flex', flexDirection: 'column', height: '100%' }}>
+    <div id="app" data-startup={startedUp ? 'done' : undefined} style={{ display: 'flex', flexDirection: 'column', height: '100%' }}>
       {!splashGone && <SplashOverlay ready={ready} />}
       <Toolbar
         tool={tool}
-        onPick={pickFromToolbar}
+        commands={commandsNow}
         gridMode={currentPrefs.gridMode}
         gridSize={currentPrefs.gridSize}
         background={currentPrefs.background}
         snapEnabled={currentPrefs.smartSnap ?? true}
         theme={currentPrefs.theme ?? 'dark'}
-        onCycleGrid={actions.cycleGrid}
         onGridSize={actions.changeGridSize}
         onBackground={actions.changeBackground}
-        onToggleSnap={actions.toggleSmartSnap}
         onToggleTheme={actions.toggleTheme}
         onShare={desktop ? undefined : (ro) => void copyShareLink(engineRef.current, ro, showToast)}
         onHome={view.readOnlyView ? undefined : () => scenes.goHome()}
-        canUndo={canUndo}
-        canRedo={canRedo}
-        onUndo={() => void engineRef.current?.undo()}
-        onRedo={() => void engineRef.current?.redo()}
-        onClear={() => setClearOpen(true)}
-        onExport={() => setExportOpen(true)}
         isDesktop={desktop}
       />
       {view.homeOpen && (
         <HomeOverlay
           scenes={view.scenes}
           activeId={view.activeId}
-          canClose={scenes.isCurrentListed()}
+          canClose={view.currentListed}
           onOpen={(id) => void scenes.openSceneFromHome(id)}
           onNew={() => void scenes.newSceneFromHome()}
           onDuplicate={(id) => void scenes.duplicateSceneFromHome(id)}
@@ -311,12 +315,7 @@ export function App() {
             open={scenePanelOpen}
             scenes={view.scenes}
             activeId={view.activeId}
-            onToggle={() => setScenePanelOpen((o) => !o)}
-            onSwitch={(id) => void scenes.switchScene(id)}
-            onNew={() => void scenes.newScene()}
-            onDuplicate={(id) => void scenes.duplicateScene(id)}
-            onRename={(id, text) => scenes.renameScene(id, text)}
-            onDelete={setDeleteCandidate}
+            {...scenePanelActions}
           />
         )}
       </div>
@@ -358,14 +357,7 @@ export function App() {
         />
       )}
       {canvasMenu && engine && (
-        <ContextMenu
-          menu={canvasMenu}
-          scaleActive={scaleActive}
-          engine={engine}
-          onSetScale={(el) => setScaleTarget(el)}
-          onClose={() => setCanvasMenu(null)}
-          showToast={showToast}
-        />
+        <ContextMenu menu={canvasMenu} commands={commandsNow} onClose={() => setCanvasMenu(null)} />
       )}
       {scaleTarget && engine && (
         <ScaleReferenceDialog engine={engine} target={scaleTarget} onClose={() => setScaleTarget(null)} showToast={showToast} />

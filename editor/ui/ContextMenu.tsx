@@ -1,6 +1,6 @@
 import { useRef } from 'react';
 import type { FabricObject } from 'fabric';
-import { command } from './commands';
+import { contextMenuCommands, type CommandRunner } from './commands';
 import { Modal } from './Modal';
 import { ScaleDialog } from './dialogs/ScaleDialog';
 
@@ -18,12 +18,9 @@ export interface ScaleEngine {
 
 export interface ContextMenuProps {
   menu: CanvasMenuState;
-  scaleActive: boolean;
-  engine: ScaleEngine;
-  /** "Set as Scale Reference…": the caller opens the scale dialog for this element. */
-  onSetScale: (el: FabricObject) => void;
+  /** The command table; the menu's items run on the element right-clicked. */
+  commands: CommandRunner;
   onClose: () => void;
-  showToast: (msg: string) => void;
 }
 
 export function contextMenuPosition(x: number, y: number, windowWidth: number, windowHeight: number) {
@@ -38,7 +35,7 @@ const itemStyle = {
 } as const;
 
 /** The canvas's right-click menu: set or clear the scale reference. */
-export function ContextMenu({ menu, scaleActive, engine, onSetScale, onClose, showToast }: ContextMenuProps) {
+export function ContextMenu({ menu, commands, onClose }: ContextMenuProps) {
   const { left, top } = contextMenuPosition(menu.x, menu.y, window.innerWidth, window.innerHeight);
   // The right press that opened the menu still sends its own context-menu
   // event, which lands on the catcher; only a later one may close the menu.
@@ -76,32 +73,25 @@ export function ContextMenu({ menu, scaleActive, engine, onSetScale, onClose, sh
         }}
         onContextMenu={(e) => e.preventDefault()}
       >
-        <button
-          type="button"
-          role="menuitem"
-          className="btn"
-          style={itemStyle}
-          onClick={() => {
-            onSetScale(menu.el);
-            onClose();
-          }}
-        >
-          {command('setScaleReference').label}
-        </button>
-        <button
-          type="button"
-          role="menuitem"
-          className="btn"
-          disabled={!scaleActive}
-          style={{ ...itemStyle, color: scaleActive ? undefined : 'var(--text-tertiary)' }}
-          onClick={() => {
-            engine.clearScale();
-            onClose();
-            showToast('Scale reference cleared');
-          }}
-        >
-          {command('clearScale').label}
-        </button>
+        {contextMenuCommands.map((c) => {
+          const enabled = commands.isEnabled(c.id);
+          return (
+            <button
+              key={c.id}
+              type="button"
+              role="menuitem"
+              className="btn"
+              disabled={!enabled}
+              style={itemStyle}
+              onClick={() => {
+                onClose();
+                commands.run(c.id, menu.el);
+              }}
+            >
+              {c.label}
+            </button>
+          );
+        })}
       </div>
     </>
   );

@@ -5,8 +5,15 @@ export interface ModalProps {
   title: string;
   onClose: () => void;
   width?: number;
+  /** Keys that close the dialog; every other key stays with it. Escape unless told. */
+  closeKeys?: readonly string[];
+  /** Extra style class of the panel. */
+  className?: string;
+  busy?: boolean;
   children?: ReactNode;
 }
+
+const ESCAPE_CLOSES: readonly string[] = ['Escape'];
 
 // Open modals, newest last. Other views (the home screen) ask this before they
 // act on a key, so one Escape never closes a dialog and the screen beneath it.
@@ -21,10 +28,12 @@ function insideModal(target: EventTarget | null): boolean {
 }
 
 /** The one dialog frame of the interface: a dimmed backdrop and a centred panel. */
-export function Modal({ title, onClose, width = 300, children }: ModalProps) {
+export function Modal({ title, onClose, width = 300, closeKeys = ESCAPE_CLOSES, className, busy, children }: ModalProps) {
   const panelRef = useRef<HTMLDivElement>(null);
   const closeRef = useRef(onClose);
   closeRef.current = onClose;
+  const closeKeysRef = useRef(closeKeys);
+  closeKeysRef.current = closeKeys;
 
   useEffect(() => {
     const panel = panelRef.current;
@@ -33,7 +42,7 @@ export function Modal({ title, onClose, width = 300, children }: ModalProps) {
     // Keys meant for the dialog land in it, not on the drawing behind it.
     if (!panel.contains(document.activeElement)) panel.focus({ preventScroll: true });
     const onKey = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') {
+      if (closeKeysRef.current.includes(e.key)) {
         e.stopPropagation();
         e.preventDefault();
         closeRef.current();
@@ -71,7 +80,8 @@ export function Modal({ title, onClose, width = 300, children }: ModalProps) {
         aria-modal="true"
         aria-label={title}
         tabIndex={-1}
-        className="fade-in"
+        aria-busy={busy}
+        className={className ? `fade-in ${className}` : 'fade-in'}
         style={{
           width,
           maxWidth: 'calc(100vw - 32px)',
@@ -81,10 +91,9 @@ export function Modal({ title, onClose, width = 300, children }: ModalProps) {
           outline: 'none',
         }}
         onClick={(e) => e.stopPropagation()}
-        // Keys typed in the dialog stop at it: they reach no window listener.
-        onKeyDown={(e) => {
-          if (e.key !== 'Escape') e.stopPropagation();
-        }}
+        // Keys typed in the dialog stop at it: they reach no window listener
+        // (a close key was taken on the way down already).
+        onKeyDown={(e) => e.stopPropagation()}
       >
         <div
           style={{

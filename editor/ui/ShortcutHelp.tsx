@@ -18,6 +18,8 @@ export function KeyCap({ children }: { children: string }) {
   return <kbd style={keyCapStyle}>{children}</kbd>;
 }
 
+const HELP_CLOSE_KEYS: readonly string[] = ['Escape', '?'];
+
 export interface ShortcutHelpProps {
   onClose(): void;
 }
@@ -25,16 +27,9 @@ export interface ShortcutHelpProps {
 /** The "Keyboard shortcuts" dialog, read from the command table. */
 export function ShortcutHelp({ onClose }: ShortcutHelpProps) {
   return (
-    <Modal title="Keyboard shortcuts" width={560} onClose={onClose}>
-      <div
-        style={{
-          display: 'grid',
-          gridTemplateColumns: '1fr 1fr',
-          gap: 'var(--space-5)',
-          maxHeight: '60vh',
-          overflowY: 'auto',
-        }}
-      >
+    // "?" opened it, so "?" closes it again; the dialog keeps every other key.
+    <Modal title="Keyboard shortcuts" width={560} onClose={onClose} closeKeys={HELP_CLOSE_KEYS}>
+      <div className="help-body">
         {shortcutSections.map((section) => (
           <section key={section.title}>
             <div className="prop-label" style={{ marginBottom: 'var(--space-3)', color: 'var(--text-tertiary)' }}>

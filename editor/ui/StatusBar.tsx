@@ -1,12 +1,13 @@
-import type { CSSProperties } from 'react';
+import { memo, useSyncExternalStore, type CSSProperties } from 'react';
 import type { GridMode } from '../engine/types';
 import type { SaveState } from '../scenes/types';
+import type { CursorReadout } from './cursorReadout';
 import { formatCount, formatCursor, formatZoom, gridGlyphs, toolHint } from './statusFormat';
 
 export interface StatusBarProps {
   tool: string;
   gridMode: GridMode;
-  cursor: { x: number; y: number };
+  cursor: CursorReadout;
   zoom: number;
   count: number;
   saveState: SaveState;
@@ -38,8 +39,20 @@ const hintStyle: CSSProperties = {
   minWidth: 0,
 };
 
+const cursorStyle: CSSProperties = { flex: 1, textAlign: 'center', minWidth: 0 };
+
+/** The pointer read-out: the one field that follows every pointer move, re-rendered alone. */
+function CursorField({ cursor }: { cursor: CursorReadout }) {
+  const p = useSyncExternalStore(cursor.subscribe, cursor.get);
+  return (
+    <span data-status="cursor" style={cursorStyle}>
+      {formatCursor(p.x, p.y)}
+    </span>
+  );
+}
+
 /** The bar along the bottom: tool, grid, hint, cursor, zoom, count, scale flag and save state. */
-export function StatusBar({ tool, gridMode, cursor, zoom, count, saveState, scaleActive, hasSelection }: StatusBarProps) {
+export const StatusBar = memo(function StatusBar({ tool, gridMode, cursor, zoom, count, saveState, scaleActive, hasSelection }: StatusBarProps) {
   const glyph = Object.hasOwn(gridGlyphs, gridMode) ? gridGlyphs[gridMode] : null;
   const saved = saveState === 'saved';
   return (
@@ -55,9 +68,7 @@ export function StatusBar({ tool, gridMode, cursor, zoom, count, saveState, scal
       <span data-status="hint" style={hintStyle}>
         {toolHint(tool, hasSelection)}
       </span>
-      <span data-status="cursor" style={{ flex: 1, textAlign: 'center', minWidth: 0 }}>
-        {formatCursor(cursor.x, cursor.y)}
-      </span>
+      <CursorField cursor={cursor} />
       <span data-status="zoom">{formatZoom(zoom)}</span>
       <span data-status="count">{formatCount(count)}</span>
       {scaleActive && (
@@ -70,4 +81,4 @@ export function StatusBar({ tool, gridMode, cursor, zoom, count, saveState, scal
       </span>
     </div>
   );
-}
+});

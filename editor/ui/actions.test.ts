@@ -5,7 +5,11 @@ import { defaultPreferences } from '../scenes/store';
 import type { Preferences } from '../scenes/types';
 import { createChromeActions, withRecentColor, type ActionEngine, type ChromeActions } from './actions';
 
-const nearWhite = (c: string) => c.toLowerCase() === '#f0f0f4';
+/** The nine remembered fields of the default style, written out. */
+const defaultToolStyle = {
+  stroke: '#f0f0f4', strokeWidth: 3, lineStyle: 'solid', opacity: 1, font: 'hand', fontSize: 16,
+  sloppiness: 0, arrowStartCap: 'none', arrowEndCap: 'closed',
+};
 
 function setup(opts: { engine?: boolean; prefs?: Partial<Preferences>; viewOnly?: boolean } = {}) {
   const log: string[] = [];
@@ -15,7 +19,7 @@ function setup(opts: { engine?: boolean; prefs?: Partial<Preferences>; viewOnly?
   let prefs: Preferences = { ...defaultPreferences, ...opts.prefs };
   let appTool: ToolId = 'select';
   let actions!: ChromeActions;
-  let engine: (ActionEngine & { snap: boolean; background: string; onSetTool?: () => void }) | null = null;
+  let engine: (ActionEngine & { snap: boolean; background: string; answer: unknown; onSetTool?: () => void }) | null = null;
   if (opts.engine !== false) {
     const e = {
       style: { ...defaultStyle } as Style,
@@ -24,6 +28,8 @@ function setup(opts: { engine?: boolean; prefs?: Partial<Preferences>; viewOnly?
       viewOnly: opts.viewOnly ?? false,
       snap: true,
       background: 'quarn',
+      // What setBackground answers; whether the stroke switches is the engine's rule, tested with the engine.
+      answer: { strokeSwitched: false } as unknown,
       onSetTool: undefined as undefined | (() => void),
       setTool(tool: ToolId) {
         log.push(`setTool ${tool}`);
@@ -37,16 +43,7 @@ function setup(opts: { engine?: boolean; prefs?: Partial<Preferences>; viewOnly?
       setBackground(key: BackgroundKey) {
         log.push(`setBackground ${key}`);
         this.background = key;
-        const light = lightBackgrounds.includes(key);
-        if (light && nearWhite(this.style.stroke)) {
-          this.style = { ...this.style, stroke: '#000000' };
-          return { strokeSwitched: true };
-        }
-        if (!light && this.style.stroke === '#000000') {
-          this.style = { ...this.style, stroke: '#f0f0f4' };
-          return { strokeSwitched: true };
-        }
-        return { strokeSwitched: false };
+        return this.answer;
       },
       toggleSnap() {
         this.snap = !this.snap;
@@ -86,10 +83,7 @@ describe('pickTool', () => {
     const t = setup();
     const e = t.engine!;
     t.actions.pickTool('pencil');
-    expect(t.prefs().toolPrefs.select).toEqual({
-      stroke: '#f0f0f4', strokeWidth: 3, lineStyle: 'solid', opacity: 1, font: 'hand', fontSize: 16,
-      sloppiness: 0, arrowStartCap: 'none', arrowEndCap: 'closed',
-    });
+    expect(t.prefs().toolPrefs.select).toEqual(defaultToolStyle);
     expect(e.style).toEqual(defaultStyle);
     e.style = { ...e.style, strokeWidth: 10, stroke: '#ef4444', fill: '#00ff00', cornerRadius: 0 };
     t.actions.pickTool('rect');
@@ -151,7 +145,8 @@ describe('pickTool', () => {
     t.engine!.onSetTool = () => t.actions.rememberRecentColor('#ABCDEF');
     t.actions.pickTool('pencil');
     expect(t.prefs().recentColors).toEqual(['#abcdef']);
-    expect(t.prefs().toolPrefs.select).toBeDefined();
+    // The colour's record is built on the one pickTool stored, so the style it remembered is kept.
+    expect(t.prefs().toolPrefs).toEqual({ select: defaultToolStyle });
     t.engine!.onSetTool = undefined;
     t.actions.rememberRecentColor('#111111');
     t.actions.pickTool('rect');
@@ -218,12 +213,13 @@ describe('toggleTheme', () => {
     expect(t.toasts).toEqual([]);
   });
 
-  it('switches the stroke with the background but shows no toast', () => {
+  it('shows no toast even when the engine switched the stroke', () => {
     const t = setup();
+    t.engine!.answer = { strokeSwitched: true };
     t.actions.toggleTheme();
-    expect(t.engine!.style.stroke).toBe('#000000');
     t.actions.toggleTheme();
-    expect(t.engine!.style.stroke).toBe('#f0f0f4');
+    expect(t.log).toEqual(['setBackground white', 'setBackground quarn']);
+    expect(t.prefs()).toMatchObject({ theme: 'dark', background: 'quarn' });
     expect(t.toasts).toEqual([]);
   });
 
@@ -246,18 +242,22 @@ describe('toggleSmartSnap', () => {
 });
 
 describe('changeBackground', () => {
-  it('tells only when a light background switched the stroke', () => {
+  const told = ['Switching to light background — stroke color updated.'];
+  it.each([
+    ['white', { strokeSwitched: true }, told],
+    ['legal', { strokeSwitched: true }, told],
+    ['parchment', true, told],
+    ['white', { strokeSwitched: false }, []],
+    ['white', false, []],
+    ['quarn', { strokeSwitched: true }, []],
+    ['blueprint', true, []],
+  ] as const)('%s with the engine answering %o tells %o, stores the key and saves', (key, answer, toasts) => {
     const t = setup();
-    t.actions.changeBackground('white');
-    t.actions.changeBackground('white');
-    t.actions.changeBackground('quarn');
-    t.actions.changeBackground('legal');
-    expect(t.toasts).toEqual([
-      'Switching to light background — stroke color updated.',
-      'Switching to light background — stroke color updated.',
-    ]);
-    expect(t.prefs().background).toBe('legal');
-    expect(t.log.filter((l) => l === 'scheduleSave')).toHaveLength(4);
+    t.engine!.answer = answer;
+    t.actions.changeBackground(key);
+    expect(t.toasts).toEqual(toasts);
+    expect(t.prefs().background).toBe(key);
+    expect(t.log).toEqual([`setBackground ${key}`, 'scheduleSave']);
   });
 
   it('schedules no save in the view-only mode', () => {
@@ -267,10 +267,4 @@ describe('changeBackground', () => {
     expect(t.log).toEqual(['setBackground grey']);
   });
 
-  it('accepts a plain flag as the engine answer', () => {
-    const t = setup();
-    t.engine!.setBackground = () => true;
-    t.actions.changeBackground('parchment');
-    expect(t.toasts).toHaveLength(1);
-  });
 });

@@ -6,8 +6,10 @@ import type { ToolId } from '../engine/types';
 import { defaultPreferences } from '../scenes/store';
 import type { Preferences } from '../scenes/types';
 import { useChromeActions, usePrefsCell } from './actions';
+import { commandRunner, type CommandContext } from './commands';
 import { useKeyboardShortcuts } from './keyboard';
 import './styles/index.css';
+import { createCursorReadout } from './cursorReadout';
 import { StatusBar, type StatusBarProps } from './StatusBar';
 import { Toolbar, type ToolbarProps } from './Toolbar';
 
@@ -33,12 +35,26 @@ afterEach(() => {
 
 const noop = () => {};
 
+/** The real command table over a context that records what the commands reach. */
+function tableRunner(over: Partial<CommandContext> = {}, calls: string[] = []) {
+  const engine = { undo: () => calls.push('undo'), redo: () => calls.push('redo') };
+  return commandRunner(() => ({
+    engine, canUndo: false, canRedo: false,
+    pickTool: (t: string) => calls.push(`pick ${t}`),
+    insertImage: () => calls.push('insertImage'),
+    cycleGrid: () => calls.push('cycleGrid'),
+    toggleSmartSnap: () => calls.push('toggleSmartSnap'),
+    openClear: () => calls.push('openClear'),
+    openExport: () => calls.push('openExport'),
+    ...over,
+  }) as unknown as CommandContext);
+}
+
 function toolbarProps(over: Partial<ToolbarProps> = {}): ToolbarProps {
   return {
-    tool: 'select', onPick: noop, gridMode: 'dot', gridSize: 10, onCycleGrid: noop, onGridSize: noop,
-    background: 'quarn', onBackground: noop, snapEnabled: true, onToggleSnap: noop, theme: 'dark',
-    onToggleTheme: noop, onShare: noop, onHome: noop, canUndo: false, canRedo: false, onUndo: noop,
-    onRedo: noop, onClear: noop, onExport: noop, isDesktop: false, ...over,
+    tool: 'select', commands: tableRunner(), gridMode: 'dot', gridSize: 10, onGridSize: noop,
+    background: 'quarn', onBackground: noop, snapEnabled: true, theme: 'dark',
+    onToggleTheme: noop, onShare: noop, onHome: noop, isDesktop: false, ...over,
   };
 }
 
@@ -46,11 +62,12 @@ const q = (el: HTMLElement, sel: string) => el.querySelector<HTMLElement>(sel);
 
 describe('Toolbar', () => {
   it('marks only the App tool active; the picture button never', () => {
-    const picked: string[] = [];
-    const el = render(<Toolbar {...toolbarProps({ tool: 'ngon', onPick: (t) => picked.push(t) })} />);
+    const calls: string[] = [];
+    const el = render(<Toolbar {...toolbarProps({ tool: 'ngon', commands: tableRunner({}, calls) })} />);
     expect([...el.querySelectorAll('[data-tool].active')].map((b) => b.getAttribute('data-tool'))).toEqual(['ngon']);
     act(() => q(el, '[data-tool="image"]')!.click());
-    expect(picked).toEqual(['image']);
+    act(() => q(el, '[data-tool="rect"]')!.click());
+    expect(calls).toEqual(['insertImage', 'pick rect']);
     expect(el.querySelectorAll('[data-tool]')).toHaveLength(15);
     expect(el.querySelectorAll('.tool-sep')).toHaveLength(4);
   });
@@ -102,17 +119,64 @@ describe('Toolbar', () => {
     expect(getComputedStyle(q(el, '.color-swatch-indicator')!).borderTopStyle).toBe(style);
   });
 
-  it('enables undo and redo from the inputs and names the theme to come', () => {
-    const el = render(<Toolbar {...toolbarProps({ canUndo: true, theme: 'light' })} />);
+  it('enables undo and redo by the command table and names the theme to come', () => {
+    const calls: string[] = [];
+    const el = render(<Toolbar {...toolbarProps({ commands: tableRunner({ canUndo: true }, calls), theme: 'light' })} />);
     expect((q(el, '[data-control="undo"]') as HTMLButtonElement).disabled).toBe(false);
     expect((q(el, '[data-control="redo"]') as HTMLButtonElement).disabled).toBe(true);
     expect(q(el, '[data-control="theme"]')!.title).toBe('Switch to dark theme');
+  });
+
+  it('runs its buttons through the command table', () => {
+    const calls: string[] = [];
+    const el = render(<Toolbar {...toolbarProps({ commands: tableRunner({ canUndo: true, canRedo: true }, calls) })} />);
+    for (const id of ['grid', 'snap', 'undo', 'redo', 'clear', 'export']) act(() => q(el, `[data-control="${id}"]`)!.click());
+    expect(calls).toEqual(['cycleGrid', 'toggleSmartSnap', 'undo', 'redo', 'openClear', 'openExport']);
+  });
+});
+
+describe('Toolbar overflow', () => {
+  const narrow = (props: ToolbarProps, width = 900) => render(<div style={{ width }}><Toolbar {...props} /></div>);
+  const more = (el: HTMLElement) => act(() => q(el, '[data-control="more"]')!.click());
+  const entry = (el: HTMLElement, id: string) => q(el, `[data-more-item="${id}"]`)!;
+
+  it('keeps everything in the bar when there is room, and shows no More button', () => {
+    const el = narrow(toolbarProps(), 1900);
+    expect(q(el, '[data-control="more"]')).toBeNull();
+    expect(q(el, '[data-control="download"]')!.textContent!.trim()).toBe('Download the app');
+  });
+
+  it('lists the moved controls with their titles; each entry acts like its button', () => {
+    const calls: string[] = [];
+    const shares: boolean[] = [];
+    const backgrounds: string[] = [];
+    const el = narrow(toolbarProps({
+      commands: tableRunner({ canUndo: true }, calls), onShare: (ro) => shares.push(ro), onBackground: (b) => backgrounds.push(b),
+    }));
+    more(el);
+    expect([...el.querySelectorAll('[data-more-item]')].map((b) => b.textContent)).toEqual([
+      'Grid: dot (G) — right-click for size', 'Smart snap: on (M)', 'Background (quarn)', 'Undo (Ctrl+Z)', 'Redo (Ctrl+Shift+Z)',
+      'Clear canvas', 'Switch to light theme', 'Copy share link · Shift+click = read-only', 'Download the app', 'Quarn 2D',
+    ]);
+    expect(q(el, '[data-control="export"]')).not.toBeNull();
+    expect((entry(el, 'redo') as HTMLButtonElement).disabled).toBe(true);
+    act(() => entry(el, 'undo').click());
+    expect(q(el, '[data-menu="more"]')).toBeNull();
+    more(el);
+    act(() => entry(el, 'share').dispatchEvent(new MouseEvent('click', { bubbles: true, shiftKey: true })));
+    more(el);
+    act(() => entry(el, 'background').click());
+    act(() => q(el, '[data-background="white"]')!.click());
+    more(el);
+    act(() => entry(el, 'grid').dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true })));
+    expect(q(el, '[data-menu="grid-size"]')).not.toBeNull();
+    expect([calls, shares, backgrounds]).toEqual([['undo'], [true], ['white']]);
   });
 });
 
 function statusProps(over: Partial<StatusBarProps> = {}): StatusBarProps {
   return {
-    tool: 'select', gridMode: 'dot', cursor: { x: 0, y: 0 }, zoom: 1, count: 0, saveState: 'saved',
+    tool: 'select', gridMode: 'dot', cursor: createCursorReadout(), zoom: 1, count: 0, saveState: 'saved',
     scaleActive: false, hasSelection: false, ...over,
   };
 }
@@ -132,7 +196,7 @@ describe('StatusBar', () => {
   it('cuts a long hint with an ellipsis and keeps the cursor centred', () => {
     const el = render(
       <div style={{ width: 700 }}>
-        <StatusBar {...statusProps({ tool: 'spline', cursor: { x: 12.5, y: -0.4 } })} />
+        <StatusBar {...statusProps({ tool: 'spline', cursor: createCursorReadout({ x: 12.5, y: -0.4 }) })} />
       </div>,
     );
     const hint = q(el, '[data-status="hint"]')!;
@@ -167,7 +231,12 @@ describe('preference and key hooks', () => {
       api!.toggleSmartSnap();
     });
     expect(stored.at(-1)).toMatchObject({ recentColors: ['#aa0000'], smartSnap: false });
-    expect(stored.at(-1)!.toolPrefs.select).toBeDefined();
+    expect(stored.at(-1)!.toolPrefs).toEqual({
+      select: {
+        stroke: '#f0f0f4', strokeWidth: 3, lineStyle: 'solid', opacity: 1, font: 'hand', fontSize: 16,
+        sloppiness: 0, arrowStartCap: 'none', arrowEndCap: 'closed',
+      },
+    });
   });
 
   it('listen to keys once per mount, again after a remount', () => {

@@ -248,12 +248,35 @@ export function runCommand(id: string, ctx: CommandContext, target?: unknown): b
   return true;
 }
 
+/** A surface's handle on the table: the App binds it to its state of the moment. */
+export interface CommandRunner {
+  /** Runs the command when it is allowed now; answers whether it ran. */
+  run(id: string, target?: unknown): boolean;
+  isEnabled(id: string): boolean;
+}
+
+/** A runner over the context the App gives; without one (no engine yet) nothing runs. */
+export function commandRunner(getContext: () => CommandContext | null): CommandRunner {
+  return {
+    run: (id, target) => {
+      const ctx = getContext();
+      return ctx !== null && runCommand(id, ctx, target);
+    },
+    isEnabled: (id) => {
+      const ctx = getContext();
+      return ctx !== null && isEnabled(command(id), ctx);
+    },
+  };
+}
+
 /** A toolbar title: the label and, where the command has one, its key in parentheses. */
 export const commandTitle = (c: Command): string => (c.keyText ? `${c.label} (${c.keyText})` : c.label);
 
 /** The toolbar's tool buttons in order; null is a separator. */
 export interface ToolButton {
   id: ToolId | 'image';
+  /** The command the button runs. */
+  command: string;
   key: string;
   label: string;
   icon: IconName;
@@ -284,7 +307,7 @@ const toolbarOrder: (string | null)[] = [
 export const toolButtons: readonly (ToolButton | null)[] = toolbarOrder.map((id) => {
   if (id === null) return null;
   const c = command(id);
-  return { id: c.tool ?? 'image', key: c.keyText ?? '', label: c.label, icon: c.icon ?? 'select' };
+  return { id: c.tool ?? 'image', command: c.id, key: c.keyText ?? '', label: c.label, icon: c.icon ?? 'select' };
 });
 
 export const toolButtonTitle = (b: ToolButton): string => `${b.label} (${b.key})`;

@@ -2,6 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { userEvent } from 'vitest/browser';
 import type { FabricObject } from 'fabric';
 import './styles/index.css';
+import { commandRunner, type CommandContext } from './commands';
 import { ContextMenu, ScaleReferenceDialog, type ContextMenuProps } from './ContextMenu';
 import { mount, type Mounted } from './testing/mount';
 import { HoverLabel } from './HoverLabel';
@@ -13,14 +14,15 @@ afterEach(() => {
 });
 
 const element = { type: 'rect' } as unknown as FabricObject;
-function props(over: Partial<ContextMenuProps> = {}): ContextMenuProps {
+/** The real command table over a context whose effects are spies. */
+function context(scaleActive = false) {
+  return { scaleActive, engine: { clearScale: vi.fn() }, openScaleDialog: vi.fn(), showToast: vi.fn() };
+}
+function props(ctx = context(), over: Partial<ContextMenuProps> = {}): ContextMenuProps {
   return {
     menu: { x: 100, y: 120, el: element },
-    scaleActive: false,
-    engine: { setScaleFromElement: vi.fn(), clearScale: vi.fn() },
-    onSetScale: vi.fn(),
+    commands: commandRunner(() => ctx as unknown as CommandContext),
     onClose: vi.fn(),
-    showToast: vi.fn(),
     ...over,
   };
 }
@@ -54,24 +56,26 @@ describe('ContextMenu', () => {
   });
 
   it('moves left and up near the bottom-right corner', () => {
-    mounted = mount(<ContextMenu {...props({ menu: { x: innerWidth - 10, y: innerHeight - 10, el: element } })} />);
+    mounted = mount(<ContextMenu {...props(context(), { menu: { x: innerWidth - 10, y: innerHeight - 10, el: element } })} />);
     const box = document.querySelector('.context-menu')!.getBoundingClientRect();
     expect([box.left, box.top]).toEqual([innerWidth - 220, innerHeight - 100]);
   });
 
-  it('"Clear Scale" is greyed without a reference and acts with one', async () => {
-    const p = props();
+  it('"Clear Scale" is greyed without a reference and acts with one, through the command table', async () => {
+    const a = context();
+    const p = props(a);
     mounted = mount(<ContextMenu {...p} />);
     expect(item('Clear Scale').disabled).toBe(true);
     await userEvent.click(item('Set as Scale Reference…'));
-    expect(p.onSetScale).toHaveBeenCalledWith(element);
+    expect(a.openScaleDialog).toHaveBeenCalledWith(element);
     expect(p.onClose).toHaveBeenCalledTimes(1);
 
-    const q = props({ scaleActive: true });
+    const b = context(true);
+    const q = props(b);
     mounted.rerender(<ContextMenu {...q} />);
     await userEvent.click(item('Clear Scale'));
-    expect(q.engine.clearScale).toHaveBeenCalledTimes(1);
-    expect(q.showToast).toHaveBeenCalledWith('Scale reference cleared');
+    expect(b.engine.clearScale).toHaveBeenCalledTimes(1);
+    expect(b.showToast).toHaveBeenCalledWith('Scale reference cleared');
     expect(q.onClose).toHaveBeenCalledTimes(1);
   });
 });

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { ToolId } from '../engine/types';
-import { handleKeyDown, isTyping, type KeyContext, type KeyEventLike } from './keyboard';
+import { handleKeyDown, type KeyContext, type KeyEventLike } from './keyboard';
 
 function makeContext(over: Partial<KeyContext> = {}) {
   const calls: string[] = [];
@@ -283,7 +283,7 @@ describe('handleKeyDown without Ctrl', () => {
 
   it('ignores letters typed into a field or a canvas text being edited', () => {
     const a = makeContext({ hasSelection: true });
-    for (const target of [{ tagName: 'TEXTAREA' }, { tagName: 'DIV', isContentEditable: true }]) {
+    for (const target of [{ tagName: 'TEXTAREA' }, { tagName: 'SELECT' }, { tagName: 'DIV', isContentEditable: true }]) {
       press(a.ctx, 'r', { target: target as unknown as EventTarget });
       press(a.ctx, 'Delete', { target: target as unknown as EventTarget });
     }
@@ -306,18 +306,5 @@ describe('handleKeyDown without Ctrl', () => {
     expect(press(ctx, 'constructor').ran).toBeNull();
     expect(press(ctx, 'toString').ran).toBeNull();
     expect(calls).toEqual([]);
-  });
-});
-
-describe('isTyping', () => {
-  it.each([
-    [{ tagName: 'INPUT' }, null, true],
-    [{ tagName: 'TEXTAREA' }, null, true],
-    [{ tagName: 'DIV', isContentEditable: true }, null, true],
-    [{ tagName: 'CANVAS' }, { isEditing: false }, false],
-    [{ tagName: 'CANVAS' }, { isEditing: true }, true],
-    [null, null, false],
-  ])('%o with active %o is %s', (target, active, want) => {
-    expect(isTyping(target as unknown as EventTarget, active)).toBe(want);
   });
 });

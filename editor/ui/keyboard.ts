@@ -2,6 +2,7 @@
 // The bindings carry their own rules of when they apply, so a key never waits
 // for the App's mirrored state (such as canUndo) to catch up.
 import { useEffect, useRef } from 'react';
+import { isTyping } from '../engine/typing';
 import { command, type CommandContext } from './commands';
 
 /** The T-then-X chord: an X this soon after a plain T picks the text tool. */
@@ -114,18 +115,6 @@ const arrowSteps: Readonly<Record<string, [number, number]>> = {
   arrowleft: [-1, 0],
   arrowright: [1, 0],
 };
-
-interface EditableTarget {
-  tagName?: string;
-  isContentEditable?: boolean;
-}
-
-/** A key press is typing when it lands in a field or in a canvas text being edited. */
-export function isTyping(target: EventTarget | null, activeObject: unknown): boolean {
-  const el = target as EditableTarget | null;
-  if (el && (el.tagName === 'INPUT' || el.tagName === 'TEXTAREA' || el.isContentEditable === true)) return true;
-  return !!activeObject && (activeObject as { isEditing?: boolean }).isEditing === true;
-}
 
 function matches(b: KeyBinding, key: string, shift: boolean): boolean {
   return b.keys.includes(key) && (b.shift === undefined || b.shift === shift);

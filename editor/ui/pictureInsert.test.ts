@@ -87,6 +87,7 @@ describe('handlePaste', () => {
   it.each([
     ['an input field', { tagName: 'INPUT' }, false],
     ['editable content', { tagName: 'DIV', isContentEditable: true }, false],
+    ['a drop-down list', { tagName: 'SELECT' }, false],
     ['a text being edited on the canvas', null, true],
   ])('leaves a paste into %s alone', async (_l, target, editing) => {
     engine.editing = editing;

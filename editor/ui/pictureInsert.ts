@@ -1,6 +1,7 @@
 // Pictures and copied elements that reach the canvas from outside the drawing
 // tools: the picture button, drops on the canvas area and pastes.
 import type { Point } from '../engine/types';
+import { isTyping } from '../engine/typing';
 
 export const PICTURE_TYPES = 'image/png,image/jpeg,image/gif,image/webp,image/svg+xml';
 
@@ -52,15 +53,6 @@ export function pickPictureFile(): Promise<File | null> {
 
 const isPicture = (type: string | undefined): boolean => !!type && type.startsWith('image');
 
-/** The same test as the key handler's: text fields and editable content take their own pastes. */
-function isTextTarget(target: EventTarget | null): boolean {
-  const el = target as HTMLElement | null;
-  if (!el || typeof el.tagName !== 'string') return false;
-  return el.tagName === 'INPUT' || el.tagName === 'TEXTAREA' || el.isContentEditable === true;
-}
-
-const isEditingText = (obj: unknown): boolean => !!(obj as { isEditing?: boolean } | null)?.isEditing;
-
 // A picture that cannot be read or decoded is simply not inserted: no toast.
 async function place(engine: PictureEngine, read: Promise<string>, toast: string, show: (m: string) => void, at?: Point) {
   try {
@@ -103,7 +95,7 @@ export async function handleDrop(deps: PictureDeps, e: DragEvent): Promise<void>
 export async function handlePaste(deps: PictureDeps, e: ClipboardEvent): Promise<void> {
   const engine = deps.engine();
   if (!engine || engine.viewOnly || deps.drawingCovered?.()) return;
-  if (isTextTarget(e.target) || isEditingText(engine.canvas.getActiveObject())) return;
+  if (isTyping(e.target, engine.canvas.getActiveObject())) return;
   const items = e.clipboardData ? Array.from(e.clipboardData.items) : [];
   const item = items.find((i) => i.kind === 'file' && isPicture(i.type));
   e.preventDefault();

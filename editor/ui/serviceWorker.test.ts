@@ -152,6 +152,17 @@ describe('service worker', () => {
     expect(await res!.text()).toBe('entry');
   });
 
+  it('keeps the entry page\'s script and stylesheet at installation, so an address two levels deep opens offline', async () => {
+    const entry = '<script type="module" crossorigin src="/assets/index-A1.js"></script><link rel="stylesheet" crossorigin href="/assets/index-B2.css">';
+    let online = true;
+    const w = loadWorker((url) => (!online ? new Error('offline') : url.endsWith('/index.html') ? page(entry) : page(`file ${url}`)));
+    await w.lifecycle('install');
+    expect(w.cached('quarnplotch-v1').slice(-2)).toEqual(['/assets/index-A1.js', '/assets/index-B2.css']);
+    online = false;
+    expect(await (await w.request('/a/b/', { mode: 'navigate' }))!.text()).toBe(entry);
+    expect(await (await w.request('/assets/index-A1.js'))!.text()).toBe(`file ${ORIGIN}/assets/index-A1.js`);
+  });
+
   it('never answers a missing picture or script with the entry page while offline', async () => {
     let online = true;
     const w = loadWorker(() => (online ? page('entry') : new Error('offline')));

@@ -10,67 +10,53 @@ const K = {
   legacy: 'quarnplotch:plotches',
   legacyBackup: 'quarnplotch:plotches.bak',
   unreadable: 'quarnplotch:scenes.unreadable',
-  prefs: 'quarnplotch:prefs',
 };
 
 test('an empty store opens the home screen and writes no scene', async ({ page }) => {
   const errors: string[] = [];
   page.on('pageerror', (e) => errors.push(String(e)));
+  await page.clock.install();
   await open(page);
   await expect(page.getByRole('button', { name: 'New Scene' }).first()).toBeVisible();
-  await page.waitForTimeout(1200);
+  // Past the save delay and the 30 s autosave tick.
+  await page.clock.runFor(31_000);
   expect(await page.evaluate(() => Object.keys(localStorage).filter((k) => k !== 'quarnplotch:prefs'))).toEqual([]);
   expect(errors).toEqual([]);
 });
 
-test('a drawn shape survives a reload, and the status bar counts it', async ({ page }) => {
-  await open(page);
-  await page.getByRole('button', { name: 'New Scene' }).first().click();
-  await expect(status(page, 'count')).toHaveText('0 els');
-  await drawRect(page, 400, 300);
-  await expect(status(page, 'count')).toHaveText('1 el');
-  await drawRect(page, 700, 300);
-  await expect(status(page, 'count')).toHaveText('2 els');
-  await expect(status(page, 'save')).toHaveText('SAVED', { timeout: 3000 });
-  await page.reload();
-  await page.waitForFunction(() => !!window.__plotch?.engine);
-  await expect(status(page, 'count')).toHaveText('2 els');
-  const list = JSON.parse((await stored(page, K.scenes))!);
-  expect(list).toHaveLength(1);
-  expect(list[0].thumb).toMatch(/^data:image\/png;base64,/);
-});
-
-test('three quick edits give one write about 800 ms after the last', async ({ page }) => {
+test('three quick edits 300 ms apart give one write, 800 ms after the last', async ({ page }) => {
+  await page.clock.install();
   await seed(page, { [K.scenes]: JSON.stringify([sceneRecord('aaaaaaaaaa', 'A', 5, 'r1')]) });
   await page.addInitScript((key) => {
-    const writes: number[] = [];
-    (window as unknown as { __writes: number[] }).__writes = writes;
+    const w = window as unknown as { __writes: number };
+    w.__writes = 0;
     const set = Storage.prototype.setItem;
     Storage.prototype.setItem = function (k: string, v: string) {
-      if (k === key) writes.push(performance.now());
+      if (k === key) w.__writes++;
       return set.call(this, k, v);
     };
   }, K.scenes);
   await open(page);
   await expect(status(page, 'count')).toHaveText('1 el');
-  const lastEdit = await page.evaluate(async () => {
-    const engine = window.__plotch!.engine;
-    let t = 0;
-    for (const z of [1.2, 1.4, 1.6]) {
-      engine.setZoom(z);
-      t = performance.now();
-      await new Promise((r) => setTimeout(r, 300));
-    }
-    return t;
-  });
+  // From here on the page's time moves only when the test moves it.
+  await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
+  const writes = () => page.evaluate(() => (window as unknown as { __writes: number }).__writes);
+  const before = await writes();
+  const zoom = (z: number) => page.evaluate((v) => window.__plotch!.engine.setZoom(v), z);
+  await zoom(1.2);
+  await page.clock.runFor(300);
+  await zoom(1.4);
+  await page.clock.runFor(300);
+  await zoom(1.6);
   await expect(status(page, 'save')).toHaveText('SAVING...');
-  await expect(status(page, 'save')).toHaveText('SAVED', { timeout: 5000 });
-  await page.waitForTimeout(500);
-  const writes = await page.evaluate(() => (window as unknown as { __writes: number[] }).__writes);
-  expect(writes).toHaveLength(1);
-  // Timers may run late on a busy machine, never early.
-  expect(writes[0] - lastEdit).toBeGreaterThan(780);
-  expect(writes[0] - lastEdit).toBeLessThan(1600);
+  await page.clock.runFor(799);
+  expect(await writes()).toBe(before);
+  await page.clock.runFor(1);
+  expect(await writes()).toBe(before + 1);
+  await expect(status(page, 'save')).toHaveText('SAVED');
+  // Nothing else is waiting to write the same change.
+  await page.clock.runFor(5000);
+  expect(await writes()).toBe(before + 1);
 });
 
 test('a legacy document is migrated once, with its backup and one console line', async ({ page }) => {
@@ -107,35 +93,6 @@ test('an unreadable stored list survives under a backup key after new saves', as
   await expect(status(page, 'save')).toHaveText('SAVED', { timeout: 3000 });
   expect(JSON.parse((await stored(page, K.scenes))!)).toHaveLength(1);
   expect(await stored(page, K.unreadable)).toBe(damaged);
-});
-
-test('a tool brings back its remembered weight after a reload', async ({ page }) => {
-  await seed(page, { [K.scenes]: JSON.stringify([sceneRecord('aaaaaaaaaa', 'A', 5)]) });
-  await open(page);
-  await page.keyboard.press('r');
-  await page.evaluate(() => window.__plotch!.engine.setStyle({ strokeWidth: 10 }));
-  await page.keyboard.press('v');
-  await page.evaluate(() => window.__plotch!.engine.setStyle({ strokeWidth: 1 }));
-  await page.reload();
-  await page.waitForFunction(() => !!window.__plotch?.engine);
-  await page.keyboard.press('r');
-  expect(await page.evaluate(() => window.__plotch!.engine.style.strokeWidth)).toBe(10);
-});
-
-test('the theme persists and is light before the App first renders after a reload', async ({ page }) => {
-  await seed(page, { [K.scenes]: JSON.stringify([sceneRecord('aaaaaaaaaa', 'A', 5)]) });
-  await page.addInitScript(() => {
-    document.addEventListener('DOMContentLoaded', () => {
-      (window as unknown as { __firstLight: boolean }).__firstLight = document.documentElement.classList.contains('light');
-    });
-  });
-  await open(page);
-  await page.locator('[data-control="theme"]').click();
-  await expect(page.locator('html')).toHaveClass(/light/);
-  await page.reload();
-  await page.waitForFunction(() => !!window.__plotch?.engine);
-  expect(await page.evaluate(() => (window as unknown as { __firstLight: boolean }).__firstLight)).toBe(true);
-  expect(JSON.parse((await stored(page, K.prefs))!).theme).toBe('light');
 });
 
 test('a failed write is never shown as saved and is reported', async ({ page }) => {

@@ -1,38 +1,17 @@
 import { expect, test, type Page } from '@playwright/test';
-import { dragRect, openPage, status, storedJSON } from './support';
-
-const PREFS = 'quarnplotch:prefs';
+import { dragRect, openEmptyScene, openPage, reloadPage, status, storedJSON, storeKeys } from './support';
 
 // Several test runs share this machine; give each page some room.
 test.describe.configure({ timeout: 90_000 });
 
-/** One empty scene in the store (only when the store has none), so the editor opens on the canvas. */
-async function seedScene(page: Page, prefs?: object) {
-  await page.addInitScript(
-    ([p]) => {
-      if (localStorage.getItem('quarnplotch:scenes') === null) {
-        const now = Date.now();
-        const rec = { id: 'seedscene1', name: 'Seed', created: now, modified: now, scene: null, gridMode: 'dot', gridSize: 10, background: 'quarn', scale: null };
-        localStorage.setItem('quarnplotch:scenes', JSON.stringify([rec]));
-        localStorage.setItem('quarnplotch:activeScene', rec.id);
-        if (p) localStorage.setItem('quarnplotch:prefs', JSON.stringify(p));
-      }
-    },
-    [prefs ?? null],
-  );
-}
-
-async function open(page: Page) {
-  await openPage(page);
-  // The start-up load runs 50 ms after mount.
-  await page.waitForTimeout(200);
-}
+/** Opens the editor on one stored empty scene. */
+const open = (page: Page) => openEmptyScene(page, 'seedscene1', 'Seed');
 
 const toolButton = (page: Page, id: string) => page.locator(`button[data-tool="${id}"]`);
-const storedPrefs = (page: Page) => storedJSON(page, PREFS);
+const storedPrefs = (page: Page) => storedJSON(page, storeKeys.prefs);
+
 
 test('the toolbar starts on the select tool with undo and redo disabled and the dot grid', async ({ page }) => {
-  await seedScene(page);
   await open(page);
   await expect(page.locator('.tool-btn.active[data-tool]')).toHaveCount(1);
   await expect(toolButton(page, 'select')).toHaveClass(/active/);
@@ -45,8 +24,7 @@ test('the toolbar starts on the select tool with undo and redo disabled and the 
   await expect(status(page, 'save')).toHaveText('SAVED');
 });
 
-test('the status bar counts elements drawn with the real pointer', async ({ page }) => {
-  await seedScene(page);
+test('the status bar counts elements drawn with the real pointer, and the drawing survives a reload', async ({ page }) => {
   await open(page);
   await expect(status(page, 'count')).toHaveText('0 els');
   await toolButton(page, 'rect').click();
@@ -57,30 +35,42 @@ test('the status bar counts elements drawn with the real pointer', async ({ page
   await dragRect(page, 700, 400);
   await expect(status(page, 'count')).toHaveText('2 els');
   await expect(page.locator('[data-control="undo"]')).toBeEnabled();
+  await expect.poll(async () => (await storedJSON(page, storeKeys.scenes))[0].scene.objects.length).toBe(2);
+  await expect(status(page, 'save')).toHaveText('SAVED');
+
+  await reloadPage(page);
+  await expect(status(page, 'count')).toHaveText('2 els');
+  const list = await storedJSON(page, storeKeys.scenes);
+  expect(list).toHaveLength(1);
+  expect(list[0].thumb).toMatch(/^data:image\/png;base64,/);
 });
 
-test('a tool brings back its remembered stroke width after a reload', async ({ page }) => {
-  await seedScene(page);
-  await open(page);
-  await toolButton(page, 'rect').click();
-  await page.evaluate(() => window.__plotch!.engine.setStyle({ strokeWidth: 10 }));
-  await toolButton(page, 'pencil').click();
-  expect(await page.evaluate(() => window.__plotch!.engine.style.strokeWidth)).toBe(10);
-  await page.evaluate(() => window.__plotch!.engine.setStyle({ strokeWidth: 1 }));
-  await toolButton(page, 'select').click();
-  expect((await storedPrefs(page)).toolPrefs.rect.strokeWidth).toBe(10);
+// A tool is picked with its toolbar button or with its key; both remember its style.
+const pickers: [string, (page: Page, tool: 'select' | 'rect' | 'pencil') => Promise<void>][] = [
+  ['its toolbar button', (page, tool) => toolButton(page, tool).click()],
+  ['its key', (page, tool) => page.keyboard.press({ select: 'v', rect: 'r', pencil: 'p' }[tool])],
+];
+for (const [via, pick] of pickers) {
+  test(`a tool picked with ${via} brings back its remembered stroke width after a reload`, async ({ page }) => {
+    const width = () => page.evaluate(() => window.__plotch!.engine.style.strokeWidth);
+    await open(page);
+    await pick(page, 'rect');
+    await page.evaluate(() => window.__plotch!.engine.setStyle({ strokeWidth: 10 }));
+    await pick(page, 'pencil');
+    expect(await width()).toBe(10);
+    await page.evaluate(() => window.__plotch!.engine.setStyle({ strokeWidth: 1 }));
+    await pick(page, 'select');
+    expect((await storedPrefs(page)).toolPrefs.rect.strokeWidth).toBe(10);
 
-  await page.reload();
-  await page.waitForFunction(() => !!window.__plotch?.engine);
-  await page.waitForTimeout(200);
-  await toolButton(page, 'rect').click();
-  expect(await page.evaluate(() => window.__plotch!.engine.style.strokeWidth)).toBe(10);
-  await toolButton(page, 'pencil').click();
-  expect(await page.evaluate(() => window.__plotch!.engine.style.strokeWidth)).toBe(1);
-});
+    await reloadPage(page);
+    await pick(page, 'rect');
+    expect(await width()).toBe(10);
+    await pick(page, 'pencil');
+    expect(await width()).toBe(1);
+  });
+}
 
 test('picking a tool leaves the selected element as it was', async ({ page }) => {
-  await seedScene(page);
   await open(page);
   // The select tool is left with a wide red stroke, the rectangle drawn thin.
   await page.evaluate(() => window.__plotch!.engine.setStyle({ strokeWidth: 10, stroke: '#ff0000' }));
@@ -103,14 +93,17 @@ test('picking a tool leaves the selected element as it was', async ({ page }) =>
   expect(result).toEqual({ element: [3, '#f0f0f4'], style: [10, '#ff0000'] });
 });
 
-test('the theme toggle persists and the first frame after a reload is already light', async ({ page }) => {
-  await seedScene(page);
+test('the theme toggle persists and is already light before the App first renders after a reload', async ({ page }) => {
   await page.addInitScript(() => {
-    // Notes the theme at the App's first render, which replaces the static splash.
+    const seen: Record<string, boolean> = {};
+    (window as unknown as { lightAt: Record<string, boolean> }).lightAt = seen;
+    const light = () => document.documentElement.classList.contains('light');
+    document.addEventListener('DOMContentLoaded', () => { seen.parsed = light(); });
+    // The App's first render replaces the static splash.
     new MutationObserver((_, obs) => {
       const root = document.getElementById('root');
       if (root && !document.getElementById('splash')) {
-        (window as unknown as { firstFrameLight: boolean }).firstFrameLight = document.documentElement.classList.contains('light');
+        seen.firstRender = light();
         obs.disconnect();
       }
     }).observe(document, { childList: true, subtree: true });
@@ -124,22 +117,19 @@ test('the theme toggle persists and the first frame after a reload is already li
   expect(await storedPrefs(page)).toMatchObject({ theme: 'light', background: 'white' });
   expect(await page.evaluate(() => window.__plotch!.engine.style.stroke)).toBe('#000000');
 
-  await page.reload();
-  await page.waitForFunction(() => !!window.__plotch?.engine);
-  expect(await page.evaluate(() => (window as unknown as { firstFrameLight: boolean }).firstFrameLight)).toBe(true);
+  await reloadPage(page);
+  expect(await page.evaluate(() => (window as unknown as { lightAt: Record<string, boolean> }).lightAt)).toEqual({ parsed: true, firstRender: true });
   const bg = await page.evaluate(() => getComputedStyle(document.body).backgroundColor);
   expect(bg).toBe('rgb(244, 244, 239)');
 });
 
 test('a stored null under the preferences key keeps the dark theme', async ({ page }) => {
   await page.addInitScript(() => localStorage.setItem('quarnplotch:prefs', 'null'));
-  await page.goto('/');
-  await page.waitForFunction(() => !!window.__plotch?.engine);
+  await openPage(page);
   await expect(page.locator('html')).not.toHaveClass(/light/);
 });
 
 test('the grid-size menu opens on right-click, marks the size and closes on a pick', async ({ page }) => {
-  await seedScene(page);
   await open(page);
   const grid = page.locator('[data-control="grid"]');
   await grid.click({ button: 'right' });
@@ -154,7 +144,6 @@ test('the grid-size menu opens on right-click, marks the size and closes on a pi
 });
 
 test('a click beside an open menu only closes it', async ({ page }) => {
-  await seedScene(page);
   await open(page);
   await page.locator('[data-control="background"]').click();
   await expect(page.locator('[data-menu="background"]')).toBeVisible();
@@ -166,7 +155,6 @@ test('a click beside an open menu only closes it', async ({ page }) => {
 });
 
 test('the background menu switches the stroke and says so for a light background', async ({ page }) => {
-  await seedScene(page);
   await open(page);
   await page.locator('[data-control="background"]').click();
   await page.locator('[data-background="white"]').click();
@@ -179,7 +167,6 @@ test('the background menu switches the stroke and says so for a light background
 test('the keys pick tools, cycle the grid, toggle snapping and open the help', async ({ page }) => {
   // T then X must come within 800 ms; a busy machine may take longer between two presses.
   await page.clock.setFixedTime(new Date());
-  await seedScene(page);
   await open(page);
   await page.mouse.click(600, 500);
   await page.keyboard.press('e');
@@ -203,7 +190,6 @@ test('the keys pick tools, cycle the grid, toggle snapping and open the help', a
 });
 
 test('the outward links open apart from the editor, and the web page registers no worker over http', async ({ page }) => {
-  await seedScene(page);
   await page.addInitScript(() => {
     const opened: unknown[] = [];
     (window as unknown as { opened: unknown[] }).opened = opened;

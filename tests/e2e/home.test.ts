@@ -1,14 +1,8 @@
 import { expect, test, type Page } from '@playwright/test';
-import { openPage as open, seed, storedJSON } from './support';
+import { openPage as open, sceneRecord as record, seed, storedJSON, storeKeys as K } from './support';
 
 // Whole user journeys through the built page; they outlast the default time on a busy machine.
 test.describe.configure({ timeout: 90_000 });
-
-const K = { scenes: 'quarnplotch:scenes', active: 'quarnplotch:activeScene' };
-
-const record = (id: string, name: string, modified: number) => ({
-  id, name, created: modified, modified, scene: null, gridMode: 'dot', gridSize: 10, background: 'quarn', scale: null,
-});
 
 const storedScenes = (page: Page): Promise<Array<{ id: string; name: string }> | null> => storedJSON(page, K.scenes);
 

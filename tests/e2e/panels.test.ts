@@ -1,14 +1,8 @@
 import { expect, test, type Page } from '@playwright/test';
-import { drawRect, openPage } from './support';
+import { drawRect, openNewScene } from './support';
 
 // Whole user journeys through the built page; they outlast the default time on a busy machine.
 test.describe.configure({ timeout: 90_000 });
-
-async function openNewScene(page: Page) {
-  await openPage(page);
-  await page.locator('.home-overlay').getByRole('button', { name: 'New Scene' }).click();
-  await expect(page.locator('.home-overlay')).toHaveCount(0);
-}
 
 const count = (page: Page) => page.evaluate(() => window.__plotch!.engine.count());
 
@@ -111,7 +105,8 @@ test('context menu: a right press on an element sets a scale reference through t
   await dialog.getByRole('spinbutton').nth(1).fill('2');
   await setButton.click();
   await expect(page.locator('.toast', { hasText: '~ Scale set' })).toBeVisible();
-  expect(await page.evaluate(() => window.__plotch!.engine.scale !== null)).toBe(true);
+  // Real units per scene unit of the 120 by 80 box with its 3-pixel stroke.
+  expect(await page.evaluate(() => window.__plotch!.engine.scale)).toEqual({ rx: 4 / 123, ry: 2 / 83 });
 
   await page.mouse.click(400, 340, { button: 'right' });
   await menu.getByRole('menuitem', { name: 'Clear Scale' }).click();

@@ -23,6 +23,7 @@ test('an editable link becomes a new first scene and leaves the address clean', 
 });
 
 test('a read-only link stores nothing, shows the banner and hides home and the scenes panel', async ({ page }) => {
+  await page.clock.install();
   await seed(page, { [SCENES]: JSON.stringify(three()) });
   await open(page, '/' + fragment({ v: 1, scene: sceneOf('s1', 's2'), readonly: true }));
   await expect(status(page, 'count')).toHaveText('2 els');
@@ -35,7 +36,11 @@ test('a read-only link stores nothing, shows the banner and hides home and the s
   await page.mouse.move(650, 500, { steps: 4 });
   await page.mouse.up();
   await page.mouse.wheel(0, -200);
-  await page.waitForTimeout(1500);
+  // The wheel reached the canvas: in an editable scene this zoom alone schedules a save.
+  await expect(status(page, 'zoom')).toHaveText('122%');
+  expect(await page.evaluate(() => window.__plotch!.engine.count())).toBe(2);
+  // Past the save delay and the 30 s autosave, nothing has written.
+  await page.clock.runFor(31_000);
   await expect(status(page, 'count')).toHaveText('2 els');
   expect(await page.evaluate((k) => localStorage.getItem(k), SCENES)).toBe(before);
   expect(await page.evaluate(() => location.hash)).toBe('');

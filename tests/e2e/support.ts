@@ -1,5 +1,5 @@
 // Helpers shared by the end-to-end tests: seeding the store, opening the page, pointer input and reading the scene.
-import type { Page } from '@playwright/test';
+import { expect, type Page } from '@playwright/test';
 
 export type Rec = Record<string, unknown>;
 type Point = { x: number; y: number };
@@ -40,18 +40,34 @@ export function seedScene(page: Page, record: { id: string }) {
   return seed(page, { [storeKeys.scenes]: JSON.stringify([record]), [storeKeys.active]: record.id });
 }
 
-/** Loads the page and waits until the engine exists. */
+/** Waits until the engine exists and the start-up load has put the first scene or the home screen in place. */
+export async function startedUp(page: Page) {
+  await page.locator('#app[data-startup="done"]').waitFor({ state: 'attached' });
+}
+
+/** Loads the page and waits until it has started up. */
 export async function openPage(page: Page, path = '/') {
   await page.goto(path);
-  await page.waitForFunction(() => !!window.__plotch?.engine);
+  await startedUp(page);
+}
+
+/** Reloads the page and waits until it has started up again. */
+export async function reloadPage(page: Page) {
+  await page.reload();
+  await startedUp(page);
 }
 
 /** Opens the editor on one stored empty scene, so that the drawing area shows. */
 export async function openEmptyScene(page: Page, id: string, name: string) {
   await seedScene(page, sceneRecord(id, name, 1));
   await openPage(page);
-  // The start-up load runs shortly after mount.
-  await page.waitForTimeout(300);
+}
+
+/** Opens the page on an empty store and makes a scene with the home screen's "New Scene". */
+export async function openNewScene(page: Page) {
+  await openPage(page);
+  await page.locator('.home-overlay').getByRole('button', { name: 'New Scene' }).click();
+  await expect(page.locator('.home-overlay')).toHaveCount(0);
 }
 
 export const status = (page: Page, field: string) => page.locator(`[data-status="${field}"]`);

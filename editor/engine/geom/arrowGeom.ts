@@ -1,20 +1,11 @@
 // Arrow geometry as plain numbers: cap sizes, shaft insets, cap part placement,
 // anchors of a box and the carry of stored ends through an element's transform.
 
+import type { BBox, Point } from './point';
+
 export type ArrowCapName = 'none' | 'open' | 'closed' | 'dot';
 export type AnchorName = 'center' | 'top' | 'right' | 'bottom' | 'left';
 
-export interface Pt {
-  x: number;
-  y: number;
-}
-
-export interface Box {
-  left: number;
-  top: number;
-  width: number;
-  height: number;
-}
 
 /** 2-D affine matrix [a, b, c, d, e, f]: x' = a x + c y + e, y' = b x + d y + f. */
 export type Mat = [number, number, number, number, number, number];
@@ -103,7 +94,7 @@ export function arrowLayout(
 export function shaftMidpoint(
   geom: { x1: number; y1: number; x2: number; y2: number; startCap?: string; endCap?: string },
   strokeWidth: number,
-): Pt {
+): Point {
   // the shaft of arrowLayout without building the caps: this runs for every bound arrow on every move
   const { x1, y1, x2, y2 } = geom;
   const S = arrowHeadSize(strokeWidth);
@@ -113,16 +104,16 @@ export function shaftMidpoint(
   return { x: (x1 + x2) / 2 + k * (x2 - x1), y: (y1 + y2) / 2 + k * (y2 - y1) };
 }
 
-export function applyMat(m: Mat, p: Pt): Pt {
+export function applyMat(m: Mat, p: Point): Point {
   return { x: m[0] * p.x + m[2] * p.y + m[4], y: m[1] * p.x + m[3] * p.y + m[5] };
 }
 
 /** An end stored at q, built about centre c0, drawn now by matrix m: m · (q − c0). */
-export function carryEnd(m: Mat, q: Pt, c0: Pt): Pt {
+export function carryEnd(m: Mat, q: Point, c0: Point): Point {
   return applyMat(m, { x: q.x - c0.x, y: q.y - c0.y });
 }
 
-export function anchorOf(box: Box, point: string): Pt {
+export function anchorOf(box: BBox, point: string): Point {
   const { left: L, top: T, width: W, height: H } = box;
   switch (point) {
     case 'top':
@@ -140,16 +131,16 @@ export function anchorOf(box: Box, point: string): Pt {
 
 export interface AnchorCandidate {
   id: string;
-  box: Box;
+  box: BBox;
 }
 
 /** Nearest anchor within reach; among equal distances the later candidate (and later anchor) wins. */
 export function nearestAnchor(
   candidates: readonly AnchorCandidate[],
-  p: Pt,
+  p: Point,
   reach: number,
-): { pt: Pt; bind: { id: string; point: AnchorName } } | null {
-  let best: { pt: Pt; bind: { id: string; point: AnchorName } } | null = null;
+): { pt: Point; bind: { id: string; point: AnchorName } } | null {
+  let best: { pt: Point; bind: { id: string; point: AnchorName } } | null = null;
   let bestD = reach;
   for (const c of candidates) {
     for (const name of ANCHOR_ORDER) {
@@ -165,7 +156,7 @@ export function nearestAnchor(
 }
 
 /** p moved onto the nearest multiple of step degrees about f, same distance; halves go to the larger multiple. */
-export function constrainAngle(f: Pt, p: Pt, step: number): Pt {
+export function constrainAngle(f: Point, p: Point, step: number): Point {
   const r = Math.hypot(p.x - f.x, p.y - f.y);
   const unit = (step * Math.PI) / 180;
   const a = Math.round(Math.atan2(p.y - f.y, p.x - f.x) / unit) * unit;
@@ -173,7 +164,7 @@ export function constrainAngle(f: Pt, p: Pt, step: number): Pt {
 }
 
 /** Handle hit: the start wins when both ends are in reach. */
-export function hitEnd(p1: Pt, p2: Pt, p: Pt, reach: number): 'start' | 'end' | null {
+export function hitEnd(p1: Point, p2: Point, p: Point, reach: number): 'start' | 'end' | null {
   if (Math.hypot(p.x - p1.x, p.y - p1.y) <= reach) return 'start';
   if (Math.hypot(p.x - p2.x, p.y - p2.y) <= reach) return 'end';
   return null;

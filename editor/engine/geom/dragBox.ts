@@ -1,8 +1,6 @@
-export interface XY {
-  x: number;
-  y: number;
-}
+import type { Point } from './point';
 
+/** The box of a drag: top-left corner and size, w and h >= 0. */
 export interface DragBox {
   x: number;
   y: number;
@@ -11,7 +9,7 @@ export interface DragBox {
 }
 
 /** Box of a drag; Shift makes a square towards the pointer's quadrant, Alt centres it on the press point. */
-export function rectFromDrag(s: XY, p: XY, shift: boolean, alt: boolean): DragBox {
+export function rectFromDrag(s: Point, p: Point, shift: boolean, alt: boolean): DragBox {
   let x = Math.min(s.x, p.x);
   let y = Math.min(s.y, p.y);
   let w = Math.abs(p.x - s.x);
@@ -31,8 +29,8 @@ export function rectFromDrag(s: XY, p: XY, shift: boolean, alt: boolean): DragBo
 }
 
 /** Vertices of an equal-sided polygon, the first straight above the centre, then clockwise on screen. */
-export function equilateralPts(cx: number, cy: number, r: number, sides: number): XY[] {
-  const out: XY[] = [];
+export function equilateralPts(cx: number, cy: number, r: number, sides: number): Point[] {
+  const out: Point[] = [];
   for (let k = 0; k < sides; k++) {
     const a = ((-90 + (k * 360) / sides) * Math.PI) / 180;
     out.push({ x: cx + r * Math.cos(a), y: cy + r * Math.sin(a) });
@@ -41,7 +39,7 @@ export function equilateralPts(cx: number, cy: number, r: number, sides: number)
 }
 
 /** Same distance from a, direction rounded to a multiple of `step` degrees. */
-export function constrainAngleTo(a: XY, p: XY, step: number): XY {
+export function constrainAngleTo(a: Point, p: Point, step: number): Point {
   const dx = p.x - a.x;
   const dy = p.y - a.y;
   const d = Math.hypot(dx, dy);

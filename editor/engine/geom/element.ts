@@ -1,5 +1,5 @@
 // Element geometry: origin, outer box with the stroke, matrix, corners and bounding box.
-import type { BBox, Point } from '../types';
+import type { BBox, Point } from './point';
 
 export type OriginX = 'left' | 'center' | 'right';
 export type OriginY = 'top' | 'center' | 'bottom';

@@ -1,5 +1,5 @@
 // Equal-spacing snap on one axis: repeat the gap of a row of neighbouring boxes.
-import type { Box } from './arrowGeom';
+import type { BBox } from './point';
 import type { Segment } from './snapMath';
 
 export type Axis = 'x' | 'y';
@@ -9,13 +9,13 @@ export interface GapSnapResult {
   guide: Segment;
 }
 
-const pos = (b: Box, axis: Axis) => (axis === 'x' ? b.left : b.top);
-const size = (b: Box, axis: Axis) => (axis === 'x' ? b.width : b.height);
-const crossStart = (b: Box, axis: Axis) => (axis === 'x' ? b.top : b.left);
-const crossSize = (b: Box, axis: Axis) => (axis === 'x' ? b.height : b.width);
+const pos = (b: BBox, axis: Axis) => (axis === 'x' ? b.left : b.top);
+const size = (b: BBox, axis: Axis) => (axis === 'x' ? b.width : b.height);
+const crossStart = (b: BBox, axis: Axis) => (axis === 'x' ? b.top : b.left);
+const crossSize = (b: BBox, axis: Axis) => (axis === 'x' ? b.height : b.width);
 
 /** The move along the axis that makes `moving` repeat a gap of its row, and the guide to show. */
-export function gapSnap(moving: Box, boxes: readonly Box[], axis: Axis, t: number): GapSnapResult | null {
+export function gapSnap(moving: BBox, boxes: readonly BBox[], axis: Axis, t: number): GapSnapResult | null {
   const c0 = crossStart(moving, axis);
   const c1 = c0 + crossSize(moving, axis);
   const row = boxes
@@ -35,7 +35,7 @@ export function gapSnap(moving: Box, boxes: readonly Box[], axis: Axis, t: numbe
     }
   }
   if (best === null) return null;
-  const moved: Box = axis === 'x' ? { ...moving, left: moving.left + best } : { ...moving, top: moving.top + best };
+  const moved: BBox = axis === 'x' ? { ...moving, left: moving.left + best } : { ...moving, top: moving.top + best };
   const centres = [...row, moved].map((b) => pos(b, axis) + size(b, axis) / 2);
   const lo = Math.min(...centres);
   const hi = Math.max(...centres);

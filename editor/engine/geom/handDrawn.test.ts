@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { describe, expect, it } from 'vitest';
-import { handDrawnPolygonPath, handDrawnEllipsePath, joinPathData, generatorSeed } from './handDrawn';
+import { clampPathData, handDrawnPolygonPath, handDrawnEllipsePath, joinPathData, generatorSeed } from './handDrawn';
 
 const box = [{ x: 0, y: 0 }, { x: 100, y: 0 }, { x: 100, y: 60 }, { x: 0, y: 60 }];
 
@@ -26,22 +26,41 @@ describe('hand-drawn outlines', () => {
     expect(handDrawnPolygonPath(box, 1, 7)).not.toBe(handDrawnPolygonPath(box, 2, 7));
   });
 
-  it('holds only the outline (no hachure fill) within the randomness offset of the box', () => {
-    // Control points of a rough curve may stray further than the curve itself.
-    for (const [level, off] of [[1, 15], [2, 60]]) {
-      const d = handDrawnPolygonPath(box, level, 9);
+  // Every point, control points included, lies within the level's offset (3 or 6) of
+  // the box, so the curves do too; over many seeds the wander still reaches most of it.
+  it.each([
+    { level: 1, off: 3, shape: 'polygon' },
+    { level: 2, off: 6, shape: 'polygon' },
+    { level: 1, off: 3, shape: 'ellipse' },
+    { level: 2, off: 6, shape: 'ellipse' },
+  ])('level $level $shape: only the outline, within $off of the 150 × 100 box', ({ level, off, shape }) => {
+    const rect = [{ x: 0, y: 0 }, { x: 150, y: 0 }, { x: 150, y: 100 }, { x: 0, y: 100 }];
+    let widest = 0;
+    let held = 0;
+    let all = 0;
+    for (let seed = 1; seed <= 40; seed++) {
+      const d = shape === 'polygon' ? handDrawnPolygonPath(rect, level, seed) : handDrawnEllipsePath(150, 100, level, seed);
       expect(d).toMatch(/^M/);
       expect(d).not.toMatch(/NaN/);
       const ns = numbers(d);
       const xs = ns.filter((_, i) => i % 2 === 0);
       const ys = ns.filter((_, i) => i % 2 === 1);
-      expect(Math.min(...xs)).toBeGreaterThan(-off);
-      expect(Math.max(...xs)).toBeLessThan(100 + off);
-      expect(Math.min(...ys)).toBeGreaterThan(-off);
-      expect(Math.max(...ys)).toBeLessThan(60 + off);
+      const out = Math.max(-Math.min(...xs), Math.max(...xs) - 150, -Math.min(...ys), Math.max(...ys) - 100);
+      expect(out).toBeLessThanOrEqual(off);
+      widest = Math.max(widest, out);
+      // The generator's own wander is about the offset, so the bound seldom has to hold a point.
+      held += xs.filter((x) => x === -off || x === 150 + off).length + ys.filter((y) => y === -off || y === 100 + off).length;
+      all += ns.length;
       // A hachure fill would add dozens of extra strokes; the outline is a few.
       expect((d.match(/M/g) ?? []).length).toBeLessThanOrEqual(8);
     }
+    expect(widest).toBeGreaterThan(off / 2);
+    expect(held / all).toBeLessThan(0.03);
+  });
+
+  it('clamps path points pairwise into the widened box and leaves the rest as written', () => {
+    const box = { left: 0, top: 0, right: 10, bottom: 10 };
+    expect(clampPathData('M-5 3 C1.25 -2, 20 4, 9 12.5', box, 2)).toBe('M-2 3 C1.25 -2, 12 4, 9 12');
   });
 
   it('uses only absolute move, line and cubic commands', () => {

@@ -28,17 +28,44 @@ export function generatorSeed(seed: number): number {
   return s === 0 ? 1 : s;
 }
 
+const preset = (level: number) => (level === 1 ? sloppinessPresets[1] : sloppinessPresets[2]);
+
+/**
+ * The generator multiplies every distance it draws at random (the wander of the
+ * ends and the bow of an edge) by the roughness, so an offset handed over as it
+ * stands lets a Rough edge stray 3.6 times as far (21.6 units, and its bow as
+ * much again on a long side). Handing both over per unit of roughness keeps the
+ * wander at the level's offset.
+ */
 function options(level: number, seed: number) {
-  const p = level === 1 ? sloppinessPresets[1] : sloppinessPresets[2];
+  const p = preset(level);
   // No `fill` option at all: the generator treats any fill text, "none"
   // included, as a request for hachure lines.
   return {
     roughness: p.roughness,
-    bowing: p.bowing,
-    maxRandomnessOffset: p.maxRandomnessOffset,
+    bowing: p.bowing / p.roughness,
+    maxRandomnessOffset: p.maxRandomnessOffset / p.roughness,
     seed: generatorSeed(seed),
     stroke: '#000',
   };
+}
+
+const NUMBER = /-?(?:\d+\.?\d*|\.\d+)(?:e[-+]?\d+)?/gi;
+
+/**
+ * Holds every point of path data (ends and control points alike, taken as x, y
+ * pairs) inside the box widened by `margin`. A cubic curve lies within the hull of
+ * its points, so the drawn outline then does too; only the rare far bow is flattened.
+ */
+export function clampPathData(d: string, box: { left: number; top: number; right: number; bottom: number }, margin: number): string {
+  let i = 0;
+  return d.replace(NUMBER, (text) => {
+    const isX = i++ % 2 === 0;
+    const v = Number(text);
+    const lo = (isX ? box.left : box.top) - margin;
+    const hi = (isX ? box.right : box.bottom) + margin;
+    return v < lo ? String(lo) : v > hi ? String(hi) : text;
+  });
 }
 
 /** The `d` of every path under the node, in document order, non-empty ones joined by blanks. */
@@ -57,11 +84,14 @@ export function handDrawnPolygonPath(vertices: { x: number; y: number }[], level
     vertices.map((v) => [v.x, v.y] as [number, number]),
     options(level, seed),
   );
-  return joinPathData(g);
+  const xs = vertices.map((v) => v.x);
+  const ys = vertices.map((v) => v.y);
+  const box = { left: Math.min(...xs), top: Math.min(...ys), right: Math.max(...xs), bottom: Math.max(...ys) };
+  return clampPathData(joinPathData(g), box, preset(level).maxRandomnessOffset);
 }
 
 export function handDrawnEllipsePath(w: number, h: number, level: number, seed: number): string {
   if (level === 0) return '';
   const g = svgRenderer().ellipse(w / 2, h / 2, w, h, options(level, seed));
-  return joinPathData(g);
+  return clampPathData(joinPathData(g), { left: 0, top: 0, right: w, bottom: h }, preset(level).maxRandomnessOffset);
 }

@@ -1,4 +1,4 @@
-export type Pt = [number, number];
+import type { PointPair } from './point';
 
 export interface SloppinessPreset {
   roughness: number;
@@ -29,7 +29,7 @@ function drawer(seed: number): () => number {
  * Seeded wobble for lines, splines and pencil strokes. The ends move less so
  * that strokes still start and stop where the user put them.
  */
-export function jitterPoints(points: Pt[], level: number, seed: number): Pt[] {
+export function jitterPoints(points: PointPair[], level: number, seed: number): PointPair[] {
   if (level === 0) return points;
   const a = level === 1 ? 2.5 : 5;
   const draw = drawer(seed);

@@ -1,10 +1,7 @@
-export interface XY {
-  x: number;
-  y: number;
-}
+import type { BBox, Point } from './point';
 
 /** Distance from p to the closed segment ab (to a when a equals b). */
-export function distToSegment(p: XY, a: XY, b: XY): number {
+export function distToSegment(p: Point, a: Point, b: Point): number {
   const dx = b.x - a.x;
   const dy = b.y - a.y;
   const len2 = dx * dx + dy * dy;
@@ -13,15 +10,8 @@ export function distToSegment(p: XY, a: XY, b: XY): number {
   return Math.hypot(a.x + t * dx - p.x, a.y + t * dy - p.y);
 }
 
-export interface Box {
-  left: number;
-  top: number;
-  width: number;
-  height: number;
-}
-
 /** Near the outline of the ellipse inscribed in the box (approximate radial distance). */
-export function nearEllipse(box: Box, p: XY, t: number): boolean {
+export function nearEllipse(box: BBox, p: Point, t: number): boolean {
   const a = box.width / 2;
   const b = box.height / 2;
   if (a < 1 || b < 1) return false;
@@ -32,7 +22,7 @@ export function nearEllipse(box: Box, p: XY, t: number): boolean {
 }
 
 /** Near one of the four edges of an axis-aligned box. */
-export function nearBoxEdges(box: Box, p: XY, t: number): boolean {
+export function nearBoxEdges(box: BBox, p: Point, t: number): boolean {
   const l = box.left;
   const r = box.left + box.width;
   const tp = box.top;
@@ -43,7 +33,7 @@ export function nearBoxEdges(box: Box, p: XY, t: number): boolean {
 }
 
 /** Inside a convex quadrilateral given in order (either winding); edges count as inside. */
-export function insideQuad(q: XY[], p: XY): boolean {
+export function insideQuad(q: Point[], p: Point): boolean {
   let sign = 0;
   for (let i = 0; i < q.length; i++) {
     const a = q[i];
@@ -59,8 +49,8 @@ export function insideQuad(q: XY[], p: XY): boolean {
 }
 
 /** End points of every drawing command but close ("Z"): the vertices of a path outline. */
-export function pathEndPoints(commands: ReadonlyArray<ReadonlyArray<string | number>>): XY[] {
-  const out: XY[] = [];
+export function pathEndPoints(commands: ReadonlyArray<ReadonlyArray<string | number>>): Point[] {
+  const out: Point[] = [];
   for (const c of commands) {
     const op = String(c[0]).toUpperCase();
     if (op === 'Z' || c.length < 3) continue;

@@ -1,12 +1,12 @@
-import type { Pt } from './jitter';
+import type { PointPair } from './point';
 
 /** Preview outline of a stroke: a plain polyline. */
-export function pathFromPts(points: Pt[]): string {
+export function pathFromPts(points: PointPair[]): string {
   if (points.length === 0) return 'M 0 0';
   return points.map(([x, y], i) => `${i === 0 ? 'M' : 'L'} ${x} ${y}`).join(' ');
 }
 
-function segDist2(p: Pt, a: Pt, b: Pt): number {
+function segDist2(p: PointPair, a: PointPair, b: PointPair): number {
   const dx = b[0] - a[0];
   const dy = b[1] - a[1];
   const len2 = dx * dx + dy * dy;
@@ -18,7 +18,7 @@ function segDist2(p: Pt, a: Pt, b: Pt): number {
 }
 
 /** Ramer–Douglas–Peucker: indices of the points kept, ascending. */
-export function simplifyIdx(points: Pt[], tol: number): number[] {
+export function simplifyIdx(points: PointPair[], tol: number): number[] {
   const n = points.length;
   if (n < 3) return points.map((_, i) => i);
   const keep = new Uint8Array(n);
@@ -67,7 +67,7 @@ export function penWidthFor(speed: number, w: number, sample?: PenSample): numbe
 const f2 = (n: number) => n.toFixed(2);
 
 /** Closed outline of a stroke whose width varies per point; ends cut straight across. */
-export function ribbonPath(points: Pt[], widths: number[], fallbackWidth: number): string {
+export function ribbonPath(points: PointPair[], widths: number[], fallbackWidth: number): string {
   const n = points.length;
   if (n < 2) return '';
   const left: string[] = [];

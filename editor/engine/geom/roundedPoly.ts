@@ -1,7 +1,4 @@
-export interface XY {
-  x: number;
-  y: number;
-}
+import type { Point } from './point';
 
 const f2 = (n: number) => n.toFixed(2);
 
@@ -10,7 +7,7 @@ const f2 = (n: number) => n.toFixed(2);
  * (at most half of the shorter adjacent edge) and bridged by a quadratic curve
  * whose control point is the corner itself.
  */
-export function roundedPolyPath(points: XY[], r: number): string {
+export function roundedPolyPath(points: Point[], r: number): string {
   const n = points.length;
   if (n < 3) return '';
   if (!(r > 0)) {

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { nextSeedValue } from './seed';
-import { jitterPoints, type Pt } from './jitter';
+import { jitterPoints } from './jitter';
+import type { PointPair } from './point';
 import { dashPattern } from './dash';
 
 describe('nextSeedValue', () => {
@@ -24,7 +25,7 @@ describe('nextSeedValue', () => {
 });
 
 describe('jitterPoints', () => {
-  const pts: Pt[] = [[0, 0], [10, 0], [20, 5], [30, 10]];
+  const pts: PointPair[] = [[0, 0], [10, 0], [20, 5], [30, 10]];
 
   it('returns the very list at level 0', () => {
     expect(jitterPoints(pts, 0, 99)).toBe(pts);

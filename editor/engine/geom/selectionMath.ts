@@ -1,10 +1,10 @@
 // Arithmetic of the selection commands: align moves and the screen box of a selection.
-import type { Box } from './arrowGeom';
+import type { BBox } from './point';
 
 export type AlignKind = 'left' | 'right' | 'top' | 'bottom' | 'centerH' | 'centerV';
 
 /** The move of each box that aligns it with the others; an unknown kind moves nothing. */
-export function alignMoves(boxes: readonly Box[], kind: string): { dx: number; dy: number }[] {
+export function alignMoves(boxes: readonly BBox[], kind: string): { dx: number; dy: number }[] {
   const L = Math.min(...boxes.map((b) => b.left));
   const R = Math.max(...boxes.map((b) => b.left + b.width));
   const T = Math.min(...boxes.map((b) => b.top));
@@ -40,7 +40,7 @@ export interface ScreenBox {
 
 /** A scene box in client coordinates, for zoom z, pan and the drawing area's client corner. */
 export function sceneBoxToClient(
-  box: Box,
+  box: BBox,
   z: number,
   panX: number,
   panY: number,

@@ -1,5 +1,5 @@
 // Node snap and alignment snap as plain arithmetic over points and boxes.
-import type { Box, Pt } from './arrowGeom';
+import type { BBox, Point } from './point';
 
 export interface Segment {
   x1: number;
@@ -9,14 +9,14 @@ export interface Segment {
 }
 
 /** The nine nodes of an element from its corners (tl, tr, br, bl): corners, edge midpoints, centre. */
-export function cornerNodes(tl: Pt, tr: Pt, br: Pt, bl: Pt): Pt[] {
-  const mid = (a: Pt, b: Pt): Pt => ({ x: (a.x + b.x) / 2, y: (a.y + b.y) / 2 });
+export function cornerNodes(tl: Point, tr: Point, br: Point, bl: Point): Point[] {
+  const mid = (a: Point, b: Point): Point => ({ x: (a.x + b.x) / 2, y: (a.y + b.y) / 2 });
   return [tl, tr, br, bl, mid(tl, tr), mid(tr, br), mid(br, bl), mid(bl, tl), mid(tl, br)];
 }
 
 /** The node nearest p within reach; among equal distances the later node wins. */
-export function nearestNode(nodes: readonly Pt[], p: Pt, reach: number): { pt: Pt; snapped: boolean } {
-  let best: Pt | null = null;
+export function nearestNode(nodes: readonly Point[], p: Point, reach: number): { pt: Point; snapped: boolean } {
+  let best: Point | null = null;
   let bestD = reach;
   for (const n of nodes) {
     const d = Math.hypot(n.x - p.x, n.y - p.y);
@@ -38,7 +38,7 @@ export interface AlignResult {
 }
 
 /** Like edges and centres only; among equal distances the first pair wins. */
-export function alignSnap(moving: Box, candidates: readonly Box[], t: number): AlignResult {
+export function alignSnap(moving: BBox, candidates: readonly BBox[], t: number): AlignResult {
   const cx = moving.left + moving.width / 2;
   const cy = moving.top + moving.height / 2;
   let bestX: { delta: number; value: number } | null = null;

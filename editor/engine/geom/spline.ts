@@ -1,18 +1,16 @@
+import type { Point } from './point';
+
+/** One placed point of the line and spline tools; `hard` marks a corner the spline does not curve through. */
 export interface LinePoint {
   x: number;
   y: number;
   hard: boolean;
 }
 
-interface XY {
-  x: number;
-  y: number;
-}
-
 const f2 = (n: number) => n.toFixed(2);
 
 /** Open path through the points; cubic Catmull–Rom-like curves for t > 0. */
-export function tensionPath(points: XY[], t: number): string {
+export function tensionPath(points: Point[], t: number): string {
   const n = points.length;
   if (n < 2) return '';
   const head = `M ${points[0].x} ${points[0].y}`;

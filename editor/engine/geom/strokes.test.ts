@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { tensionPath, multiPointPath, type LinePoint } from './spline';
 import { pathFromPts, simplifyIdx, penWidthFor, ribbonPath } from './pencil';
-import type { Pt } from './jitter';
+import type { PointPair } from './point';
 
 const P = (x: number, y: number, hard = false): LinePoint => ({ x, y, hard });
 
@@ -48,7 +48,7 @@ describe('pathFromPts', () => {
     [[], 'M 0 0'],
     [[[1, 2]], 'M 1 2'],
     [[[1, 2], [3.5, 4]], 'M 1 2 L 3.5 4'],
-  ] as [Pt[], string][])('%j', (pts, want) => {
+  ] as [PointPair[], string][])('%j', (pts, want) => {
     expect(pathFromPts(pts)).toBe(want);
   });
 });
@@ -62,12 +62,12 @@ describe('simplifyIdx', () => {
     ['equal distances keep the earliest', [[0, 0], [3, 5], [7, 5], [10, 0]], [0, 1, 2, 3]],
     ['coinciding ends measure from the end point', [[0, 0], [0, 5], [0, 0]], [0, 1, 2]],
     ['distance is to the segment, not the infinite line', [[0, 0], [20, 0.5], [10, 0]], [0, 1, 2]],
-  ] as [string, Pt[], number[]][])('%s', (_n, pts, want) => {
+  ] as [string, PointPair[], number[]][])('%s', (_n, pts, want) => {
     expect(simplifyIdx(pts, 1.2)).toEqual(want);
   });
 
   it('keeps every corner of a long zigzag (deep splits, no recursion)', () => {
-    const pts: Pt[] = Array.from({ length: 10000 }, (_, i) => [i, (i % 2) * 3]);
+    const pts: PointPair[] = Array.from({ length: 10000 }, (_, i) => [i, (i % 2) * 3]);
     expect(simplifyIdx(pts, 1.2)).toHaveLength(10000);
   });
 });

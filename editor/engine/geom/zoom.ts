@@ -1,6 +1,6 @@
 // Viewport arithmetic: zoom limits, wheel factor, fitting a box into view.
 import { FIT_MARGIN, MAX_ZOOM, MIN_ZOOM } from '../tables';
-import type { BBox } from '../types';
+import type { BBox } from './point';
 
 export type ViewportTransform = [number, number, number, number, number, number];
 

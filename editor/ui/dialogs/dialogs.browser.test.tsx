@@ -66,6 +66,22 @@ describe('Modal', () => {
     expect(windowKeys).toEqual(['Delete']);
   });
 
+  it.each([
+    ['the help', ['Escape', '?'], '?', 1],
+    ['the help', ['Escape', '?'], 'Escape', 1],
+    ['the export dialog', [], 'Escape', 0],
+    ['the export dialog', [], 'Delete', 0],
+  ] as const)('%s with its close keys answers %s with %i closings, and no key reaches the window', async (_, closeKeys, key, closings) => {
+    window.addEventListener('keydown', recordKey);
+    const onClose = vi.fn();
+    mounted = mount(<Modal title="T" onClose={onClose} closeKeys={closeKeys} />);
+    await userEvent.keyboard(key === '?' ? '?' : `{${key}}`);
+    (document.activeElement as HTMLElement | null)?.blur();
+    await userEvent.keyboard(key === '?' ? '?' : `{${key}}`);
+    expect(onClose).toHaveBeenCalledTimes(closings * 2);
+    expect(windowKeys).toEqual([]);
+  });
+
   it('one Escape closes two open modals', async () => {
     const a = vi.fn();
     const b = vi.fn();

@@ -96,7 +96,9 @@ export function DropdownRow({ label, varies = false, preview, children }: Dropdo
             position: 'absolute',
             top: 'calc(100% + 4px)',
             left: 0,
-            right: 0,
+            // At least as wide as the row, and as wide as what it holds (the strip's rows are narrower than a colour picker).
+            minWidth: '100%',
+            width: 'max-content',
             zIndex: 200,
             background: '#18181e',
             border: '1px solid #ffffff22',

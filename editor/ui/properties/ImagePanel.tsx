@@ -2,10 +2,11 @@ import { useState } from 'react';
 import type { FabricObject } from 'fabric';
 import type { CropInsets, FlipDirection, ImageSize } from '../../engine/types';
 import { lineIcons } from '../icons';
+import { GestureSlider, type GestureEngine } from './gestureControls';
 import { imageSizeValue } from './styleValues';
 
 /** What the picture rows need of the engine. */
-export interface ImageEngine {
+export interface ImageEngine extends GestureEngine {
   imageDisplaySize(): ImageSize | null;
   setImageSize(w?: number, h?: number): void;
   cropImage(insets: CropInsets): void;
@@ -120,14 +121,14 @@ export function ImagePanel({ engine }: { engine: ImageEngine }) {
           {cropEdges.map((edge) => (
             <div key={edge} style={{ display: 'flex', alignItems: 'center', gap: 'var(--space-2)' }}>
               <span style={edgeLabelStyle}>{edge}</span>
-              <input
-                type="range"
+              <GestureSlider
+                engine={engine}
+                label={'Crop ' + edge}
                 min={0}
                 max={45}
-                aria-label={'Crop ' + edge}
                 style={{ flex: 1 }}
                 value={Math.round((crop[edge] ?? 0) * 100)}
-                onChange={(e) => engine.cropImage({ ...noCrop, ...crop, [edge]: Number(e.target.value) / 100 })}
+                onValue={(n) => engine.cropImage({ ...noCrop, ...crop, [edge]: n / 100 })}
               />
             </div>
           ))}

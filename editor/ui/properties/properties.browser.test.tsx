@@ -1,3 +1,4 @@
+import { useEffect, useState } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { userEvent } from 'vitest/browser';
 import type { FabricObject } from 'fabric';
@@ -9,16 +10,27 @@ import { ColorPicker } from './ColorPicker';
 import { PropertiesPanel, ToolStrip } from './PropertiesPanel';
 import { StyleEditor, type StyleEngine } from './StyleEditor';
 
-// A stand-in engine: it keeps the style and a picture size, and records every call.
+// A stand-in engine: it keeps the style and a picture size, and records every call; `steps`
+// holds what each commit recorded, and `previews` counts changes made as a preview.
 function fakeEngine(style: Partial<Style> = {}, image: ImageSize | null = null) {
   const calls: Array<[string, ...unknown[]]> = [];
+  const steps: Array<{ opacity: number; cornerRadius: number; crop: unknown }> = [];
   let size = image;
-  const engine: StyleEngine & { calls: typeof calls } = {
+  let lastCrop: unknown = null;
+  const engine: StyleEngine & { calls: typeof calls; steps: typeof steps; previews: number; changed?: () => void } = {
     calls,
+    steps,
+    previews: 0,
     style: { ...defaultStyle, ...style },
+    previewChange(apply) {
+      engine.previews++;
+      apply();
+    },
+    commit: () => void steps.push({ opacity: engine.style.opacity, cornerRadius: engine.style.cornerRadius, crop: lastCrop }),
     setStyle(partial) {
       calls.push(['setStyle', partial]);
       Object.assign(engine.style, partial);
+      engine.changed?.();
     },
     setArrowCap: (which, cap) => void calls.push(['setArrowCap', which, cap]),
     setFrameName: (name) => void calls.push(['setFrameName', name]),
@@ -33,7 +45,10 @@ function fakeEngine(style: Partial<Style> = {}, image: ImageSize | null = null) 
       calls.push(['setImageSize', w, h]);
       if (size) size = { w: w ?? size.w, h: h ?? size.h };
     },
-    cropImage: (insets: CropInsets) => void calls.push(['cropImage', insets]),
+    cropImage(insets: CropInsets) {
+      calls.push(['cropImage', insets]);
+      lastCrop = insets;
+    },
     flipSelection: (d) => void calls.push(['flipSelection', d]),
     getSelection: () => [],
   };
@@ -53,6 +68,16 @@ const q = <T extends Element = HTMLElement>(sel: string, root: ParentNode = docu
 const labels = () => Array.from(document.querySelectorAll('.prop-label, .dropdown-row > button > span:first-child')).map((l) => l.firstChild?.textContent);
 const button = (text: string) =>
   Array.from(document.querySelectorAll<HTMLButtonElement>('button')).find((b) => b.textContent?.trim() === text || b.title === text)!;
+
+/** The rows re-rendered after every style change, as the engine's notifications do in the editor. */
+function LiveEditor({ engine, selection }: { engine: ReturnType<typeof fakeEngine>; selection: FabricObject[] }) {
+  const [tick, setTick] = useState(0);
+  useEffect(() => {
+    engine.changed = () => setTick((t) => t + 1);
+    return () => void (engine.changed = undefined);
+  }, [engine]);
+  return <StyleEditor engine={engine} tool="select" selection={selection} tick={tick} recentColors={[]} />;
+}
 
 function editor(engine: StyleEngine, tool: ToolId, selection: FabricObject[], compact = false) {
   return <StyleEditor engine={engine} tool={tool} selection={selection} tick={0} compact={compact} recentColors={[]} />;
@@ -99,7 +124,7 @@ describe('StyleEditor rows', () => {
     const engine = fakeEngine({ stroke: '#ffffff' });
     mounted = mount(editor(engine, 'select', [rect('#ff0000')]));
     const colorRow = () => q('.dropdown-row')!;
-    expect(q<HTMLElement>('span[style*="border-radius: 50%"]', colorRow())!.style.background).toBe('rgb(255, 255, 255)');
+    expect(q<HTMLElement>('.stroke-swatch', colorRow())!.style.background).toBe('rgb(255, 255, 255)');
     expect(q('.varies-badge', colorRow())).toBeNull();
     mounted.rerender(editor(engine, 'select', [rect('#ff0000'), rect('#0000ff')]));
     expect(q('.varies-badge', colorRow())?.textContent).toBe('varies');
@@ -108,6 +133,21 @@ describe('StyleEditor rows', () => {
     await userEvent.click(q('.color-picker button[title="#22c55e"]')!);
     expect(engine.calls).toContainEqual(['setStyle', { stroke: '#22c55e' }]);
     expect(q('.color-picker')).toBeNull();
+  });
+
+  it.each<[string, string, string, Partial<Style>]>([
+    ['Weight', '3 px', '10 px', { strokeWidth: 10 }],
+    ['Style', 'Solid', 'Dotted', { lineStyle: 'dotted' }],
+  ])('the %s list lights %s, and a pick applies and closes it', async (row, lit, pick, expected) => {
+    const engine = fakeEngine({ strokeWidth: 3, lineStyle: 'solid' });
+    mounted = mount(editor(engine, 'select', [rect()]));
+    const rowButton = Array.from(document.querySelectorAll<HTMLButtonElement>('.dropdown-row > button')).find((b) => b.textContent?.startsWith(row))!;
+    await userEvent.click(rowButton);
+    const pressed = Array.from(document.querySelectorAll('.dropdown-popover [aria-pressed="true"]')).map((b) => b.textContent);
+    expect(pressed).toEqual([lit]);
+    await userEvent.click(button(pick));
+    expect(engine.calls.at(-1)).toEqual(['setStyle', expected]);
+    expect(q('.dropdown-popover')).toBeNull();
   });
 
   it('two hatch fills of other kinds do not vary; a hatch and a colour do', () => {
@@ -157,6 +197,54 @@ describe('StyleEditor rows', () => {
     expect(engine.style.opacity).toBe(0);
     await userEvent.fill(field, '150');
     expect(engine.style.opacity).toBe(1);
+  });
+
+  it('typed opacity is shown at once and recorded once, on Enter or on leaving the field', async () => {
+    const engine = fakeEngine({ opacity: 1 });
+    mounted = mount(<LiveEditor engine={engine} selection={[rect()]} />);
+    const field = q<HTMLInputElement>('input[aria-label="Opacity value"]')!;
+    await userEvent.clear(field);
+    await userEvent.type(field, '50');
+    expect(engine.style.opacity).toBe(0.5);
+    expect(engine.steps).toEqual([]);
+    await userEvent.keyboard('{Enter}');
+    expect(engine.steps.map((s) => s.opacity)).toEqual([0.5]);
+    field.blur();
+    expect(engine.steps.map((s) => s.opacity)).toEqual([0.5]);
+
+    await userEvent.clear(field);
+    await userEvent.type(field, '30');
+    field.blur();
+    expect(engine.steps.map((s) => s.opacity)).toEqual([0.5, 0.3]);
+
+    // Undo pressed while typing takes back the typed value, not the step before it.
+    await userEvent.clear(field);
+    await userEvent.type(field, '8');
+    await userEvent.keyboard('{Control>}z{/Control}');
+    expect(engine.steps.map((s) => s.opacity)).toEqual([0.5, 0.3, 0.08]);
+  });
+
+  it('a value still being typed is recorded when the panel goes away', async () => {
+    const engine = fakeEngine({ opacity: 1 });
+    mounted = mount(<LiveEditor engine={engine} selection={[rect()]} />);
+    await userEvent.clear(q<HTMLInputElement>('input[aria-label="Opacity value"]')!);
+    await userEvent.type(q<HTMLInputElement>('input[aria-label="Opacity value"]')!, '7');
+    expect(engine.steps).toEqual([]);
+    mounted.unmount();
+    mounted = null;
+    expect(engine.steps.map((s) => s.opacity)).toEqual([0.07]);
+  });
+
+  it.each([
+    ['Opacity', { opacity: 0.5 }, (e: ReturnType<typeof fakeEngine>) => e.steps.map((s) => s.opacity), [0.51, 0.52]],
+    ['Corner radius', { cornerRadius: 10 }, (e: ReturnType<typeof fakeEngine>) => e.steps.map((s) => s.cornerRadius), [11, 12]],
+  ] as const)('each key step of the %s slider is one step', async (label, style, recorded, expected) => {
+    const engine = fakeEngine(style);
+    mounted = mount(<LiveEditor engine={engine} selection={[rect()]} />);
+    q<HTMLInputElement>(`input[aria-label="${label}"]`)!.focus();
+    await userEvent.keyboard('{ArrowRight}{ArrowRight}');
+    expect(recorded(engine)).toEqual(expected);
+    expect(engine.previews).toBe(2);
   });
 
   it('arrow caps: the first arrow lights its own caps and the start glyphs are mirrored', async () => {
@@ -276,6 +364,7 @@ describe('ImagePanel', () => {
     top.focus();
     await userEvent.keyboard('{End}');
     expect(engine.calls.at(-1)).toEqual(['cropImage', { top: 0.45, right: 0, bottom: 0, left: 0 }]);
+    expect(engine.steps.map((s) => s.crop)).toEqual([{ top: 0.45, right: 0, bottom: 0, left: 0 }]);
     await userEvent.click(button('Reset crop'));
     expect(engine.calls.at(-1)).toEqual(['cropImage', { top: 0, right: 0, bottom: 0, left: 0 }]);
   });

@@ -101,12 +101,17 @@ export function panelPosition(
   width = PANEL_WIDTH,
   margin = PANEL_MARGIN,
   windowWidth: number = globalThis.innerWidth ?? 0,
+  topLimit = margin,
 ): { top: number; left: number } {
   const left = Math.max(margin, windowWidth - width - margin);
   const centre = (bounds.top + bounds.bottom) / 2;
-  const top = Math.max(margin, Math.min(centre - height / 2, windowHeight - height - margin));
+  const top = Math.max(topLimit, Math.min(centre - height / 2, windowHeight - height - margin));
   return { top, left };
 }
+
+/** The tallest the panel may be between its top limit and the margin at the bottom; it scrolls inside beyond. */
+export const panelMaxHeight = (windowHeight: number, topLimit: number, margin = PANEL_MARGIN): number =>
+  Math.max(0, windowHeight - topLimit - margin);
 
 /** The opacity field: a number clamped to 0..100, text that is no number counting as 0. */
 export function opacityPercent(text: string): number {

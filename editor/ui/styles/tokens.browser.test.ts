@@ -64,3 +64,37 @@ describe('design tokens', () => {
     }
   });
 });
+
+describe('buttons and sliders', () => {
+  const disabledColour = 'rgb(69, 69, 79)';
+  const surface2 = 'rgb(27, 27, 33)';
+  const hosts: HTMLElement[] = [];
+  afterEach(() => hosts.splice(0).forEach((h) => h.remove()));
+  /** The computed style of the one element the markup makes, on the page. */
+  const styleOf = (html: string) => {
+    const host = document.createElement('div');
+    host.innerHTML = html;
+    document.body.append(host);
+    hosts.push(host);
+    return getComputedStyle(host.firstElementChild!);
+  };
+
+  it.each([
+    ['primary', '<button class="btn btn-primary" disabled>Set Scale</button>', surface2],
+    ['plain btn', '<button class="btn" disabled>Cancel</button>', surface2],
+    ['tool button', '<button class="tool-btn" disabled>U</button>', 'rgba(0, 0, 0, 0)'],
+    ['inline-coloured', '<button style="color: rgb(255, 0, 0)" disabled>Up</button>', 'rgba(0, 0, 0, 0)'],
+  ])('show a disabled %s button in the disabled colour', (_, html, background) => {
+    const b = styleOf(html);
+    expect([b.color, b.backgroundColor, b.cursor]).toEqual([disabledColour, background, 'not-allowed']);
+  });
+
+  it('keep an enabled primary button on the accent', () => {
+    const b = styleOf('<button class="btn btn-primary">Export</button>');
+    expect([b.color, b.backgroundColor]).toEqual(['rgb(255, 255, 255)', 'rgb(139, 92, 246)']);
+  });
+
+  it('draw range sliders in the accent colour', () => {
+    expect(styleOf('<input type="range">').accentColor).toBe('rgb(139, 92, 246)');
+  });
+});

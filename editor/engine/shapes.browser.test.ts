@@ -1,0 +1,225 @@
+import { afterEach, describe, expect, test } from 'vitest';
+import { Path } from 'fabric';
+import type { CanvasEngine } from './index';
+import { mountEngine, type Mounted } from './testing/mountEngine';
+import { buildSVG } from '../export/imageExport';
+import { renderRegionCanvas } from '../export/render';
+import { click, drag } from './testing/pointer';
+
+let m: Mounted;
+afterEach(() => m?.unmount());
+
+function fresh(): CanvasEngine {
+  m = mountEngine();
+  return m.engine;
+}
+
+/** A straight line of the line tool, placed by two clicks and finished. */
+function placeLine(e: CanvasEngine, from: { x: number; y: number }, to: { x: number; y: number }) {
+  e.setTool('line');
+  e.lineClick(from);
+  e.lineClick(to);
+  e.finishLine();
+}
+
+const box = (e: CanvasEngine, i = 0) => {
+  const el = e.canvas.getObjects()[i];
+  el.setCoords();
+  return el.getBoundingRect();
+};
+
+describe('path boxes', () => {
+  test('a quadratic arch is measured by its peak', () => {
+    const p = new Path('M 0 0 Q 50 100 100 0', { strokeWidth: 0 });
+    expect([p.width, p.height]).toEqual([100, 50]);
+  });
+
+  test('a clean triangle at radius 48 has the box of its rounded outline', () => {
+    const e = fresh();
+    e.style = { ...e.style, cornerRadius: 48, strokeWidth: 2, sloppiness: 0 };
+    e.setTool('triangle');
+    drag(e, [100, 100], [300, 260]);
+    const el = e.canvas.getObjects()[0] as Path;
+    // Apex corner: entry and exit 48 units down the edges from (100, 0), whose length
+    // is hypot(100, 160); the curve peaks half way from that chord to the vertex.
+    const cut = 48 / Math.hypot(100, 160);
+    const chordY = 160 * cut;
+    expect(el.height).toBeCloseTo(160 - chordY / 2, 1);
+    const b = box(e);
+    expect(b.top).toBeCloseTo(100, 6);
+    expect(b.height).toBeCloseTo(160 - chordY / 2 + 2, 1);
+  });
+
+  // Records written while quadratic segments were measured with their control point
+  // doubled (75 high for this arch) keep their drawn outline where it was.
+  test.each([
+    { name: 'record with the earlier box', height: 75, outlineTop: 100 - 37.5 },
+    { name: 'record with the true box', height: 50, outlineTop: 100 - 25 },
+  ])('$name loads with its outline in place', async ({ height, outlineTop }) => {
+    const e = fresh();
+    await e.loadSceneJSON({
+      version: '7.4.0',
+      objects: [{
+        type: 'Path', version: '7.4.0', left: 200, top: 100, width: 100, height, strokeWidth: 0,
+        fill: '', stroke: '#000', path: [['M', 0, 0], ['Q', 50, 100, 100, 0]],
+      }],
+    } as never);
+    const b = box(e);
+    expect(b.top).toBeCloseTo(outlineTop, 6);
+    expect(b.height).toBeCloseTo(50, 6);
+    expect(b.left).toBeCloseTo(150, 6);
+  });
+});
+
+describe('dash key of records', () => {
+  test('elements drawn with a solid line write no dash key; a dashed one keeps its pattern', () => {
+    const e = fresh();
+    e.style = { ...e.style, lineStyle: 'solid', strokeWidth: 2 };
+    e.setTool('rect');
+    drag(e, [10, 10], [60, 60]);
+    placeLine(e, { x: 100, y: 10 }, { x: 160, y: 40 });
+    e.setTool('pencil');
+    drag(e, [200, 10], [260, 50]);
+    e.style = { ...e.style, lineStyle: 'dashed' };
+    e.setTool('rect');
+    drag(e, [300, 10], [360, 60]);
+    const rs = JSON.parse(e.serialize()).objects as Record<string, unknown>[];
+    expect(rs.map((r) => [r.qpKind, 'strokeDashArray' in r, r.strokeDashArray ?? null])).toEqual([
+      ['rect', false, null], ['line', false, null], ['pencil', false, null], ['rect', true, [6, 4]],
+    ]);
+  });
+});
+
+describe('hand-drawn outlines and their level', () => {
+  const outline = (e: CanvasEngine) => {
+    const el = e.canvas.getObjects()[0];
+    const b = box(e);
+    const sw = el.strokeWidth;
+    return { left: b.left + sw / 2, top: b.top + sw / 2, right: b.left + b.width - sw / 2, bottom: b.top + b.height - sw / 2 };
+  };
+
+  test('a Rough rectangle stays within its offset of the dragged box, on every side', () => {
+    const e = fresh();
+    e.style = { ...e.style, sloppiness: 2, strokeWidth: 2 };
+    e.setTool('rect');
+    for (let i = 0; i < 12; i++) {
+      // Each drag draws fresh seeds, so every round is another outline.
+      drag(e, [100, 100], [250, 200]);
+      const o = outline(e);
+      expect(o.left).toBeGreaterThanOrEqual(100 - 6);
+      expect(o.top).toBeGreaterThanOrEqual(100 - 6);
+      expect(o.right).toBeLessThanOrEqual(250 + 6);
+      expect(o.bottom).toBeLessThanOrEqual(200 + 6);
+      e.canvas.remove(...e.canvas.getObjects());
+    }
+  });
+
+  const centre = (e: CanvasEngine) => {
+    const b = box(e);
+    return [b.left + b.width / 2, b.top + b.height / 2];
+  };
+
+  test.each([
+    { tool: 'rect', from: 2, to: 1, pose: {} },
+    { tool: 'rect', from: 1, to: 0, pose: {} },
+    { tool: 'rect', from: 0, to: 2, pose: {} },
+    { tool: 'triangle', from: 0, to: 2, pose: { angle: 40 } },
+    { tool: 'diamond', from: 2, to: 0, pose: { flipY: true, angle: 15 } },
+    { tool: 'circle', from: 1, to: 2, pose: { flipX: true } },
+  ] as const)('$tool from level $from to $to keeps its box centre ($pose)', ({ tool, from, to, pose }) => {
+    const e = fresh();
+    e.style = { ...e.style, sloppiness: from, strokeWidth: 3 };
+    e.setTool(tool);
+    drag(e, [100, 100], [250, 200]);
+    e.setTool('select');
+    const el = e.canvas.getObjects()[0];
+    el.set(pose);
+    el.setCoords();
+    e.canvas.setActiveObject(el);
+    const [cx, cy] = centre(e);
+    e.setStyle({ sloppiness: to });
+    const [nx, ny] = centre(e);
+    expect(Math.hypot(nx - cx, ny - cy)).toBeLessThan(1);
+  });
+});
+
+describe('fill of hand-drawn shapes', () => {
+  const pixel = (e: CanvasEngine, x: number, y: number) => {
+    e.canvas.renderAll();
+    const r = e.canvas.getRetinaScaling();
+    return [...e.canvas.getContext().getImageData(Math.round(x * r), Math.round(y * r), 1, 1).data];
+  };
+
+  // The middle lies far from every edge, where only a fill of the whole inside paints.
+  test.each([
+    { tool: 'rect', level: 1, middle: [175, 150] },
+    { tool: 'rect', level: 2, middle: [175, 150] },
+    { tool: 'triangle', level: 2, middle: [175, 170] },
+    { tool: 'diamond', level: 1, middle: [175, 150] },
+  ] as const)('a filled $tool at level $level is painted in its middle, on screen and in the picture export', ({ tool, level, middle }) => {
+    const e = fresh();
+    e.setStyle({ sloppiness: level, fill: '#ff0000', fillHatch: 'solid', stroke: '#0000ff', strokeWidth: 2 });
+    e.setTool(tool);
+    drag(e, [100, 100], [250, 200]);
+    e.canvas.discardActiveObject();
+    expect(pixel(e, middle[0], middle[1])).toEqual([255, 0, 0, 255]);
+    const picture = renderRegionCanvas(e.canvas, { left: 0, top: 0, width: 300, height: 300 }, 1);
+    expect([...picture.getContext('2d')!.getImageData(middle[0], middle[1], 1, 1).data]).toEqual([255, 0, 0, 255]);
+  });
+
+  test('a hand-drawn outline without fill leaves its middle empty', () => {
+    const e = fresh();
+    e.setStyle({ sloppiness: 2, fill: 'none', fillHatch: 'solid' });
+    e.setTool('rect');
+    drag(e, [100, 100], [250, 200]);
+    e.canvas.discardActiveObject();
+    expect(pixel(e, 175, 150)[3]).toBe(0);
+  });
+
+  test('the SVG export fills the closed polygon under the strokes, which are not filled', () => {
+    const e = fresh();
+    e.setStyle({ sloppiness: 1, fill: '#ff0000', fillHatch: 'solid' });
+    e.setTool('rect');
+    drag(e, [100, 100], [250, 200]);
+    const doc = new DOMParser().parseFromString(buildSVG(e.canvas, null), 'image/svg+xml');
+    const paths = [...doc.querySelectorAll('path')];
+    expect(paths).toHaveLength(2);
+    const [under, strokes] = paths;
+    expect(under.getAttribute('d')).toBe('M 0 0 L 150 0 L 150 100 L 0 100 Z');
+    expect(under.getAttribute('style')).toBe('stroke: none;');
+    expect(strokes.getAttribute('style')).toBe('fill: none;');
+    const group = under.parentElement!;
+    expect(group.getAttribute('style')).toMatch(/fill: rgb\(255,0,0\)/);
+    // The path's own offset moves both parts alike.
+    expect(group.getAttribute('transform')?.trim()).toMatch(/^translate\(-/);
+  });
+});
+
+describe('picking thin elements', () => {
+  // A filled rectangle under a level line one unit wide; the line's box is only
+  // its stroke high, so a press beside it lies outside that box.
+  function lineOverRect(zoom: number) {
+    const e = fresh();
+    e.setStyle({ fill: '#ff0000', fillHatch: 'solid', strokeWidth: 1, sloppiness: 0 });
+    e.setTool('rect');
+    drag(e, [20, 20], [380, 380]);
+    placeLine(e, { x: 50, y: 150 }, { x: 350, y: 150 });
+    e.setTool('select');
+    e.canvas.discardActiveObject();
+    e.canvas.setZoom(zoom);
+    return e;
+  }
+
+  test.each([
+    { zoom: 1, beside: 3, picks: 'line' },
+    { zoom: 1, beside: -3, picks: 'line' },
+    { zoom: 1, beside: 6, picks: 'rect' },
+    { zoom: 2.5, beside: 3, picks: 'line' },
+    { zoom: 2.5, beside: 6, picks: 'rect' },
+    { zoom: 0.5, beside: 3, picks: 'line' },
+  ])('at zoom $zoom a press $beside screen px beside the line picks the $picks', ({ zoom, beside, picks }) => {
+    const e = lineOverRect(zoom);
+    click(e, 200 * zoom, 150 * zoom + beside);
+    expect(e.canvas.getActiveObject()?.qpKind).toBe(picks);
+  });
+});
