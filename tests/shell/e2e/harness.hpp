@@ -68,6 +68,8 @@ class WebDriver {
   json execute(const std::string& script, const json& args = json::array());
   json execute_async(const std::string& script, const json& args = json::array());
   json set_window_rect(int width, int height);
+  // Real input through the WebDriver actions API (a user gesture for the page).
+  json perform_actions(const json& actions);
   // Polls the script until it answers true.
   bool wait_for(const std::string& script, double seconds);
 
@@ -80,5 +82,14 @@ class WebDriver {
 
 // Process ids of running programs with this executable.
 std::vector<int> pids_of(const std::string& exe);
+
+// Executables of every process below `pid`.
+std::vector<std::string> descendants_of(int pid);
+
+// Whether process `pid` holds the listening TCP socket of `port`.
+bool listens_on(int pid, int port);
+
+// How many windows on the display are mapped and viewable (menus and dialogs included).
+int viewable_windows();
 
 }  // namespace e2e

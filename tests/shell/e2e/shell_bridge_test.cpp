@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "harness.hpp"
 
 namespace e2e {
@@ -46,8 +48,19 @@ TEST_F(BridgeTest, MessagesWithoutTheSecretAreRefused) {
 }
 
 TEST_F(BridgeTest, NavigationStaysOnTheEmbeddedFiles) {
-  driver.execute("location.href = 'file:///etc/hostname'; return null");
-  EXPECT_FALSE(wait_until(2, [&] { return driver.execute("return location.href") != "plotch://localhost/index.html"; }));
+  // First an address the policy lets through, set the same way: it loads within
+  // the wait, so the wait below is long enough for a navigation to happen here.
+  const auto started = std::chrono::steady_clock::now();
+  driver.execute("location.href = 'plotch://localhost/index.html?probe'; return null");
+  ASSERT_TRUE(wait_until(60, [&] {
+    return driver.execute("return location.search === '?probe' && document.readyState === 'complete'") == json(true);
+  }));
+  const double allowed_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+  driver.execute("window.__e2eStayed = true; location.href = 'file:///etc/hostname'; return null");
+  EXPECT_FALSE(wait_until(2 + 3 * allowed_s, [&] {
+    return driver.execute("return window.__e2eStayed === true && location.search === '?probe'") != json(true);
+  }));
   EXPECT_EQ(driver.execute("return location.protocol"), "plotch:");
 }
 
