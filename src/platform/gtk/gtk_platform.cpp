@@ -128,8 +128,16 @@ void GtkPlatform::open_external(const std::string& uri) {
 
 gboolean GtkPlatform::on_quit_signal(gpointer data) {
   auto* self = static_cast<GtkPlatform*>(data);
-  // An open dialog would keep its window, and so the program, alive.
+  // A box a dialog runs in a loop of its own (the chooser's "Replace?" for
+  // one) would hold the program past the quit: every window goes first.
   self->dialogs_.close_all();
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* w = windows; w; w = w->next) g_object_ref(w->data);
+  for (GList* w = windows; w; w = w->next) {
+    if (GTK_IS_WINDOW(w->data) && w->data != self->window_) gtk_widget_destroy(GTK_WIDGET(w->data));
+    g_object_unref(w->data);
+  }
+  g_list_free(windows);
   if (self->window_) gtk_widget_destroy(GTK_WIDGET(self->window_));
   g_application_quit(G_APPLICATION(self->app_));
   return G_SOURCE_CONTINUE;

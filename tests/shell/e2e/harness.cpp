@@ -1,5 +1,7 @@
 #include "harness.hpp"
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -149,6 +151,28 @@ bool listens_on(int pid, int port) {
     if (inodes.contains(fs::read_symlink(fd.path(), link_ec).string())) return true;
   }
   return false;
+}
+
+bool click_on_screen(int x, int y, unsigned button) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+  XTestFakeButtonEvent(display, button, True, CurrentTime);
+  XTestFakeButtonEvent(display, button, False, CurrentTime);
+  XSync(display, False);
+  XCloseDisplay(display);
+  return true;
+}
+
+bool press_key_on_screen(const char* key_name) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(key_name));
+  XTestFakeKeyEvent(display, code, True, CurrentTime);
+  XTestFakeKeyEvent(display, code, False, CurrentTime);
+  XSync(display, False);
+  XCloseDisplay(display);
+  return code != 0;
 }
 
 int viewable_windows() {

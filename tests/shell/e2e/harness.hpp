@@ -89,6 +89,12 @@ std::vector<std::string> descendants_of(int pid);
 // Whether process `pid` holds the listening TCP socket of `port`.
 bool listens_on(int pid, int port);
 
+// A press and release of mouse `button` at a point of the screen, sent to the
+// display server as a real device would, for what synthesized page events do not reach.
+bool click_on_screen(int x, int y, unsigned button);
+// A press and release of the key with this X key name ("Return") on the focused window.
+bool press_key_on_screen(const char* key_name);
+
 // How many windows on the display are mapped and viewable (menus and dialogs included).
 int viewable_windows();
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 
 #include "harness.hpp"
 
@@ -97,14 +98,8 @@ TEST(ShellWebView, RightClickOutsideTheCanvasShowsNoMenuOfTheWebView) {
       "return null;");
   ASSERT_TRUE(spot.is_array()) << "no spot outside the canvas";
   const int before = viewable_windows();
-  const json pointer = {{"type", "pointer"},
-                        {"id", "mouse"},
-                        {"parameters", {{"pointerType", "mouse"}}},
-                        {"actions",
-                         {{{"type", "pointerMove"}, {"x", spot[0]}, {"y", spot[1]}, {"origin", "viewport"}},
-                          {{"type", "pointerDown"}, {"button", 2}},
-                          {{"type", "pointerUp"}, {"button", 2}}}}};
-  driver.perform_actions(json::array({pointer}));
+  const json origin = driver.execute("return [window.screenX, window.screenY]");
+  ASSERT_TRUE(click_on_screen(origin[0].get<int>() + spot[0].get<int>(), origin[1].get<int>() + spot[1].get<int>(), 3));
   // The click reached the page and nothing there kept the web view from its own menu.
   ASSERT_TRUE(driver.wait_for("return window.__e2eMenus.length === 1", 20)) << driver.execute("return window.__e2eMenus");
   EXPECT_EQ(driver.execute("return window.__e2eMenus[0]"), false);
@@ -162,19 +157,53 @@ TEST(ShellWebView, ClipboardWorksFromTheUsersKeysOnly) {
       << driver.execute("return document.body.innerText.slice(0, 400)");
 }
 
-TEST(ShellStart, SigtermEndsTheProgramWhileAMessageBoxIsOpen) {
-  Sandbox sandbox;
-  WebDriver driver;
-  ASSERT_TRUE(driver.start());
-  ASSERT_TRUE(driver.wait_for(kEngineReady, 60));
-  const int before = viewable_windows();
-  driver.execute("window.__plotchShell.invoke('plugin:dialog|message', {title: 'Error', message: 'It failed'});"
-                 "return null");
-  ASSERT_TRUE(wait_until(20, [&] { return viewable_windows() > before; })) << "the message box never showed";
-  const std::vector<int> pids = pids_of(automation_binary());
-  ASSERT_EQ(pids.size(), 1u);
-  kill(pids[0], SIGTERM);
-  EXPECT_TRUE(wait_until(30, [&] { return pids_of(automation_binary()).empty(); }));
+// Each box is open when the signal comes; the program ends all the same.
+TEST(ShellStart, SigtermEndsTheProgramWhileADialogsBoxIsOpen) {
+  struct Case {
+    const char* name;
+    std::function<void(WebDriver&, const std::string& taken, int windows_before)> open_box;
+    int boxes;  // windows the case adds
+  };
+  const std::vector<Case> cases = {
+      {"message box",
+       [](WebDriver& driver, const std::string&, int) {
+         driver.execute("window.__plotchShell.invoke('plugin:dialog|message', {title: 'Error', message: 'It failed'});"
+                        "return null");
+       },
+       1},
+      // Saving over an existing file: the chooser asks "Replace?" in a loop of its own.
+      {"the save dialog's question",
+       [](WebDriver& driver, const std::string& taken, int before) {
+         driver.execute("window.__plotchShell.invoke('plugin:dialog|save', {options: {defaultPath: arguments[0]}});"
+                        "return null",
+                        json::array({taken}));
+         ASSERT_TRUE(wait_until(30, [&] { return viewable_windows() > before; })) << "no save dialog";
+         // The name field has the focus and the file exists.
+         ASSERT_TRUE(wait_until(30, [&] {
+           press_key_on_screen("Return");
+           return wait_until(3, [&] { return viewable_windows() > before + 1; });
+         })) << "the chooser never asked";
+       },
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox sandbox;
+    const std::string taken = sandbox.root() + "/home/Taken.quarnplotch";
+    write_file(taken, "{}");
+    WebDriver driver;
+    ASSERT_TRUE(driver.start());
+    ASSERT_TRUE(driver.wait_for(kEngineReady, 60));
+    const int before = viewable_windows();
+    c.open_box(driver, taken, before);
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_TRUE(wait_until(20, [&] { return viewable_windows() >= before + c.boxes; })) << "the box never showed";
+    const std::vector<int> pids = pids_of(automation_binary());
+    ASSERT_EQ(pids.size(), 1u);
+    kill(pids[0], SIGTERM);
+    EXPECT_TRUE(wait_until(30, [&] { return pids_of(automation_binary()).empty(); }));
+    driver.stop();
+  }
 }
 
 TEST(ShellStart, TheWebPageRunsInItsSandbox) {
