@@ -104,6 +104,11 @@ void GtkPlatform::create_main_window() {
   // gestures, which need no extra right.
   webkit_settings_set_javascript_can_access_clipboard(web_settings, FALSE);
   webkit_settings_set_enable_developer_extras(web_settings, FALSE);
+  // WebKit's own policy uses a GPU where there is one and falls back without;
+  // test machines that have none may say so up front.
+  if (const char* policy = g_getenv("PLOTCH_HARDWARE_ACCELERATION"); policy && g_str_equal(policy, "never")) {
+    webkit_settings_set_hardware_acceleration_policy(web_settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
 #ifdef PLOTCH_ALLOW_AUTOMATION
   webkit_settings_set_enable_write_console_messages_to_stdout(web_settings, TRUE);
 #endif
