@@ -388,6 +388,13 @@ json WebDriver::set_window_rect(int width, int height) {
   return reply && reply->contains("value") ? (*reply)["value"] : json();
 }
 
+json call(WebDriver& driver, const std::string& invocation) {
+  return driver.execute_async("const done = arguments[arguments.length - 1];"
+                              "Promise.resolve().then(() => " +
+                              invocation +
+                              ").then((v) => done(['ok', v ?? null]), (e) => done(['err', String(e && e.message)]));");
+}
+
 bool WebDriver::wait_for(const std::string& script, double seconds) {
   return wait_until(seconds, [&] { return execute(script) == json(true); });
 }

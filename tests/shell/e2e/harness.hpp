@@ -80,6 +80,9 @@ class WebDriver {
   std::string session_;
 };
 
+// Runs one bridge call in the page and answers ["ok", value] or ["err", message].
+json call(WebDriver& driver, const std::string& invocation);
+
 // Process ids of running programs with this executable.
 std::vector<int> pids_of(const std::string& exe);
 

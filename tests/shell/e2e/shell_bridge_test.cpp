@@ -9,13 +9,6 @@ namespace {
 
 const char* kReady = "return document.readyState === 'complete' && document.title.startsWith('Quarn Plotch')";
 
-// Runs one bridge call in the page and answers ["ok", value] or ["err", message].
-json call(WebDriver& driver, const std::string& invocation) {
-  return driver.execute_async("const done = arguments[arguments.length - 1];"
-                              "Promise.resolve().then(() => " +
-                              invocation + ").then((v) => done(['ok', v ?? null]), (e) => done(['err', String(e && e.message)]));");
-}
-
 class BridgeTest : public ::testing::Test {
  protected:
   void SetUp() override {

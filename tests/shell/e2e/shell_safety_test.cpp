@@ -18,14 +18,6 @@ namespace fs = std::filesystem;
 
 const char* kEngineReady = "return !!(window.__plotch && window.__plotch.engine)";
 
-// Runs one bridge call in the page and answers ["ok", value] or ["err", message].
-json call(WebDriver& driver, const std::string& invocation) {
-  return driver.execute_async("const done = arguments[arguments.length - 1];"
-                              "Promise.resolve().then(() => " +
-                              invocation +
-                              ").then((v) => done(['ok', v ?? null]), (e) => done(['err', String(e && e.message)]));");
-}
-
 std::string invoke(const std::string& cmd, const json& args) {
   return "window.__plotchShell.invoke(" + json(cmd).dump() + ", " + args.dump() + ")";
 }
@@ -59,11 +51,21 @@ TEST(ShellPaths, AFolderNameThatIsNotUtf8SavesAndOpens) {
   EXPECT_TRUE(running(automation_binary()));
 }
 
-TEST(ShellRequests, WrongTypedMembersAreAnsweredAndTheShellStaysUp) {
+// The automation build on the editor, its engine up.
+class EditorOpen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(driver.start());
+    ASSERT_TRUE(driver.wait_for(kEngineReady, 60));
+  }
   Sandbox sandbox;
   WebDriver driver;
-  ASSERT_TRUE(driver.start());
-  ASSERT_TRUE(driver.wait_for(kEngineReady, 60));
+};
+
+using ShellRequests = EditorOpen;
+using ShellWebView = EditorOpen;
+
+TEST_F(ShellRequests, WrongTypedMembersAreAnsweredAndTheShellStaysUp) {
   const std::vector<std::pair<std::string, json>> requests = {
       {"plugin:dialog|open", {{"options", {{"directory", "yes"}}}}},
       {"plugin:dialog|open", {{"options", {{"multiple", 1}}}}},
@@ -83,11 +85,7 @@ TEST(ShellRequests, WrongTypedMembersAreAnsweredAndTheShellStaysUp) {
   EXPECT_TRUE(running(automation_binary()));
 }
 
-TEST(ShellWebView, RightClickOutsideTheCanvasShowsNoMenuOfTheWebView) {
-  Sandbox sandbox;
-  WebDriver driver;
-  ASSERT_TRUE(driver.start());
-  ASSERT_TRUE(driver.wait_for(kEngineReady, 60));
+TEST_F(ShellWebView, RightClickOutsideTheCanvasShowsNoMenuOfTheWebView) {
   // Where the right-click lands: an element outside the canvas whose menu event no page code takes.
   const json spot = driver.execute(
       "window.__e2eMenus = [];"
@@ -109,11 +107,7 @@ TEST(ShellWebView, RightClickOutsideTheCanvasShowsNoMenuOfTheWebView) {
   EXPECT_EQ(viewable_windows(), before);
 }
 
-TEST(ShellWebView, ClipboardWorksFromTheUsersKeysOnly) {
-  Sandbox sandbox;
-  WebDriver driver;
-  ASSERT_TRUE(driver.start());
-  ASSERT_TRUE(driver.wait_for(kEngineReady, 60));
+TEST_F(ShellWebView, ClipboardWorksFromTheUsersKeysOnly) {
   const json scene = {{"id", "clip000001"},
                       {"name", "Clipboard"},
                       {"created", 1},
