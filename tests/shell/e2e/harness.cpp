@@ -176,23 +176,21 @@ bool press_key_on_screen(const char* key_name) {
 }
 
 int viewable_windows() {
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string out = std::string(tmp ? tmp : "/tmp") + "/xwininfo.txt";
-  fs::remove(out);
-  Child({"xwininfo", "-root", "-children"}, "", out).wait(10);
-  std::istringstream lines(read_file(out));
-  int count = 0;
-  std::string line;
-  while (std::getline(lines, line)) {
-    const std::size_t at = line.find("0x");
-    if (at == std::string::npos || line.find("child") != std::string::npos) continue;
-    const std::string id = line.substr(at, line.find(' ', at) - at);
-    const std::string info = out + ".one";
-    fs::remove(info);
-    Child({"xwininfo", "-id", id}, "", info).wait(10);
-    if (read_file(info).find("IsViewable") != std::string::npos) ++count;
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return -1;
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  int viewable = 0;
+  if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+    for (unsigned i = 0; i < count; ++i) {
+      XWindowAttributes attributes{};
+      if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable) ++viewable;
+    }
+    if (children) XFree(children);
   }
-  return count;
+  XCloseDisplay(display);
+  return viewable;
 }
 
 std::string read_file(const std::string& path) {
