@@ -2,21 +2,16 @@
 
 #include <chrono>
 
-#include "harness.hpp"
+#include "session_fixture.hpp"
 
 namespace e2e {
 namespace {
 
 const char* kReady = "return document.readyState === 'complete' && document.title.startsWith('Quarn Plotch')";
 
-class BridgeTest : public ::testing::Test {
+class BridgeTest : public ShellSession {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(driver.start());
-    ASSERT_TRUE(driver.wait_for(kReady, 60));
-  }
-  Sandbox sandbox;
-  WebDriver driver;
+  const char* ready_script() const override { return kReady; }
 };
 
 TEST_F(BridgeTest, AnswersTheCommandAndItsErrors) {

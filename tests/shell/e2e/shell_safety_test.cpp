@@ -9,14 +9,12 @@
 #include <filesystem>
 #include <functional>
 
-#include "harness.hpp"
+#include "session_fixture.hpp"
 
 namespace e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-const char* kEngineReady = "return !!(window.__plotch && window.__plotch.engine)";
 
 std::string invoke(const std::string& cmd, const json& args) {
   return "window.__plotchShell.invoke(" + json(cmd).dump() + ", " + args.dump() + ")";
@@ -51,19 +49,8 @@ TEST(ShellPaths, AFolderNameThatIsNotUtf8SavesAndOpens) {
   EXPECT_TRUE(running(automation_binary()));
 }
 
-// The automation build on the editor, its engine up.
-class EditorOpen : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(driver.start());
-    ASSERT_TRUE(driver.wait_for(kEngineReady, 60));
-  }
-  Sandbox sandbox;
-  WebDriver driver;
-};
-
-using ShellRequests = EditorOpen;
-using ShellWebView = EditorOpen;
+using ShellRequests = ShellSession;
+using ShellWebView = ShellSession;
 
 TEST_F(ShellRequests, WrongTypedMembersAreAnsweredAndTheShellStaysUp) {
   const std::vector<std::pair<std::string, json>> requests = {
