@@ -1,49 +1,22 @@
-// Times the desktop shell from exec to the editor's engine being ready, and
-// reads the resident memory of the shell, web and network processes.
-// Run through scripts/bench-shell.sh (it provides the display and session bus).
+// Times the desktop shell from exec to the editor's engine being ready, with
+// the milestones the binary reports on the way, and reads the resident (RSS)
+// and proportional (PSS) memory of the shell, web and network processes.
+// No WebDriver: the binary writes its own milestones when PLOTCH_STARTUP_REPORT
+// names a file. Run through scripts/bench-shell.sh (it provides the display
+// and the session bus).
 import { spawn } from 'node:child_process';
-import { readFileSync, readdirSync, readlinkSync } from 'node:fs';
-import { createServer } from 'node:net';
+import { existsSync, readFileSync, readdirSync, readlinkSync, rmSync } from 'node:fs';
+import { join } from 'node:path';
 
-const [binary, runsArg] = process.argv.slice(2);
+const [binary, runsArg, workDir] = process.argv.slice(2);
 const runs = Number(runsArg ?? 7);
-if (!binary) {
-  console.error('usage: node scripts/bench-shell.mjs AUTOMATION_BINARY [RUNS]');
+if (!binary || !workDir) {
+  console.error('usage: node scripts/bench-shell.mjs BINARY RUNS WORK_DIR');
   process.exit(2);
 }
-
-const freePort = () =>
-  new Promise((resolve) => {
-    const srv = createServer().listen(0, '127.0.0.1', () => {
-      const { port } = srv.address();
-      srv.close(() => resolve(port));
-    });
-  });
-
-const port = await freePort();
-const driver = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: 'ignore' });
-const base = `http://127.0.0.1:${port}`;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-async function call(method, path, body, timeoutMs = 60000) {
-  const res = await fetch(base + path, {
-    method,
-    headers: { 'content-type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-    signal: AbortSignal.timeout(timeoutMs),
-  });
-  return (await res.json()).value;
-}
-
-for (let i = 0; ; i++) {
-  try {
-    await call('GET', '/status', undefined, 1000);
-    break;
-  } catch {
-    if (i > 100) throw new Error('WebKitWebDriver did not start');
-    await sleep(100);
-  }
-}
+// process.hrtime reads the same monotonic clock as the binary's g_get_monotonic_time.
+const nowUs = () => Number(process.hrtime.bigint() / 1000n);
 
 function processes() {
   const out = [];
@@ -51,9 +24,7 @@ function processes() {
     try {
       const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
       const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      const exe = readlinkSync(`/proc/${pid}/exe`);
-      const rss = Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1] ?? 0);
-      out.push({ pid: Number(pid), ppid, exe, rssKb: rss });
+      out.push({ pid: Number(pid), ppid, exe: readlinkSync(`/proc/${pid}/exe`) });
     } catch {
       // gone meanwhile, or not ours to read
     }
@@ -61,55 +32,86 @@ function processes() {
   return out;
 }
 
-function memoryOfShell() {
+function memoryKb(pid) {
+  const field = (text, name) => Number(new RegExp(`^${name}:\\s+(\\d+)`, 'm').exec(text)?.[1] ?? 0);
+  const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+  return { rss: field(rollup, 'Rss'), pss: field(rollup, 'Pss') };
+}
+
+// The shell and every process below it (the web process may sit under bubblewrap).
+function memoryOf(shellPid) {
   const all = processes();
-  const shell = all.find((p) => p.exe === binary);
-  if (!shell) return null;
-  const children = all.filter((p) => p.ppid === shell.pid);
-  const pick = (name) => children.filter((p) => p.exe.endsWith(name)).reduce((s, p) => s + p.rssKb, 0);
-  return { shell: shell.rssKb, web: pick('WebKitWebProcess'), network: pick('WebKitNetworkProcess'), pid: shell.pid };
+  const below = new Set([shellPid]);
+  for (let grew = true; grew; ) {
+    grew = false;
+    for (const p of all) if (below.has(p.ppid) && !below.has(p.pid)) below.add(p.pid), (grew = true);
+  }
+  const sum = { shell: { rss: 0, pss: 0 }, web: { rss: 0, pss: 0 }, network: { rss: 0, pss: 0 } };
+  for (const p of all.filter((q) => below.has(q.pid))) {
+    const kind = p.pid === shellPid ? 'shell' : p.exe.endsWith('WebKitWebProcess') ? 'web'
+      : p.exe.endsWith('WebKitNetworkProcess') ? 'network' : null;
+    if (!kind) continue;
+    try {
+      const m = memoryKb(p.pid);
+      sum[kind].rss += m.rss;
+      sum[kind].pss += m.pss;
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return sum;
 }
 
-const caps = {
-  capabilities: {
-    alwaysMatch: {
-      browserName: 'QuarnPlotch',
-      'webkitgtk:browserOptions': { binary, args: ['--automation'] },
-    },
-  },
-};
-const waitForEngine = `const done = arguments[0];
-  const check = () => (window.__plotch && window.__plotch.engine) ? done(Date.now()) : setTimeout(check, 5);
-  check();`;
-
-const times = [];
-const memory = [];
-for (let run = 0; run < runs; run++) {
-  const started = Date.now();
-  const session = await call('POST', '/session', caps);
-  const id = session.sessionId;
-  const ready = await call('POST', `/session/${id}/execute/async`, { script: waitForEngine, args: [] });
-  if (typeof ready !== 'number') throw new Error(`engine never became ready: ${JSON.stringify(ready)}`);
-  times.push(ready - started);
+async function oneRun(run) {
+  const report = join(workDir, `startup-${run}.txt`);
+  rmSync(report, { force: true });
+  const started = nowUs();
+  const child = spawn(binary, [], { stdio: ['ignore', 'ignore', 'pipe'], env: { ...process.env, PLOTCH_STARTUP_REPORT: report } });
+  let stderr = '';
+  child.stderr.on('data', (d) => (stderr += d));
+  const exited = new Promise((r) => child.on('exit', r));
+  let marks = null;
+  for (let i = 0; i < 1200 && !marks; i++) {
+    await sleep(10);
+    if (!existsSync(report)) continue;
+    const text = readFileSync(report, 'utf8');
+    if (text.includes('editor-ready')) {
+      marks = Object.fromEntries(text.trim().split('\n').map((l) => l.split(' ')).map(([n, t]) => [n, (Number(t) - started) / 1000]));
+    }
+  }
+  if (!marks) throw new Error(`the editor never became ready:\n${stderr}`);
   await sleep(1500); // let the first paint and idle work settle before reading memory
-  const m = memoryOfShell();
-  if (m) memory.push(m);
-  await call('DELETE', `/session/${id}`);
-  for (let i = 0; i < 200 && m && processes().some((p) => p.pid === m.pid); i++) await sleep(50);
-  console.log(`run ${run + 1}: ${ready - started} ms`);
+  const memory = memoryOf(child.pid);
+  child.kill('SIGTERM');
+  await exited;
+  return { marks, memory, stderr };
 }
-driver.kill();
 
 const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
   return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
 };
-const mb = (kb) => (kb / 1024).toFixed(1);
-console.log(`exec to engine ready: median ${median(times)} ms over ${runs} runs (min ${Math.min(...times)}, max ${Math.max(...times)})`);
-if (memory.length) {
-  const pick = (k) => median(memory.map((m) => m[k]));
-  console.log(
-    `resident memory (median): shell ${mb(pick('shell'))} MB, web process ${mb(pick('web'))} MB, ` +
-      `network process ${mb(pick('network'))} MB, total ${mb(pick('shell') + pick('web') + pick('network'))} MB`,
-  );
+const results = [];
+for (let run = 0; run < runs; run++) {
+  const r = await oneRun(run);
+  results.push(r);
+  console.log(`run ${run + 1}: ${r.marks['editor-ready'].toFixed(0)} ms`);
 }
+const notes = new Set(results.flatMap((r) => r.stderr.split('\n').filter((l) => l.startsWith('Quarn Plotch:'))));
+for (const n of notes) console.log(n);
+
+const names = Object.keys(results[0].marks).sort((a, b) => results[0].marks[a] - results[0].marks[b]);
+console.log('start-up milestones after exec (median ms):');
+for (const n of names) {
+  const xs = results.map((r) => r.marks[n]).filter((x) => x !== undefined);
+  console.log(`  ${n.padEnd(16)} ${median(xs).toFixed(0).padStart(6)}`);
+}
+const ready = results.map((r) => r.marks['editor-ready']);
+console.log(`exec to editor ready: median ${median(ready).toFixed(0)} ms over ${runs} runs (min ${Math.min(...ready).toFixed(0)}, max ${Math.max(...ready).toFixed(0)})`);
+const mb = (kb) => (kb / 1024).toFixed(1);
+const line = (kind) => {
+  const rss = median(results.map((r) => r.memory[kind].rss));
+  const pss = median(results.map((r) => r.memory[kind].pss));
+  return `${kind} RSS ${mb(rss)} MB / PSS ${mb(pss)} MB`;
+};
+console.log(`memory (median): ${line('shell')}; ${line('web')}; ${line('network')}`);

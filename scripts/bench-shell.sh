@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Benchmark of the desktop shell: median time from exec to the editor's engine
-# being ready, and resident memory of the shell, web and network processes.
+# being ready (the release binary reports its own milestones), and resident and
+# proportional memory of the shell, web and network processes.
 #   scripts/bench-shell.sh [RUNS]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 build=${PLOTCH_BUILD_DIR:-$root/build/shell}
-PLOTCH_BUILD_DIR=$build bash "$here/build-shell.sh" --target quarn-plotch-automation >/dev/null
+binary=${PLOTCH_BENCH_BINARY:-$build/quarn-plotch}
+[ -n "${PLOTCH_BENCH_BINARY:-}" ] || PLOTCH_BUILD_DIR=$build bash "$here/build-shell.sh" --target quarn-plotch >/dev/null
 
 sandbox=$(mktemp -d "${TMPDIR:-/tmp}/plotch-bench.XXXXXX")
 trap 'rm -rf "$sandbox"' EXIT
@@ -15,5 +17,5 @@ mkdir -m 700 "$sandbox/run"
 export HOME=$sandbox/home XDG_CONFIG_HOME=$sandbox/config XDG_CACHE_HOME=$sandbox/cache \
   XDG_DATA_HOME=$sandbox/data XDG_RUNTIME_DIR=$sandbox/run TMPDIR=$sandbox/tmp
 xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- \
-  node "$here/bench-shell.mjs" "$build/quarn-plotch-automation" "${1:-7}" 2>&1 \
+  node "$here/bench-shell.mjs" "$binary" "${1:-7}" "$sandbox" 2>&1 \
   | grep -v -e '^dbus-daemon\[' -e 'Failed to set fd limit'

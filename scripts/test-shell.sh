@@ -26,6 +26,8 @@ mkdir -m 700 "$sandbox/run"
 (
   export HOME=$sandbox/home XDG_CONFIG_HOME=$sandbox/config XDG_CACHE_HOME=$sandbox/cache \
     XDG_DATA_HOME=$sandbox/data XDG_RUNTIME_DIR=$sandbox/run TMPDIR=$sandbox/tmp PLOTCH_E2E_TMP=$sandbox/tmp
+  # No GPU under Xvfb: software compositing would only cost memory on a shared machine.
+  export PLOTCH_HARDWARE_ACCELERATION=never
   timeout 900 xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- \
     "$build/shell_e2e_tests" --gtest_output="xml:$results/shell-e2e.xml"
 ) 2>&1 | grep -v -e '^dbus-daemon\[' -e 'Failed to set fd limit' || true

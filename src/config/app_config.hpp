@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app_version.hpp"
 #include "asset_table.hpp"
 #include "permissions.hpp"
 
@@ -37,7 +38,7 @@ struct WindowSettings {
 
 struct AppConfig {
   std::string product_name = "Quarn Plotch";
-  std::string version = "0.3.3";
+  std::string version = std::string(kAppVersion);
   std::string app_identifier = "com.vantrel.quarnplotch";
   std::vector<WindowSettings> windows;
   std::vector<std::string> bundle_icons;

@@ -1,14 +1,12 @@
 #include "shell.hpp"
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
 
 #include "base64.hpp"
+#include "file_uri.hpp"
+#include "request_members.hpp"
 
 namespace app_lib {
 namespace {
@@ -19,21 +17,21 @@ std::string not_provided(const std::string& key) {
   return "Command " + key + " is not provided by this program";
 }
 
-DialogOptions dialog_options(const json& args) {
+DialogOptions dialog_options(const Members& args) {
   DialogOptions out;
-  const json options = args.value("options", json::object());
-  if (!options.is_object()) return out;
-  if (options.contains("title") && options["title"].is_string()) out.title = options["title"];
-  if (options.contains("defaultPath") && options["defaultPath"].is_string()) out.default_path = options["defaultPath"];
-  out.directory = options.value("directory", false) == true;
-  if (options.contains("filters") && options["filters"].is_array()) {
-    for (const json& f : options["filters"]) {
-      if (!f.is_object()) continue;
+  const auto options = args.object("options");
+  if (!options) return out;
+  out.title = options->text("title").value_or("");
+  out.default_path = options->text("defaultPath").value_or("");
+  out.directory = options->flag("directory").value_or(false);
+  if (const json* filters = options->array("filters")) {
+    for (std::size_t i = 0; i < filters->size(); ++i) {
+      const Members f((*filters)[i], options->where() + ".filters[" + std::to_string(i) + "]");
       FileFilter filter;
-      if (f.contains("name") && f["name"].is_string()) filter.name = f["name"];
-      if (f.contains("extensions") && f["extensions"].is_array()) {
-        for (const json& e : f["extensions"]) {
-          if (e.is_string()) filter.extensions.push_back(e);
+      filter.name = f.text("name").value_or("");
+      if (const json* extensions = f.array("extensions")) {
+        for (std::size_t k = 0; k < extensions->size(); ++k) {
+          filter.extensions.push_back(text_element((*extensions)[k], f.where() + ".extensions[" + std::to_string(k) + "]"));
         }
       }
       out.filters.push_back(std::move(filter));
@@ -42,9 +40,26 @@ DialogOptions dialog_options(const json& args) {
   return out;
 }
 
-std::optional<std::string> string_arg(const json& args, const char* name) {
-  if (!args.contains(name) || !args[name].is_string()) return std::nullopt;
-  return args[name].get<std::string>();
+// The file a request names: a "file://" address as the dialogs hand them out,
+// or a plain path.
+std::string requested_path(const Members& args) {
+  const auto given = args.text("path");
+  if (!given) throw BadRequest("missing path");
+  if (!given->starts_with("file:")) return *given;
+  auto path = path_from_file_uri(*given);
+  if (!path) throw BadRequest("args.path is not a local file address");
+  return *path;
+}
+
+// Answers once: whatever comes after the first answer is dropped.
+Reply answer_once(Reply reply) {
+  auto pending = std::make_shared<Reply>(std::move(reply));
+  return [pending](CommandAnswer answer) {
+    if (!*pending) return;
+    const Reply r = std::move(*pending);
+    *pending = nullptr;
+    r(std::move(answer));
+  };
 }
 
 }  // namespace
@@ -60,31 +75,6 @@ std::string make_launch_secret() {
   return out;
 }
 
-bool write_file_replacing(const std::string& path, const std::string& bytes) {
-  namespace fs = std::filesystem;
-  const fs::path target(path);
-  std::error_code ec;
-  if (fs::is_directory(target, ec)) return false;
-  const fs::path temp = target.parent_path() / (".~" + target.filename().string() + "." + make_launch_secret().substr(0, 8));
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      fs::remove(temp, ec);
-      return false;
-    }
-  }
-  fs::rename(temp, target, ec);
-  if (ec) {
-    fs::remove(temp, ec);
-    return false;
-  }
-  return true;
-}
-
 Shell::Shell(const AppContext& context, Platform& platform, std::optional<std::string> launch_path,
              std::string secret)
     : context_(context),
@@ -93,31 +83,42 @@ Shell::Shell(const AppContext& context, Platform& platform, std::optional<std::s
       secret_(std::move(secret)) {}
 
 void Shell::handle_page_message(const std::string& message_json, const RequestSource& source, Reply reply) {
+  const Reply once = answer_once(std::move(reply));
+  CommandRequest request{"", "{}", source, once};
+  try {
+    dispatch(message_json, request);
+  } catch (const BadRequest& bad) {
+    once(CommandAnswer::error(bad.what()));
+  } catch (const std::exception& fault) {
+    once(CommandAnswer::error(std::string("the shell could not carry out the request: ") + fault.what()));
+  } catch (...) {
+    once(CommandAnswer::error("the shell could not carry out the request"));
+  }
+}
+
+void Shell::dispatch(const std::string& message_json, CommandRequest& request) {
   const json message = json::parse(message_json, nullptr, false);
   if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
-    reply(CommandAnswer::error("malformed request"));
-    return;
+    return request.reply(CommandAnswer::error("malformed request"));
   }
   const std::string key = message["cmd"];
+  request.key = key;
   // Only the bridge injected into the top frame knows the secret.
   const bool trusted = message.contains("secret") && message["secret"].is_string() &&
-                       message["secret"].get<std::string>() == secret_ && source.window_label == "main" &&
-                       source.local_page;
-  if (!trusted) {
-    reply(CommandAnswer::error(refusal_message(key)));
-    return;
+                       message["secret"].get<std::string>() == secret_ && request.source.window_label == "main" &&
+                       request.source.local_page;
+  if (!trusted) return request.reply(CommandAnswer::error(refusal_message(key)));
+  if (message.contains("args")) {
+    if (!message["args"].is_object()) throw BadRequest("args must be an object");
+    request.args_json = message["args"].dump();
   }
-  CommandRequest request{key, "{}", source, std::move(reply)};
-  if (message.contains("args") && message["args"].is_object()) request.args_json = message["args"].dump();
 
   if (handle_front_end_command(request)) return;
   if (key.starts_with("plugin:")) {
-    if (auto refused = check_request(context_.permissions, key, source)) {
-      request.reply(CommandAnswer::error(*refused));
-      return;
+    if (auto refused = check_request(context_.permissions, key, request.source)) {
+      return request.reply(CommandAnswer::error(*refused));
     }
-    run_service(request);
-    return;
+    return run_service(request);
   }
   request.reply(CommandAnswer::error("Command " + key + " not found"));
 }
@@ -127,7 +128,7 @@ bool Shell::handle_front_end_command(CommandRequest& request) {
   auto result = std::make_shared<std::optional<std::string>>();
   auto pending = pending_;
   platform_.run_in_background([pending, result] { *result = take_launch_file(*pending); },
-                              [result, reply = std::move(request.reply)] {
+                              [result, reply = request.reply] {
                                 reply(CommandAnswer::value(*result ? json(**result).dump() : "null"));
                               });
   return true;
@@ -150,22 +151,24 @@ void Shell::run_service(CommandRequest& request) {
 }
 
 void Shell::dialog_service(const std::string& op, CommandRequest& request) {
-  const json args = json::parse(request.args_json, nullptr, false);
+  const json parsed = json::parse(request.args_json);
+  const Members args(parsed, "args");
   if (op == "open" || op == "save") {
     const DialogOptions options = dialog_options(args);
-    const json raw = args.is_object() ? args.value("options", json::object()) : json::object();
-    if (raw.is_object() && raw.value("multiple", false) == true) {
+    const auto raw = args.object("options");
+    if (raw && raw->flag("multiple").value_or(false)) {
       return request.reply(CommandAnswer::error("choosing several files is not provided by this program"));
     }
     const bool save = op == "save";
-    auto done = [this, save, reply = std::move(request.reply)](std::optional<std::string> path) {
+    // The page gets the path as a file address: any bytes survive the trip.
+    auto done = [this, save, reply = request.reply](std::optional<std::string> path) {
       if (!path) return reply(CommandAnswer::value("null"));
       if (save) {
         grants_.grant_write(*path);
       } else {
         grants_.grant_read(*path);
       }
-      reply(CommandAnswer::value(json(*path).dump()));
+      reply(CommandAnswer::value(json(file_uri_from_path(*path)).dump()));
     };
     if (save) {
       platform_.save_dialog(options, std::move(done));
@@ -175,45 +178,45 @@ void Shell::dialog_service(const std::string& op, CommandRequest& request) {
     return;
   }
   if (op == "message") {
-    const std::string message = args.is_object() ? string_arg(args, "message").value_or("") : "";
-    const std::string title = args.is_object() ? string_arg(args, "title").value_or(context_.config.product_name)
-                                               : context_.config.product_name;
-    platform_.message_dialog(title, message, [reply = std::move(request.reply)] { reply(CommandAnswer::value("true")); });
+    const std::string message = args.text("message").value_or("");
+    const std::string title = args.text("title").value_or(context_.config.product_name);
+    platform_.message_dialog(title, message, [reply = request.reply] { reply(CommandAnswer::value("true")); });
     return;
   }
   request.reply(CommandAnswer::error(not_provided(request.key)));
 }
 
 void Shell::file_service(const std::string& op, CommandRequest& request) {
-  const json args = json::parse(request.args_json, nullptr, false);
-  const auto path = args.is_object() ? string_arg(args, "path") : std::nullopt;
-  if (!path) return request.reply(CommandAnswer::error("missing path"));
-  const std::string denied = "path " + *path + " was not chosen in a dialog of this program";
+  const json parsed = json::parse(request.args_json);
+  const Members args(parsed, "args");
+  const std::string path = requested_path(args);
+  const std::string shown = display_name(path);
+  const std::string denied = "path " + shown + " was not chosen in a dialog of this program";
 
   if (op == "read_file" || op == "read_text_file") {
-    if (!grants_.may_read(*path)) return request.reply(CommandAnswer::error(denied));
+    if (!grants_.may_read(path)) return request.reply(CommandAnswer::error(denied));
     auto answer = std::make_shared<CommandAnswer>();
     platform_.run_in_background(
-        [p = *path, answer] {
+        [path, shown, answer] {
           // Bytes cross as Base64 text; the page decodes them.
-          const auto text = read_document_file_bytes(p);
+          const auto text = read_document_file_bytes(path);
           *answer = text ? CommandAnswer::value(json(base64_encode(std::span(
                                                          reinterpret_cast<const std::uint8_t*>(text->data()),
                                                          text->size())))
                                                     .dump())
-                         : CommandAnswer::error("cannot read " + p);
+                         : CommandAnswer::error("cannot read " + shown);
         },
-        [answer, reply = std::move(request.reply)] { reply(*answer); });
+        [answer, reply = request.reply] { reply(*answer); });
     return;
   }
   if (op == "write_text_file") {
-    if (!grants_.may_write(*path)) return request.reply(CommandAnswer::error(denied));
-    const auto data = string_arg(args, "data");
+    const auto data = args.text("data");
+    if (!grants_.may_write(path)) return request.reply(CommandAnswer::error(denied));
     if (!data) return request.reply(CommandAnswer::error("missing data"));
     auto ok = std::make_shared<bool>(false);
-    platform_.run_in_background([p = *path, d = *data, ok] { *ok = write_file_replacing(p, d); },
-                                [ok, p = *path, reply = std::move(request.reply)] {
-                                  reply(*ok ? CommandAnswer::value("null") : CommandAnswer::error("cannot write " + p));
+    platform_.run_in_background([path, d = *data, ok] { *ok = write_file_replacing(path, d); },
+                                [ok, shown, reply = request.reply] {
+                                  reply(*ok ? CommandAnswer::value("null") : CommandAnswer::error("cannot write " + shown));
                                 });
     return;
   }
@@ -221,28 +224,27 @@ void Shell::file_service(const std::string& op, CommandRequest& request) {
 }
 
 void Shell::event_service(const std::string& op, CommandRequest& request) {
-  const json args = json::parse(request.args_json, nullptr, false);
-  const auto event = args.is_object() ? string_arg(args, "event") : std::nullopt;
+  const json parsed = json::parse(request.args_json);
+  const Members args(parsed, "args");
+  const auto event = args.text("event");
   if (!event) return request.reply(CommandAnswer::error("missing event"));
   if (op == "listen") {
-    if (!args.contains("handler") || !args["handler"].is_number_unsigned()) {
-      return request.reply(CommandAnswer::error("missing handler"));
-    }
-    auto [id, due] = events_.listen(*event, args["handler"].get<std::uint64_t>());
+    if (const auto target = args.object("target")) target->text("kind");
+    const auto handler = args.count("handler");
+    if (!handler) return request.reply(CommandAnswer::error("missing handler"));
+    auto [id, due] = events_.listen(*event, *handler);
     request.reply(CommandAnswer::value(json(id).dump()));
     deliver(due);
     return;
   }
   if (op == "unlisten") {
-    if (args.contains("eventId") && args["eventId"].is_number_unsigned()) {
-      events_.unlisten(*event, args["eventId"].get<std::uint64_t>());
-    }
+    if (const auto id = args.count("eventId")) events_.unlisten(*event, *id);
     return request.reply(CommandAnswer::value("null"));
   }
   if (op == "emit") {
-    const std::string payload = args.contains("payload") ? args["payload"].dump() : "null";
+    const json* payload = args.any("payload");
     request.reply(CommandAnswer::value("null"));
-    deliver(events_.emit(*event, payload, false));
+    deliver(events_.emit(*event, payload ? payload->dump() : "null", false));
     return;
   }
   request.reply(CommandAnswer::error(not_provided(request.key)));

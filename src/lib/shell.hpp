@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app_config.hpp"
+#include "document_write.hpp"
 #include "event_hub.hpp"
 #include "launch_file.hpp"
 #include "permissions.hpp"
@@ -53,10 +54,6 @@ class DialogGrants {
   std::set<std::string> writable_;
 };
 
-// Writes through a temporary file in the same folder, so a failed write
-// leaves the old content in place.
-bool write_file_replacing(const std::string& path, const std::string& bytes);
-
 class Shell {
  public:
   Shell(const AppContext& context, Platform& platform, std::optional<std::string> launch_path,
@@ -65,6 +62,8 @@ class Shell {
   const std::string& secret() const { return secret_; }
 
   // Entry for every message of the bridge: {"secret", "cmd", "args"} as JSON text.
+  // Answers every message exactly once and never throws: a malformed request
+  // or a fault inside the shell becomes that request's error.
   void handle_page_message(const std::string& message_json, const RequestSource& source, Reply reply);
 
   // The program's own command; false when `request.key` is not one of it.
@@ -76,6 +75,7 @@ class Shell {
   void on_page_replaced() { events_.drop_listeners(); }
 
  private:
+  void dispatch(const std::string& message_json, CommandRequest& request);
   void run_service(CommandRequest& request);
   void dialog_service(const std::string& op, CommandRequest& request);
   void file_service(const std::string& op, CommandRequest& request);

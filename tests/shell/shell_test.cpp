@@ -6,6 +6,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "file_uri.hpp"
 #include "shell.hpp"
 
 namespace app_lib {
@@ -22,6 +23,7 @@ class FakePlatform final : public Platform {
   std::vector<DialogOptions> dialogs;
   std::vector<std::pair<std::uint64_t, json>> delivered;
   int focus_requests = 0;
+  bool dialogs_fail = false;  // the native side throws, as a broken backend might
 
   void open_dialog(const DialogOptions& o, PathCallback done) override { answer(o, std::move(done)); }
   void save_dialog(const DialogOptions& o, PathCallback done) override { answer(o, std::move(done)); }
@@ -41,6 +43,7 @@ class FakePlatform final : public Platform {
 
  private:
   void answer(const DialogOptions& o, PathCallback done) {
+    if (dialogs_fail) throw std::runtime_error("no dialog today");
     dialogs.push_back(o);
     std::optional<std::string> a;
     if (!dialog_answers.empty()) {
@@ -141,14 +144,18 @@ TEST_F(ShellTest, FileServiceReachesOnlyPathsChosenInADialog) {
                            {{"multiple", false},
                             {"directory", false},
                             {"filters", {{{"name", "Images"}, {"extensions", {"png", "jpg"}}}}}}}};
-  EXPECT_EQ(json::parse(send(*shell, "plugin:dialog|open", open_args).body), picture);
+  const json handle = json::parse(send(*shell, "plugin:dialog|open", open_args).body);
+  EXPECT_EQ(handle, file_uri_from_path(picture));
   ASSERT_EQ(platform.dialogs.size(), 1u);
   EXPECT_EQ(platform.dialogs[0].filters.at(0).name, "Images");
   EXPECT_EQ(platform.dialogs[0].filters.at(0).extensions, (std::vector<std::string>{"png", "jpg"}));
 
-  const CommandAnswer read = send(*shell, "plugin:fs|read_file", {{"path", picture}});
-  ASSERT_TRUE(read.ok) << read.body;
-  EXPECT_EQ(json::parse(read.body), "/9j/4CBqcGVn");
+  // The handle the dialog gave, and the plain path it stands for, both reach the file.
+  for (const json& path : {handle, json(picture)}) {
+    const CommandAnswer read = send(*shell, "plugin:fs|read_file", {{"path", path}});
+    ASSERT_TRUE(read.ok) << read.body;
+    EXPECT_EQ(json::parse(read.body), "/9j/4CBqcGVn");
+  }
   EXPECT_FALSE(send(*shell, "plugin:fs|read_text_file", {{"path", secret}}).ok);
   EXPECT_FALSE(send(*shell, "plugin:fs|write_text_file", {{"path", picture}, {"data", "x"}}).ok);  // read grant only
   EXPECT_EQ(fs::file_size(picture), 9u);
@@ -161,7 +168,7 @@ TEST_F(ShellTest, SaveWritesTheChosenPathAndReportsFailures) {
   const json save_args = {{"options",
                            {{"defaultPath", "Quarn Plotch.quarnplotch"},
                             {"filters", {{{"name", "Quarn Plotch"}, {"extensions", {"quarnplotch"}}}}}}}};
-  EXPECT_EQ(json::parse(send(*shell, "plugin:dialog|save", save_args).body), target);
+  EXPECT_EQ(json::parse(send(*shell, "plugin:dialog|save", save_args).body), file_uri_from_path(target));
   EXPECT_EQ(platform.dialogs.back().default_path, "Quarn Plotch.quarnplotch");
   EXPECT_TRUE(send(*shell, "plugin:fs|write_text_file", {{"path", target}, {"data", "{\"é\":1}"}}).ok);
   std::ifstream in(target, std::ios::binary);
@@ -179,15 +186,152 @@ TEST_F(ShellTest, SaveWritesTheChosenPathAndReportsFailures) {
   EXPECT_FALSE(fs::exists(unwritable));
 }
 
-TEST_F(ShellTest, WriteReplacesThroughATemporaryFile) {
-  const std::string target = file("doc.quarnplotch", "old");
-  EXPECT_TRUE(write_file_replacing(target, "new content"));
+TEST_F(ShellTest, PathsThatAreNotUtf8RoundTripThroughThePage) {
+  auto shell = make_shell();
+  const fs::path folder = dir / "Entw\xfcrfe";  // Latin-1, as an old file system may hold it
+  fs::create_directories(folder);
+  const std::string target = (folder / "Plan \xe9t\xe9.quarnplotch").string();
+  const json save_args = {{"options", {{"defaultPath", "Quarn Plotch.quarnplotch"}}}};
+
+  platform.dialog_answers.push_back(target);
+  const CommandAnswer chosen = send(*shell, "plugin:dialog|save", save_args);
+  ASSERT_TRUE(chosen.ok) << chosen.body;
+  const json handle = json::parse(chosen.body);
+  ASSERT_TRUE(handle.is_string());
+  EXPECT_EQ(path_from_file_uri(handle.get<std::string>()), target);
+
+  const CommandAnswer written = send(*shell, "plugin:fs|write_text_file", {{"path", handle}, {"data", "{\"n\":1}"}});
+  ASSERT_TRUE(written.ok) << written.body;
   std::ifstream in(target, std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "new content");
-  std::size_t count = 0;
-  for (const auto& entry : fs::directory_iterator(dir)) count += entry.is_regular_file();
-  EXPECT_EQ(count, 1u);  // no temporary left behind
-  EXPECT_FALSE(write_file_replacing(dir.string(), "x"));  // a folder is not replaced
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "{\"n\":1}");
+
+  platform.dialog_answers.push_back(target);
+  const json reopened = json::parse(send(*shell, "plugin:dialog|open", json::object()).body);
+  const CommandAnswer read = send(*shell, "plugin:fs|read_text_file", {{"path", reopened}});
+  ASSERT_TRUE(read.ok) << read.body;
+  EXPECT_EQ(json::parse(read.body), "eyJuIjoxfQ==");
+
+  // Messages show the path readably; they never carry the raw bytes.
+  const std::string other = (folder / "other.quarnplotch").string();
+  const CommandAnswer denied = send(*shell, "plugin:fs|read_text_file", {{"path", file_uri_from_path(other)}});
+  EXPECT_FALSE(denied.ok);
+  EXPECT_NE(denied.body.find("Entw\xEF\xBF\xBDrfe"), std::string::npos) << denied.body;
+}
+
+// Every member of every request, sent with each JSON type it must not have:
+// the request is answered with an error naming the member, nothing runs, and
+// the shell keeps answering.
+TEST_F(ShellTest, EveryWrongTypedMemberIsAnsweredWithAnError) {
+  auto shell = make_shell();
+  const std::string doc = file("doc.quarnplotch", "{}");
+  platform.dialog_answers.push_back(doc);
+  send(*shell, "plugin:dialog|save", json::object());  // grants `doc`, so file requests reach their members
+  platform.dialogs.clear();
+
+  enum Kind { Text, Flag, Count, Object, Array };
+  struct Member {
+    std::string pointer;  // where in the arguments
+    Kind kind;
+  };
+  struct Case {
+    std::string cmd;
+    json args;  // well-formed
+    std::vector<Member> members;
+  };
+  const json filters = {{{"name", "Images"}, {"extensions", {"png"}}}};
+  const std::vector<Member> dialog_members = {
+      {"/options", Object},           {"/options/title", Text},
+      {"/options/defaultPath", Text}, {"/options/directory", Flag},
+      {"/options/multiple", Flag},    {"/options/filters", Array},
+      {"/options/filters/0", Object}, {"/options/filters/0/name", Text},
+      {"/options/filters/0/extensions", Array}, {"/options/filters/0/extensions/0", Text},
+  };
+  const json dialog_args = {{"options",
+                             {{"title", "t"},
+                              {"defaultPath", "a.quarnplotch"},
+                              {"directory", false},
+                              {"multiple", false},
+                              {"filters", filters}}}};
+  const std::vector<Case> cases = {
+      {"plugin:dialog|open", dialog_args, dialog_members},
+      {"plugin:dialog|save", dialog_args, dialog_members},
+      {"plugin:dialog|message", {{"title", "t"}, {"message", "m"}}, {{"/title", Text}, {"/message", Text}}},
+      {"plugin:fs|read_file", {{"path", doc}}, {{"/path", Text}}},
+      {"plugin:fs|read_text_file", {{"path", doc}}, {{"/path", Text}}},
+      {"plugin:fs|write_text_file", {{"path", doc}, {"data", "{}"}}, {{"/path", Text}, {"/data", Text}}},
+      {"plugin:event|listen",
+       {{"event", "e"}, {"target", {{"kind", "Any"}}}, {"handler", 1}},
+       {{"/event", Text}, {"/target", Object}, {"/target/kind", Text}, {"/handler", Count}}},
+      {"plugin:event|unlisten", {{"event", "e"}, {"eventId", 1}}, {{"/event", Text}, {"/eventId", Count}}},
+      {"plugin:event|emit", {{"event", "e"}, {"payload", 1}}, {{"/event", Text}}},
+  };
+  const auto has_kind = [](const json& v, Kind k) {
+    switch (k) {
+      case Text: return v.is_string();
+      case Flag: return v.is_boolean();
+      case Count: return v.is_number_unsigned();
+      case Object: return v.is_object();
+      case Array: return v.is_array();
+    }
+    return false;
+  };
+  // "/options/filters/0/name" is reported as "args.options.filters[0].name".
+  const auto location = [](const std::string& pointer) {
+    std::string out = "args";
+    std::size_t at = 1;
+    while (at < pointer.size()) {
+      const std::size_t next = std::min(pointer.find('/', at), pointer.size());
+      const std::string token = pointer.substr(at, next - at);
+      out += std::isdigit(static_cast<unsigned char>(token[0])) ? "[" + token + "]" : "." + token;
+      at = next + 1;
+    }
+    return out;
+  };
+  const std::vector<json> values = {"x", true, 7u, json::object(), json::array(), nullptr, -1, 1.5};
+  int sent = 0;
+  for (const Case& c : cases) {
+    ASSERT_TRUE(send(*shell, c.cmd, c.args).ok) << c.cmd << " as sent is well-formed";
+    for (const Member& m : c.members) {
+      for (const json& value : values) {
+        if (has_kind(value, m.kind)) continue;
+        json args = c.args;
+        args[json::json_pointer(m.pointer)] = value;
+        platform.dialogs.clear();
+        const CommandAnswer a = send(*shell, c.cmd, args);
+        ++sent;
+        EXPECT_FALSE(a.ok) << c.cmd << " " << m.pointer << " = " << value.dump();
+        EXPECT_TRUE(a.body.starts_with(location(m.pointer) + " must be ")) << c.cmd << " " << m.pointer << ": " << a.body;
+        EXPECT_TRUE(platform.dialogs.empty()) << c.cmd << " " << m.pointer << " opened a dialog";
+      }
+    }
+  }
+  EXPECT_GT(sent, 150);
+  // Arguments that are no object at all, and a message that is no request.
+  for (const json& args : {json(5), json("x"), json::array(), json(true)}) {
+    json message = {{"cmd", "plugin:fs|read_file"}, {"args", args}, {"secret", "s3cret"}};
+    CommandAnswer got{true, "no answer"};
+    shell->handle_page_message(message.dump(), {"main", true}, [&](CommandAnswer a) { got = std::move(a); });
+    EXPECT_FALSE(got.ok) << args.dump();
+    EXPECT_EQ(got.body, "args must be an object");
+  }
+  EXPECT_EQ(json::parse(send(*shell, "plugin:fs|read_text_file", {{"path", doc}}).body), "e30=");
+}
+
+TEST_F(ShellTest, AFaultBehindARequestBecomesItsError) {
+  auto shell = make_shell();
+  platform.dialogs_fail = true;
+  int answers = 0;
+  CommandAnswer got;
+  shell->handle_page_message(json({{"cmd", "plugin:dialog|open"}, {"args", json::object()}, {"secret", "s3cret"}}).dump(),
+                             {"main", true}, [&](CommandAnswer a) {
+                               ++answers;
+                               got = std::move(a);
+                             });
+  EXPECT_EQ(answers, 1);
+  EXPECT_FALSE(got.ok);
+  EXPECT_NE(got.body.find("no dialog today"), std::string::npos) << got.body;
+  platform.dialogs_fail = false;
+  EXPECT_TRUE(send(*shell, "plugin:dialog|open").ok);
 }
 
 TEST_F(ShellTest, SecondLaunchFocusesAndEmitsTheDocument) {

@@ -1,5 +1,7 @@
 #include "harness.hpp"
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -14,6 +16,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -94,6 +98,99 @@ std::vector<int> pids_of(const std::string& exe) {
     if (!ec && target == fs::path(exe)) pids.push_back(std::stoi(name));
   }
   return pids;
+}
+
+std::vector<std::string> descendants_of(int pid) {
+  std::map<int, std::pair<int, std::string>> all;  // pid: parent, executable
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string stat = read_file(entry.path() / "stat");
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    std::string state;
+    int parent = 0;
+    rest >> state >> parent;
+    std::error_code ec;
+    all[std::stoi(name)] = {parent, fs::read_symlink(entry.path() / "exe", ec).string()};
+  }
+  std::set<int> below = {pid};
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const auto& [p, info] : all) {
+      if (below.contains(info.first) && below.insert(p).second) grew = true;
+    }
+  }
+  std::vector<std::string> out;
+  for (const int p : below) {
+    if (p != pid && all.contains(p)) out.push_back(all[p].second);
+  }
+  return out;
+}
+
+bool listens_on(int pid, int port) {
+  std::set<std::string> inodes;
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::istringstream lines(read_file(table));
+    std::string line;
+    std::getline(lines, line);  // the heading
+    while (std::getline(lines, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+      fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+      const std::size_t colon = local.rfind(':');
+      if (state != "0A" || colon == std::string::npos) continue;  // 0A: listening
+      if (std::stoi(local.substr(colon + 1), nullptr, 16) == port) inodes.insert("socket:[" + inode + "]");
+    }
+  }
+  if (inodes.empty()) return false;
+  std::error_code ec;
+  for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+    std::error_code link_ec;
+    if (inodes.contains(fs::read_symlink(fd.path(), link_ec).string())) return true;
+  }
+  return false;
+}
+
+bool click_on_screen(int x, int y, unsigned button) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+  XTestFakeButtonEvent(display, button, True, CurrentTime);
+  XTestFakeButtonEvent(display, button, False, CurrentTime);
+  XSync(display, False);
+  XCloseDisplay(display);
+  return true;
+}
+
+bool press_key_on_screen(const char* key_name) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(key_name));
+  XTestFakeKeyEvent(display, code, True, CurrentTime);
+  XTestFakeKeyEvent(display, code, False, CurrentTime);
+  XSync(display, False);
+  XCloseDisplay(display);
+  return code != 0;
+}
+
+int viewable_windows() {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return -1;
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  int viewable = 0;
+  if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+    for (unsigned i = 0; i < count; ++i) {
+      XWindowAttributes attributes{};
+      if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable) ++viewable;
+    }
+    if (children) XFree(children);
+  }
+  XCloseDisplay(display);
+  return viewable;
 }
 
 std::string read_file(const std::string& path) {
@@ -211,12 +308,23 @@ std::optional<std::string> http(int port, const std::string& method, const std::
 
 }  // namespace
 
+// The driver takes its port by number only, so a port the system picked can be
+// taken by another process before the driver binds it: the driver is used only
+// once it is seen holding the port itself, and is restarted on another port
+// otherwise.
 WebDriver::WebDriver() {
-  port_ = free_port();
   const char* tmp = std::getenv("TMPDIR");
-  driver_ = Child({"WebKitWebDriver", "--port=" + std::to_string(port_)}, "",
-                  std::string(tmp ? tmp : "/tmp") + "/webdriver.log");
-  wait_until(10, [&] { return http(port_, "GET", "/status", "", 2).has_value(); });
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    port_ = free_port();
+    driver_ = Child({"WebKitWebDriver", "--port=" + std::to_string(port_)}, "",
+                    std::string(tmp ? tmp : "/tmp") + "/webdriver.log");
+    const int pid = driver_.pid();
+    if (wait_until(10, [&] { return listens_on(pid, port_) || driver_.wait(0).exited; }) && listens_on(pid, port_)) {
+      wait_until(10, [&] { return http(port_, "GET", "/status", "", 2).has_value(); });
+      return;
+    }
+    driver_ = Child();
+  }
 }
 
 WebDriver::~WebDriver() { stop(); }
@@ -267,10 +375,22 @@ json WebDriver::execute_async(const std::string& script, const json& args) {
   return (*reply)["value"];
 }
 
+json WebDriver::perform_actions(const json& actions) {
+  const auto reply = request("POST", "/session/" + session_ + "/actions", {{"actions", actions}}, 30);
+  return reply && reply->contains("value") ? (*reply)["value"] : json{{"error", "no answer"}};
+}
+
 json WebDriver::set_window_rect(int width, int height) {
   const auto reply =
       request("POST", "/session/" + session_ + "/window/rect", {{"width", width}, {"height", height}}, 30);
   return reply && reply->contains("value") ? (*reply)["value"] : json();
+}
+
+json call(WebDriver& driver, const std::string& invocation) {
+  return driver.execute_async("const done = arguments[arguments.length - 1];"
+                              "Promise.resolve().then(() => " +
+                              invocation +
+                              ").then((v) => done(['ok', v ?? null]), (e) => done(['err', String(e && e.message)]));");
 }
 
 bool WebDriver::wait_for(const std::string& script, double seconds) {

@@ -68,6 +68,8 @@ class WebDriver {
   json execute(const std::string& script, const json& args = json::array());
   json execute_async(const std::string& script, const json& args = json::array());
   json set_window_rect(int width, int height);
+  // Real input through the WebDriver actions API (a user gesture for the page).
+  json perform_actions(const json& actions);
   // Polls the script until it answers true.
   bool wait_for(const std::string& script, double seconds);
 
@@ -78,7 +80,25 @@ class WebDriver {
   std::string session_;
 };
 
+// Runs one bridge call in the page and answers ["ok", value] or ["err", message].
+json call(WebDriver& driver, const std::string& invocation);
+
 // Process ids of running programs with this executable.
 std::vector<int> pids_of(const std::string& exe);
+
+// Executables of every process below `pid`.
+std::vector<std::string> descendants_of(int pid);
+
+// Whether process `pid` holds the listening TCP socket of `port`.
+bool listens_on(int pid, int port);
+
+// A press and release of mouse `button` at a point of the screen, sent to the
+// display server as a real device would, for what synthesized page events do not reach.
+bool click_on_screen(int x, int y, unsigned button);
+// A press and release of the key with this X key name ("Return") on the focused window.
+bool press_key_on_screen(const char* key_name);
+
+// How many windows on the display are mapped and viewable (menus and dialogs included).
+int viewable_windows();
 
 }  // namespace e2e

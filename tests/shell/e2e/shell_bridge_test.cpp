@@ -1,27 +1,17 @@
 #include <gtest/gtest.h>
 
-#include "harness.hpp"
+#include <chrono>
+
+#include "session_fixture.hpp"
 
 namespace e2e {
 namespace {
 
 const char* kReady = "return document.readyState === 'complete' && document.title.startsWith('Quarn Plotch')";
 
-// Runs one bridge call in the page and answers ["ok", value] or ["err", message].
-json call(WebDriver& driver, const std::string& invocation) {
-  return driver.execute_async("const done = arguments[arguments.length - 1];"
-                              "Promise.resolve().then(() => " +
-                              invocation + ").then((v) => done(['ok', v ?? null]), (e) => done(['err', String(e && e.message)]));");
-}
-
-class BridgeTest : public ::testing::Test {
+class BridgeTest : public ShellSession {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(driver.start());
-    ASSERT_TRUE(driver.wait_for(kReady, 60));
-  }
-  Sandbox sandbox;
-  WebDriver driver;
+  const char* ready_script() const override { return kReady; }
 };
 
 TEST_F(BridgeTest, AnswersTheCommandAndItsErrors) {
@@ -46,8 +36,19 @@ TEST_F(BridgeTest, MessagesWithoutTheSecretAreRefused) {
 }
 
 TEST_F(BridgeTest, NavigationStaysOnTheEmbeddedFiles) {
-  driver.execute("location.href = 'file:///etc/hostname'; return null");
-  EXPECT_FALSE(wait_until(2, [&] { return driver.execute("return location.href") != "plotch://localhost/index.html"; }));
+  // First an address the policy lets through, set the same way: it loads within
+  // the wait, so the wait below is long enough for a navigation to happen here.
+  const auto started = std::chrono::steady_clock::now();
+  driver.execute("location.href = 'plotch://localhost/index.html?probe'; return null");
+  ASSERT_TRUE(wait_until(60, [&] {
+    return driver.execute("return location.search === '?probe' && document.readyState === 'complete'") == json(true);
+  }));
+  const double allowed_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+  driver.execute("window.__e2eStayed = true; location.href = 'file:///etc/hostname'; return null");
+  EXPECT_FALSE(wait_until(2 + 3 * allowed_s, [&] {
+    return driver.execute("return window.__e2eStayed === true && location.search === '?probe'") != json(true);
+  }));
   EXPECT_EQ(driver.execute("return location.protocol"), "plotch:");
 }
 

@@ -1,0 +1,56 @@
+#pragma once
+// The GTK and WebKitGTK backend of the platform seam: the application and its
+// window "main". Its other concerns live in the parts of gtk_parts.hpp.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app_config.hpp"
+#include "gtk_parts.hpp"
+#include "shell.hpp"
+#include "startup_report.hpp"
+
+namespace app_lib::gtk {
+
+class GtkPlatform final : public Platform {
+ public:
+  GtkPlatform(const AppContext& context, std::vector<std::string> args, std::optional<std::string> launch_path);
+
+  // Runs until window "main" closes; fills `error` when the program cannot start.
+  int run(std::string& error);
+
+  // Platform
+  void open_dialog(const DialogOptions& options, PathCallback done) override;
+  void save_dialog(const DialogOptions& options, PathCallback done) override;
+  void message_dialog(const std::string& title, const std::string& message, std::function<void()> done) override;
+  void run_in_background(std::function<void()> work, std::function<void()> done) override;
+  void deliver_event(std::uint64_t handler, const std::string& record_json) override;
+  bool focus_main_window() override;
+  void open_external(const std::string& uri) override;
+
+ private:
+  static gboolean on_quit_signal(gpointer data);
+  static int on_command_line(GApplication*, GApplicationCommandLine* line, gpointer data);
+  static gboolean on_page_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                  gpointer data);
+  void let_storage_settle();
+
+  // main_window.cpp
+  WebKitWebContext* make_web_context();
+  WebKitUserContentManager* make_page_bridge();
+  void create_main_window();
+
+  const AppContext& context_;
+  std::vector<std::string> args_;
+  Shell shell_;
+  Downloads downloads_;
+  Dialogs dialogs_;
+  StartupReport startup_;
+  GtkApplication* app_ = nullptr;
+  GtkWindow* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  WebKitWebContext* web_context_ = nullptr;
+  bool automation_ = false;
+};
+
+}  // namespace app_lib::gtk
