@@ -4,6 +4,7 @@
 import { Canvas, type FabricObject } from 'fabric';
 import './offscreen';
 import './graphemes';
+import type { Snapshot } from './historyRecords';
 import { defaultStyle, TARGET_TOLERANCE } from './tables';
 import type {
   BackgroundKey, Binding, ChangeListener, EndpointDrag, GridMode, LinePoint, PinchState, Point,
@@ -23,7 +24,7 @@ export class CanvasEngine {
   bgEl: HTMLCanvasElement;
   bgCtx: CanvasRenderingContext2D;
   listeners = new Set<ChangeListener>();
-  history: string[] = [];
+  history: Snapshot[] = [];
   hpos = -1;
   suppressHistory = false;
   drawing = false;

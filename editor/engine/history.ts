@@ -1,5 +1,7 @@
-// Undo history: snapshots of the scene as JSON texts.
+// Undo history: snapshots of the scene, each a list of per-element record texts (see historyRecords).
+import type { FabricObject } from 'fabric';
 import { CanvasEngine } from './CanvasEngine';
+import { adoptText, elementText, sameScene, Snapshot, storedElements, takeSnapshot, type ElementText } from './historyRecords';
 import { inLoadOrder, loadsPending, makeElements, showElements } from './sceneData';
 import { HISTORY_LIMIT } from './tables';
 
@@ -7,7 +9,7 @@ declare module './CanvasEngine' {
   interface CanvasEngine {
     pushHistory(): void;
     commit(): void;
-    restore(snapshot: string): Promise<void>;
+    restore(snapshot: string | Snapshot): Promise<void>;
     canUndo(): boolean;
     canRedo(): boolean;
     undo(): Promise<void>;
@@ -18,9 +20,17 @@ declare module './CanvasEngine' {
 
 const P = CanvasEngine.prototype;
 
+// Under test every snapshot is checked against the canvas written in one piece, so that any
+// change that slips past the per-element change marks fails the test that made it.
+const checkSnapshots = import.meta.env.MODE === 'test';
+
 P.pushHistory = function (this: CanvasEngine) {
-  const s = this.serialize();
-  if (this.hpos >= 0 && this.history[this.hpos] === s) return;
+  const current = this.hpos >= 0 ? this.history[this.hpos] : undefined;
+  const s = takeSnapshot(this.canvas, storedElements(this.canvas, [this.temp, this.ghost]), current);
+  if (checkSnapshots && s.text() !== this.serialize()) {
+    throw new Error('An undo snapshot differs from the scene: an element changed without being marked');
+  }
+  if (current && sameScene(current, s)) return;
   this.history.splice(this.hpos + 1);
   this.history.push(s);
   if (this.history.length > HISTORY_LIMIT) this.history.splice(0, this.history.length - HISTORY_LIMIT);
@@ -33,12 +43,108 @@ P.commit = function (this: CanvasEngine) {
   this.emit();
 };
 
-async function showSnapshot(engine: CanvasEngine, snapshot: string) {
+async function showSnapshotText(engine: CanvasEngine, snapshot: string) {
   showElements(engine, await makeElements(JSON.parse(snapshot)));
 }
 
-P.restore = function (this: CanvasEngine, snapshot: string) {
-  return inLoadOrder(this, () => showSnapshot(this, snapshot)).then(() => this.emit());
+/** Makes elements from element texts; a text that makes nothing (a lost picture) gives null. */
+async function makeFromTexts(cells: ElementText[]): Promise<(FabricObject | null)[]> {
+  return Promise.all(
+    cells.map(async (c) => (await makeElements({ objects: [JSON.parse(c.text)] }))[0] ?? null),
+  );
+}
+
+/**
+ * Shows `target` by changing only what differs from the canvas: elements whose texts the target
+ * holds are kept, the others are removed, the missing ones are made from their texts, and the
+ * stack is put in the target's order. The result is what rebuilding every element would show.
+ */
+async function showSnapshot(engine: CanvasEngine, target: Snapshot) {
+  const canvas = engine.canvas;
+  const cells = target.cells();
+  const made = new Map<ElementText, FabricObject[]>();
+  // An element edited while the missing ones are made is made afresh too: loop until all are in hand.
+  for (;;) {
+    engine.cancelTransient();
+    canvas.discardActiveObject();
+    const live = new Map<ElementText, FabricObject[]>();
+    for (const o of storedElements(canvas, [])) {
+      const c = elementText(canvas, o);
+      const list = live.get(c);
+      if (list) list.push(o);
+      else live.set(c, [o]);
+    }
+    const taken = new Map<ElementText, number>();
+    const lacking: ElementText[] = [];
+    for (const c of cells) {
+      const n = (taken.get(c) ?? 0) + 1;
+      taken.set(c, n);
+      if ((live.get(c)?.length ?? 0) + (made.get(c)?.length ?? 0) < n) lacking.push(c);
+    }
+    if (lacking.length === 0) {
+      swapIn(engine, cells, live, made);
+      return;
+    }
+    const fresh = await makeFromTexts(lacking);
+    lacking.forEach((c, i) => {
+      const o = fresh[i];
+      if (!o) return;
+      adoptText(canvas, o, c);
+      const list = made.get(c);
+      if (list) list.push(o);
+      else made.set(c, [o]);
+    });
+    // A text that made nothing stays lacking: leave it out, as a full rebuild would.
+    for (let i = 0; i < lacking.length; i++) {
+      if (!fresh[i]) cellsWithout(cells, lacking[i]);
+    }
+  }
+}
+
+function cellsWithout(cells: ElementText[], cell: ElementText) {
+  const i = cells.lastIndexOf(cell);
+  if (i >= 0) cells.splice(i, 1);
+}
+
+function swapIn(
+  engine: CanvasEngine,
+  cells: ElementText[],
+  live: Map<ElementText, FabricObject[]>,
+  made: Map<ElementText, FabricObject[]>,
+) {
+  const canvas = engine.canvas;
+  const order = cells.map((c) => (live.get(c)?.shift() ?? made.get(c)?.shift()) as FabricObject);
+  const kept = new Set(order);
+  engine.clearSnapGuides();
+  engine.endpointDrag = null;
+  engine.endpointSnap = null;
+  const renderOnAddRemove = canvas.renderOnAddRemove;
+  canvas.renderOnAddRemove = false;
+  try {
+    const before = canvas.getObjects();
+    const gone = before.filter((o) => !kept.has(o));
+    if (gone.length) canvas.remove(...gone);
+    const stay = new Set(before);
+    const added = order.filter((o) => !stay.has(o));
+    if (added.length) canvas.add(...added);
+    const stack = (canvas as unknown as { _objects: FabricObject[] })._objects;
+    for (let i = 0; i < order.length; i++) if (stack[i] !== order[i]) canvas.moveObjectTo(order[i], i);
+  } finally {
+    canvas.renderOnAddRemove = renderOnAddRemove;
+  }
+  // Shown elements answer the pointer whatever the tool, as freshly made ones do.
+  for (const o of order) {
+    o.selectable = true;
+    o.evented = true;
+  }
+  canvas.backgroundColor = 'transparent';
+  engine.drawGrid();
+  canvas.requestRenderAll();
+}
+
+P.restore = function (this: CanvasEngine, snapshot: string | Snapshot) {
+  const show = typeof snapshot === 'string' ? () => showSnapshotText(this, snapshot) : () => showSnapshot(this, snapshot);
+  return inLoadOrder(this, show).then(() => this.emit());
 };
 
 P.canUndo = function (this: CanvasEngine) {
