@@ -1,7 +1,9 @@
 // Undo history: snapshots of the scene, each a list of per-element record texts (see historyRecords).
 import type { FabricObject } from 'fabric';
 import { CanvasEngine } from './CanvasEngine';
-import { adoptText, elementText, sameScene, Snapshot, storedElements, takeSnapshot, type ElementText } from './historyRecords';
+import {
+  adoptText, changeCount, elementText, sameScene, Snapshot, storedElements, takeSnapshot, unchangedText, type ElementText,
+} from './historyRecords';
 import { inLoadOrder, loadsPending, makeElements, showElements } from './sceneData';
 import { HISTORY_LIMIT } from './tables';
 
@@ -26,7 +28,7 @@ const checkSnapshots = import.meta.env.MODE === 'test';
 
 P.pushHistory = function (this: CanvasEngine) {
   const current = this.hpos >= 0 ? this.history[this.hpos] : undefined;
-  const s = takeSnapshot(this.canvas, storedElements(this.canvas, [this.temp, this.ghost]), current);
+  const s = takeSnapshot(this.canvas, storedElements(this.canvas, new Set([this.temp, this.ghost, ...this.snapGuides])), current);
   if (checkSnapshots && s.text() !== this.serialize()) {
     throw new Error('An undo snapshot differs from the scene: an element changed without being marked');
   }
@@ -54,91 +56,144 @@ async function makeFromTexts(cells: ElementText[]): Promise<(FabricObject | null
   );
 }
 
+/** Elements by the text they write; several elements may write the same text. */
+class ByText {
+  private one = new Map<ElementText, FabricObject>();
+  private more = new Map<ElementText, FabricObject[]>();
+
+  add(c: ElementText, o: FabricObject) {
+    if (!this.one.has(c)) this.one.set(c, o);
+    else {
+      const list = this.more.get(c);
+      if (list) list.push(o);
+      else this.more.set(c, [o]);
+    }
+  }
+
+  take(c: ElementText): FabricObject | undefined {
+    const o = this.one.get(c);
+    if (o === undefined) return undefined;
+    const next = this.more.get(c)?.shift();
+    if (next) this.one.set(c, next);
+    else this.one.delete(c);
+    return o;
+  }
+}
+
+interface Plan {
+  order: FabricObject[];
+  gone: FabricObject[];
+  added: FabricObject[];
+  lacking: { at: number; cell: ElementText }[];
+}
+
 /**
- * Shows `target` by changing only what differs from the canvas: elements whose texts the target
- * holds are kept, the others are removed, the missing ones are made from their texts, and the
- * stack is put in the target's order. The result is what rebuilding every element would show.
+ * Which elements on the canvas show the target's texts where. The stack usually differs from the
+ * target in a short stretch: the ends that already match are kept as they are, and only the
+ * elements in between are looked up by their texts.
+ */
+function plan(engine: CanvasEngine, cells: ElementText[], made: ByText): Plan {
+  const canvas = engine.canvas;
+  const all = canvas.getObjects();
+  const stored = storedElements(canvas, new Set(engine.snapGuides));
+  const kept = stored.length === all.length ? null : new Set(stored);
+  const gone = kept ? all.filter((o) => !kept.has(o)) : [];
+  const n = cells.length;
+  const m = stored.length;
+  let head = 0;
+  while (head < n && head < m && unchangedText(stored[head]) === cells[head]) head++;
+  let tail = 0;
+  while (tail < n - head && tail < m - head && unchangedText(stored[m - 1 - tail]) === cells[n - 1 - tail]) tail++;
+  const live = new ByText();
+  for (let i = head; i < m - tail; i++) live.add(elementText(canvas, stored[i]), stored[i]);
+  const order = stored.slice(0, head);
+  const lacking: Plan['lacking'] = [];
+  const added: FabricObject[] = [];
+  for (let i = head; i < n - tail; i++) {
+    let o = live.take(cells[i]);
+    if (!o) {
+      o = made.take(cells[i]);
+      if (o) added.push(o);
+      else lacking.push({ at: order.length, cell: cells[i] });
+    }
+    order.push(o as FabricObject);
+  }
+  for (let i = m - tail; i < m; i++) order.push(stored[i]);
+  const used = new Set(order.slice(head, n - tail));
+  for (let i = head; i < m - tail; i++) if (!used.has(stored[i])) gone.push(stored[i]);
+  return { order, gone, added, lacking };
+}
+
+/**
+ * Shows `target` by changing only what differs from the canvas: elements that write a text of
+ * the target are kept, the others are removed, the missing ones are made from their texts, and
+ * the stack is put in the target's order. The result is what rebuilding every element would show.
  */
 async function showSnapshot(engine: CanvasEngine, target: Snapshot) {
   const canvas = engine.canvas;
   const cells = target.cells();
-  const made = new Map<ElementText, FabricObject[]>();
-  // An element edited while the missing ones are made is made afresh too: loop until all are in hand.
+  const made = new ByText();
   for (;;) {
     engine.cancelTransient();
     canvas.discardActiveObject();
-    const live = new Map<ElementText, FabricObject[]>();
-    for (const o of storedElements(canvas, [])) {
-      const c = elementText(canvas, o);
-      const list = live.get(c);
-      if (list) list.push(o);
-      else live.set(c, [o]);
-    }
-    const taken = new Map<ElementText, number>();
-    const lacking: ElementText[] = [];
-    for (const c of cells) {
-      const n = (taken.get(c) ?? 0) + 1;
-      taken.set(c, n);
-      if ((live.get(c)?.length ?? 0) + (made.get(c)?.length ?? 0) < n) lacking.push(c);
-    }
-    if (lacking.length === 0) {
-      swapIn(engine, cells, live, made);
+    const p = plan(engine, cells, made);
+    if (p.lacking.length === 0) {
+      swapIn(engine, p);
       return;
     }
-    const fresh = await makeFromTexts(lacking);
-    lacking.forEach((c, i) => {
+    const stack = canvas.getObjects();
+    const seen = changeCount();
+    const fresh = await makeFromTexts(p.lacking.map((l) => l.cell));
+    const now = canvas.getObjects();
+    // Nothing on the canvas changed while they were made: the plan stands.
+    const still = changeCount() === seen && now.length === stack.length && now.every((o, i) => o === stack[i]);
+    const lost: number[] = [];
+    p.lacking.forEach((l, i) => {
       const o = fresh[i];
-      if (!o) return;
-      adoptText(canvas, o, c);
-      const list = made.get(c);
-      if (list) list.push(o);
-      else made.set(c, [o]);
+      if (o) {
+        adoptText(canvas, o, l.cell);
+        if (still) {
+          p.order[l.at] = o;
+          p.added.push(o);
+        } else made.add(l.cell, o);
+      } else {
+        // A text that makes nothing (a picture that no longer loads) is left out, as a full rebuild would.
+        lost.push(l.at);
+        cells.splice(cells.lastIndexOf(l.cell), 1);
+      }
     });
-    // A text that made nothing stays lacking: leave it out, as a full rebuild would.
-    for (let i = 0; i < lacking.length; i++) {
-      if (!fresh[i]) cellsWithout(cells, lacking[i]);
+    if (still) {
+      const gaps = new Set(lost);
+      swapIn(engine, { ...p, order: lost.length ? p.order.filter((_, i) => !gaps.has(i)) : p.order });
+      return;
     }
   }
 }
 
-function cellsWithout(cells: ElementText[], cell: ElementText) {
-  const i = cells.lastIndexOf(cell);
-  if (i >= 0) cells.splice(i, 1);
-}
-
-function swapIn(
-  engine: CanvasEngine,
-  cells: ElementText[],
-  live: Map<ElementText, FabricObject[]>,
-  made: Map<ElementText, FabricObject[]>,
-) {
+function swapIn(engine: CanvasEngine, { order, gone, added }: Plan) {
   const canvas = engine.canvas;
-  const order = cells.map((c) => (live.get(c)?.shift() ?? made.get(c)?.shift()) as FabricObject);
-  const kept = new Set(order);
   engine.clearSnapGuides();
   engine.endpointDrag = null;
   engine.endpointSnap = null;
   const renderOnAddRemove = canvas.renderOnAddRemove;
   canvas.renderOnAddRemove = false;
   try {
-    const before = canvas.getObjects();
-    const gone = before.filter((o) => !kept.has(o));
     if (gone.length) canvas.remove(...gone);
-    const stay = new Set(before);
-    const added = order.filter((o) => !stay.has(o));
     if (added.length) canvas.add(...added);
     const stack = (canvas as unknown as { _objects: FabricObject[] })._objects;
     for (let i = 0; i < order.length; i++) if (stack[i] !== order[i]) canvas.moveObjectTo(order[i], i);
+    // Shown elements answer the pointer whatever the tool, as freshly made ones do (under the
+    // select tool every element does already).
+    if (engine.tool !== 'select') {
+      for (const o of order) {
+        o.selectable = true;
+        o.evented = true;
+      }
+    }
   } finally {
     canvas.renderOnAddRemove = renderOnAddRemove;
   }
-  // Shown elements answer the pointer whatever the tool, as freshly made ones do.
-  for (const o of order) {
-    o.selectable = true;
-    o.evented = true;
-  }
   canvas.backgroundColor = 'transparent';
-  engine.drawGrid();
   canvas.requestRenderAll();
 }
 

@@ -9,29 +9,43 @@ export class ElementText {
   constructor(readonly text: string) {}
 }
 
-const RECORD = Symbol('record text');
-const STALE = Symbol('changed since written');
-
-interface Tracked {
-  [RECORD]?: ElementText;
-  [STALE]?: boolean;
-  parent?: FabricObject;
+/** What is known of one element: its last written text, and whether it changed since. */
+interface Known {
+  cell: ElementText;
+  stale: boolean;
 }
+
+// Kept beside the elements rather than on them: reading a property of each of 10,000 canvas
+// elements costs more than the whole commit may take.
+const known = new WeakMap<FabricObject, Known>();
 
 /**
  * Every change of an element's state passes `_set` (fabric pairs its own direct writes, such as
  * a text's characters while typing, with a `set('dirty')`): it marks the element, and the groups
  * that hold it, as changed. Joining or leaving a group marks that group too.
  */
-function markChanged(o: Tracked | undefined) {
-  for (let p = o; p; p = p.parent as Tracked | undefined) if (p[RECORD]) p[STALE] = true;
+function markChanged(o: FabricObject | undefined) {
+  for (let p = o; p; p = p.parent) {
+    const k = known.get(p);
+    if (k && !k.stale) {
+      k.stale = true;
+      changes++;
+    }
+  }
+}
+
+let changes = 0;
+
+/** Grows whenever an element written before changes: equal counts mean no such change between. */
+export function changeCount(): number {
+  return changes;
 }
 
 const proto = FabricObject.prototype as unknown as { _set(key: string, value: unknown): unknown };
 const plainSet = proto._set;
-proto._set = function (this: Tracked, key: string, value: unknown) {
+proto._set = function (this: FabricObject, key: string, value: unknown) {
   markChanged(this);
-  if ((key === 'parent' || key === 'group') && value) markChanged(value as Tracked);
+  if ((key === 'parent' || key === 'group') && value) markChanged(value as FabricObject);
   return plainSet.call(this, key, value);
 };
 
@@ -44,27 +58,34 @@ function write(canvas: Canvas, o: FabricObject): string {
   return JSON.stringify((canvas as unknown as ElementWriter)._toObject(o, 'toObject', ownProps));
 }
 
-/**
- * The element's record text as it stands now: the one written before when nothing changed
- * since, else written again (and the earlier one kept when the text came out the same).
- */
-export function elementText(canvas: Canvas, o: FabricObject, fresh = false): ElementText {
-  const t = o as unknown as Tracked;
-  const known = t[RECORD];
-  if (known && !t[STALE] && !fresh) return known;
+/** The text written for `o` when nothing changed since, else undefined. */
+export function unchangedText(o: FabricObject): ElementText | undefined {
+  const k = known.get(o);
+  return k && !k.stale ? k.cell : undefined;
+}
+
+/** Writes `o` now; the earlier cell is kept when the text came out the same. */
+export function writeText(canvas: Canvas, o: FabricObject): ElementText {
   const text = write(canvas, o);
-  const cell = known && known.text === text ? known : new ElementText(text);
-  t[RECORD] = cell;
-  t[STALE] = false;
+  const k = known.get(o);
+  const cell = k && k.cell.text === text ? k.cell : new ElementText(text);
+  // Marked after writing: writing a member of the selection touches it (the canvas moves it out and back).
+  if (k) {
+    k.cell = cell;
+    k.stale = false;
+  } else known.set(o, { cell, stale: false });
   return cell;
+}
+
+/** The element's record text as it stands now. */
+export function elementText(canvas: Canvas, o: FabricObject): ElementText {
+  return unchangedText(o) ?? writeText(canvas, o);
 }
 
 /** Makes `cell` the known text of `o` when `o` writes exactly that text now. */
 export function adoptText(canvas: Canvas, o: FabricObject, cell: ElementText) {
-  const t = o as unknown as Tracked;
   const text = write(canvas, o);
-  t[RECORD] = text === cell.text ? cell : new ElementText(text);
-  t[STALE] = false;
+  known.set(o, { cell: text === cell.text ? cell : new ElementText(text), stale: false });
 }
 
 const RUN = 256;
@@ -108,11 +129,17 @@ export function sameScene(a: Snapshot, b: Snapshot): boolean {
 }
 
 /**
- * The elements that the scene data holds, bottom first: guides and the previews of a gesture
- * in progress are left out.
+ * Whether the scene data holds `o`: guides and the previews of a gesture in progress are left
+ * out. An element written since its last change was checked then.
  */
-export function storedElements(canvas: Canvas, leaveOut: (FabricObject | null)[]): FabricObject[] {
-  return canvas.getObjects().filter((o) => !o.excludeFromExport && !o._isGuide && !leaveOut.includes(o));
+export function isStored(o: FabricObject, leaveOut: ReadonlySet<FabricObject | null>): boolean {
+  if (leaveOut.has(o)) return false;
+  return unchangedText(o) !== undefined || (!o.excludeFromExport && !o._isGuide);
+}
+
+/** The elements that the scene data holds, bottom first. */
+export function storedElements(canvas: Canvas, leaveOut: ReadonlySet<FabricObject | null>): FabricObject[] {
+  return canvas.getObjects().filter((o) => isStored(o, leaveOut));
 }
 
 /**
@@ -129,7 +156,7 @@ export function takeSnapshot(canvas: Canvas, elements: FabricObject[], previous?
     const end = Math.min(elements.length, start + RUN);
     for (let i = start; i < end; i++) {
       const o = elements[i];
-      run.push(elementText(canvas, o, selected !== null && selected.has(o)));
+      run.push(selected !== null && selected.has(o) ? writeText(canvas, o) : elementText(canvas, o));
     }
     const before = previous?.runs[runs.length];
     runs.push(before && sameRun(before, run) ? before : run);
