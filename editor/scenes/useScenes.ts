@@ -3,15 +3,19 @@ import { useEffect, useRef, useSyncExternalStore } from 'react';
 import type { CanvasEngine } from '../engine';
 import { AUTOSAVE_INTERVAL_MS, SceneController, type SceneView } from './sceneController';
 import { clearShareAddress, readShareLink } from './shareLinks';
-import { makeThumbnail } from './thumbnail';
+import { SlicedThumbnail } from './thumbnail';
 
 export function useScenes(
   engine: () => CanvasEngine | null, showToast: (msg: string) => void,
 ): { scenes: SceneController<CanvasEngine>; view: SceneView } {
   const ref = useRef<SceneController<CanvasEngine> | null>(null);
+  // A record saved before its thumbnail is ready is saved again with it.
+  const thumbs = useRef<SlicedThumbnail | null>(null);
+  thumbs.current ??= new SlicedThumbnail(() => ref.current?.saveCurrentScene());
+  const thumb = thumbs.current;
   ref.current ??= new SceneController<CanvasEngine>({
     engine,
-    makeThumbnail: (e) => makeThumbnail(e.canvas),
+    makeThumbnail: (e) => thumb.take(e.canvas, e.history[e.hpos]),
     showToast,
     readShareLink,
     clearAddress: clearShareAddress,
