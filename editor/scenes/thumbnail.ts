@@ -64,7 +64,8 @@ export class SlicedThumbnail {
       if (this.job !== job) return;
       const until = performance.now() + this.sliceMs;
       try {
-        while (performance.now() < until) {
+        // At least one step per slice, however short the slice.
+        do {
           if (!region) {
             // First every element's box, then the picture, a few elements at a time.
             const end = Math.min(objects.length, next + 64);
@@ -87,7 +88,7 @@ export class SlicedThumbnail {
             this.finish(job, picture!.toDataURL('image/png'));
             return;
           }
-        }
+        } while (performance.now() < until);
       } catch {
         this.finish(job, '');
         return;
