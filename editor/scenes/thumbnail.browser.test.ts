@@ -135,6 +135,18 @@ describe('SlicedThumbnail', () => {
     expect(thumb.take(c, 'k2')).not.toBe(first);
   });
 
+  it('a thumbnail prepared ahead is there for the save, which then owes nothing', () => {
+    const c = makeCanvas(800, 600);
+    drawMany(c, 40);
+    const { thumb, runAll, ready } = sliced();
+    thumb.prepare(c, 'k1');
+    runAll();
+    expect(ready()).toBe(0);
+    expect(thumb.take(c, 'k1')).toMatch(/^data:image\/png/);
+    runAll();
+    expect(ready()).toBe(0);
+  });
+
   it('a job overtaken by newer content never reports', () => {
     const c = makeCanvas(800, 600);
     drawMany(c, 40);

@@ -32,11 +32,13 @@ const whenIdle: Later = (run) => {
  * The thumbnail of a large drawing costs far more than a save may stall the page, so it is made
  * in short slices between other work: `take` answers the thumbnail of the content `key` names
  * once it is made, and until then the latest one made, with one for `key` under way; `onReady`
- * is told when it is done, so that the record can be saved again with it.
+ * is told when a save took an older one, so that the record can be saved again with it.
  */
 export class SlicedThumbnail {
   private made: { key: unknown; url: string } | null = null;
   private job: { key: unknown } | null = null;
+  /** Whether a save took an older thumbnail and waits for this one. */
+  private owed = false;
 
   constructor(
     private readonly onReady: () => void,
@@ -46,8 +48,15 @@ export class SlicedThumbnail {
 
   take(canvas: Canvas, key: unknown): string {
     if (this.made && this.made.key === key) return this.made.url;
-    if (!this.job || this.job.key !== key) this.start(canvas, key);
+    this.prepare(canvas, key);
+    this.owed = true;
     return this.made?.url ?? '';
+  }
+
+  /** Starts the thumbnail of `key` ahead of the save (on every change), so the save finds it made. */
+  prepare(canvas: Canvas, key: unknown) {
+    if (this.made?.key === key || this.job?.key === key) return;
+    this.start(canvas, key);
   }
 
   private start(canvas: Canvas, key: unknown) {
@@ -102,6 +111,9 @@ export class SlicedThumbnail {
     if (this.job !== job) return;
     this.job = null;
     this.made = { key: job.key, url };
-    this.onReady();
+    if (this.owed) {
+      this.owed = false;
+      this.onReady();
+    }
   }
 }

@@ -13,8 +13,18 @@ export function useScenes(
   const thumbs = useRef<SlicedThumbnail | null>(null);
   thumbs.current ??= new SlicedThumbnail(() => ref.current?.saveCurrentScene());
   const thumb = thumbs.current;
+  // Each change starts the thumbnail of the new content, so the save 800 ms later finds it made.
+  const watched = useRef<CanvasEngine | null>(null);
+  const engineWatched = () => {
+    const e = engine();
+    if (e && watched.current !== e) {
+      watched.current = e;
+      e.on(() => thumb.prepare(e.canvas, e.history[e.hpos]));
+    }
+    return e;
+  };
   ref.current ??= new SceneController<CanvasEngine>({
-    engine,
+    engine: engineWatched,
     makeThumbnail: (e) => thumb.take(e.canvas, e.history[e.hpos]),
     showToast,
     readShareLink,
