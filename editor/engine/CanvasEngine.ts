@@ -11,6 +11,7 @@ import { widenTargetArea } from './targeting';
 import './graphemes';
 import './textLayout';
 import { keepScenePixels } from './sceneLayer';
+import type { Snapshot } from './historyRecords';
 import { defaultStyle, TARGET_TOLERANCE } from './tables';
 import type {
   BackgroundKey, Binding, ChangeListener, EndpointDrag, GridMode, LinePoint, PinchState, Point,
@@ -30,7 +31,7 @@ export class CanvasEngine {
   bgEl: HTMLCanvasElement;
   bgCtx: CanvasRenderingContext2D;
   listeners = new Set<ChangeListener>();
-  history: string[] = [];
+  history: Snapshot[] = [];
   hpos = -1;
   suppressHistory = false;
   drawing = false;

@@ -13,7 +13,7 @@ describe('a new engine', () => {
   test('starts with the empty scene as its only snapshot and the initial fields', () => {
     m = mountEngine();
     const e = m.engine;
-    expect(e.history).toEqual(['{"version":"7.3.1","objects":[],"background":"transparent"}']);
+    expect(e.history.map(String)).toEqual(['{"version":"7.3.1","objects":[],"background":"transparent"}']);
     expect(e.hpos).toBe(0);
     expect([e.canUndo(), e.canRedo()]).toEqual([false, false]);
     expect([e.tool, e.gridMode, e.gridSize, e.background, e.viewOnly, e.scale]).toEqual(['select', 'dot', 10, 'quarn', false, null]);

@@ -33,14 +33,16 @@ E.framesInOrder = function (this: CanvasEngine) {
 
 E.normalizeFrameIndices = function (this: CanvasEngine) {
   this.framesInOrder().forEach((f, i) => {
-    f.qpFrameIndex = i + 1;
+    f.set('qpFrameIndex', i + 1);
   });
 };
 
 E.setupNewFrame = function (this: CanvasEngine, frame: FabricObject) {
   const others = this.canvas.getObjects().filter((o) => o !== frame && isFrame(o));
-  frame.qpFrameName = `Frame ${others.length + 1}`;
-  frame.qpFrameIndex = others.reduce((m, o) => Math.max(m, o.qpFrameIndex ?? 0), 0) + 1;
+  frame.set({
+    qpFrameName: `Frame ${others.length + 1}`,
+    qpFrameIndex: others.reduce((m, o) => Math.max(m, o.qpFrameIndex ?? 0), 0) + 1,
+  });
   this.canvas.sendObjectToBack(frame);
   this.normalizeFrameIndices();
 };
@@ -53,7 +55,7 @@ function firstSelectedFrame(engine: CanvasEngine): FabricObject | null {
 E.setFrameName = function (this: CanvasEngine, name: string) {
   const f = firstSelectedFrame(this);
   if (!f) return;
-  f.qpFrameName = name;
+  f.set('qpFrameName', name);
   this.canvas.requestRenderAll();
   this.commit();
 };
@@ -73,8 +75,8 @@ E.moveFrameOrder = function (this: CanvasEngine, direction: 'up' | 'down') {
   const other = order[direction === 'up' ? r - 1 : r + 1];
   if (!other) return;
   const a = f.qpFrameIndex;
-  f.qpFrameIndex = other.qpFrameIndex;
-  other.qpFrameIndex = a;
+  f.set('qpFrameIndex', other.qpFrameIndex);
+  other.set('qpFrameIndex', a);
   this.normalizeFrameIndices();
   this.canvas.requestRenderAll();
   this.commit();

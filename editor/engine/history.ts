@@ -1,5 +1,9 @@
-// Undo history: snapshots of the scene as JSON texts.
+// Undo history: snapshots of the scene, each a list of per-element record texts (see historyRecords).
+import type { FabricObject } from 'fabric';
 import { CanvasEngine } from './CanvasEngine';
+import {
+  adoptText, changeCount, elementText, sameScene, Snapshot, storedElements, takeSnapshot, unchangedText, type ElementText,
+} from './historyRecords';
 import { inLoadOrder, loadsPending, makeElements, showElements } from './sceneData';
 import { HISTORY_LIMIT } from './tables';
 
@@ -7,7 +11,7 @@ declare module './CanvasEngine' {
   interface CanvasEngine {
     pushHistory(): void;
     commit(): void;
-    restore(snapshot: string): Promise<void>;
+    restore(snapshot: string | Snapshot): Promise<void>;
     canUndo(): boolean;
     canRedo(): boolean;
     undo(): Promise<void>;
@@ -18,9 +22,17 @@ declare module './CanvasEngine' {
 
 const P = CanvasEngine.prototype;
 
+// Under test every snapshot is checked against the canvas written in one piece, so that any
+// change that slips past the per-element change marks fails the test that made it.
+const checkSnapshots = import.meta.env.MODE === 'test';
+
 P.pushHistory = function (this: CanvasEngine) {
-  const s = this.serialize();
-  if (this.hpos >= 0 && this.history[this.hpos] === s) return;
+  const current = this.hpos >= 0 ? this.history[this.hpos] : undefined;
+  const s = takeSnapshot(this.canvas, storedElements(this.canvas, new Set([this.temp, this.ghost, ...this.snapGuides])), current);
+  if (checkSnapshots && s.text() !== this.serialize()) {
+    throw new Error('An undo snapshot differs from the scene: an element changed without being marked');
+  }
+  if (current && sameScene(current, s)) return;
   this.history.splice(this.hpos + 1);
   this.history.push(s);
   if (this.history.length > HISTORY_LIMIT) this.history.splice(0, this.history.length - HISTORY_LIMIT);
@@ -33,12 +45,161 @@ P.commit = function (this: CanvasEngine) {
   this.emit();
 };
 
-async function showSnapshot(engine: CanvasEngine, snapshot: string) {
+async function showSnapshotText(engine: CanvasEngine, snapshot: string) {
   showElements(engine, await makeElements(JSON.parse(snapshot)));
 }
 
-P.restore = function (this: CanvasEngine, snapshot: string) {
-  return inLoadOrder(this, () => showSnapshot(this, snapshot)).then(() => this.emit());
+/** Makes elements from element texts; a text that makes nothing (a lost picture) gives null. */
+async function makeFromTexts(cells: ElementText[]): Promise<(FabricObject | null)[]> {
+  return Promise.all(
+    cells.map(async (c) => (await makeElements({ objects: [JSON.parse(c.text)] }))[0] ?? null),
+  );
+}
+
+/** Elements by the text they write; several elements may write the same text. */
+class ByText {
+  private one = new Map<ElementText, FabricObject>();
+  private more = new Map<ElementText, FabricObject[]>();
+
+  add(c: ElementText, o: FabricObject) {
+    if (!this.one.has(c)) this.one.set(c, o);
+    else {
+      const list = this.more.get(c);
+      if (list) list.push(o);
+      else this.more.set(c, [o]);
+    }
+  }
+
+  take(c: ElementText): FabricObject | undefined {
+    const o = this.one.get(c);
+    if (o === undefined) return undefined;
+    const next = this.more.get(c)?.shift();
+    if (next) this.one.set(c, next);
+    else this.one.delete(c);
+    return o;
+  }
+}
+
+interface Plan {
+  order: FabricObject[];
+  gone: FabricObject[];
+  added: FabricObject[];
+  lacking: { at: number; cell: ElementText }[];
+}
+
+/**
+ * Which elements on the canvas show the target's texts where. The stack usually differs from the
+ * target in a short stretch: the ends that already match are kept as they are, and only the
+ * elements in between are looked up by their texts.
+ */
+function plan(engine: CanvasEngine, cells: ElementText[], made: ByText): Plan {
+  const canvas = engine.canvas;
+  const all = canvas.getObjects();
+  const stored = storedElements(canvas, new Set(engine.snapGuides));
+  const kept = stored.length === all.length ? null : new Set(stored);
+  const gone = kept ? all.filter((o) => !kept.has(o)) : [];
+  const n = cells.length;
+  const m = stored.length;
+  let head = 0;
+  while (head < n && head < m && unchangedText(stored[head]) === cells[head]) head++;
+  let tail = 0;
+  while (tail < n - head && tail < m - head && unchangedText(stored[m - 1 - tail]) === cells[n - 1 - tail]) tail++;
+  const live = new ByText();
+  for (let i = head; i < m - tail; i++) live.add(elementText(canvas, stored[i]), stored[i]);
+  const order = stored.slice(0, head);
+  const lacking: Plan['lacking'] = [];
+  const added: FabricObject[] = [];
+  for (let i = head; i < n - tail; i++) {
+    let o = live.take(cells[i]);
+    if (!o) {
+      o = made.take(cells[i]);
+      if (o) added.push(o);
+      else lacking.push({ at: order.length, cell: cells[i] });
+    }
+    order.push(o as FabricObject);
+  }
+  for (let i = m - tail; i < m; i++) order.push(stored[i]);
+  const used = new Set(order.slice(head, n - tail));
+  for (let i = head; i < m - tail; i++) if (!used.has(stored[i])) gone.push(stored[i]);
+  return { order, gone, added, lacking };
+}
+
+/**
+ * Shows `target` by changing only what differs from the canvas: elements that write a text of
+ * the target are kept, the others are removed, the missing ones are made from their texts, and
+ * the stack is put in the target's order. The result is what rebuilding every element would show.
+ */
+async function showSnapshot(engine: CanvasEngine, target: Snapshot) {
+  const canvas = engine.canvas;
+  const cells = target.cells();
+  const made = new ByText();
+  for (;;) {
+    engine.cancelTransient();
+    canvas.discardActiveObject();
+    const p = plan(engine, cells, made);
+    if (p.lacking.length === 0) {
+      swapIn(engine, p);
+      return;
+    }
+    const stack = canvas.getObjects();
+    const seen = changeCount();
+    const fresh = await makeFromTexts(p.lacking.map((l) => l.cell));
+    const now = canvas.getObjects();
+    // Nothing on the canvas changed while they were made: the plan stands.
+    const still = changeCount() === seen && now.length === stack.length && now.every((o, i) => o === stack[i]);
+    const lost: number[] = [];
+    p.lacking.forEach((l, i) => {
+      const o = fresh[i];
+      if (o) {
+        adoptText(canvas, o, l.cell);
+        if (still) {
+          p.order[l.at] = o;
+          p.added.push(o);
+        } else made.add(l.cell, o);
+      } else {
+        // A text that makes nothing (a picture that no longer loads) is left out, as a full rebuild would.
+        lost.push(l.at);
+        cells.splice(cells.lastIndexOf(l.cell), 1);
+      }
+    });
+    if (still) {
+      const gaps = new Set(lost);
+      swapIn(engine, { ...p, order: lost.length ? p.order.filter((_, i) => !gaps.has(i)) : p.order });
+      return;
+    }
+  }
+}
+
+function swapIn(engine: CanvasEngine, { order, gone, added }: Plan) {
+  const canvas = engine.canvas;
+  engine.clearSnapGuides();
+  engine.endpointDrag = null;
+  engine.endpointSnap = null;
+  const renderOnAddRemove = canvas.renderOnAddRemove;
+  canvas.renderOnAddRemove = false;
+  try {
+    if (gone.length) canvas.remove(...gone);
+    if (added.length) canvas.add(...added);
+    const stack = (canvas as unknown as { _objects: FabricObject[] })._objects;
+    for (let i = 0; i < order.length; i++) if (stack[i] !== order[i]) canvas.moveObjectTo(order[i], i);
+    // Shown elements answer the pointer whatever the tool, as freshly made ones do (under the
+    // select tool every element does already).
+    if (engine.tool !== 'select') {
+      for (const o of order) {
+        o.selectable = true;
+        o.evented = true;
+      }
+    }
+  } finally {
+    canvas.renderOnAddRemove = renderOnAddRemove;
+  }
+  canvas.backgroundColor = 'transparent';
+  canvas.requestRenderAll();
+}
+
+P.restore = function (this: CanvasEngine, snapshot: string | Snapshot) {
+  const show = typeof snapshot === 'string' ? () => showSnapshotText(this, snapshot) : () => showSnapshot(this, snapshot);
+  return inLoadOrder(this, show).then(() => this.emit());
 };
 
 P.canUndo = function (this: CanvasEngine) {

@@ -81,5 +81,5 @@ test('every stored form, drawn with the tools, survives serialise, load, seriali
   expect(e.serialize()).toBe(first);
   await e.loadSceneJSON(JSON.parse(first));
   expect(e.serialize()).toBe(first);
-  expect(e.history).toEqual([first]);
+  expect(e.history.map(String)).toEqual([first]);
 });

@@ -297,7 +297,7 @@ describe('history', () => {
     }
     expect(e.history).toHaveLength(120);
     expect(e.hpos).toBe(119);
-    expect(e.history[0]).toContain('"width":7,');
+    expect(e.history[0].text()).toContain('"width":7,');
   });
 
   test('fast undo presses run one after another and end on the snapshot at hpos', async () => {
@@ -309,7 +309,7 @@ describe('history', () => {
     await Promise.all(presses);
     expect(e.hpos).toBe(2);
     expect(e.count()).toBe(2);
-    expect(e.serialize()).toBe(e.history[e.hpos]);
+    expect(e.serialize()).toBe(e.history[e.hpos].text());
     expect(e.suppressHistory).toBe(false);
   });
 
@@ -323,7 +323,7 @@ describe('history', () => {
     await Promise.all([loading, undo]);
     expect(e.canvas.getObjects().map((o) => o.qpId)).toEqual(['newscene']);
     expect([e.history.length, e.hpos, e.canUndo()]).toEqual([1, 0, false]);
-    expect(e.serialize()).toBe(e.history[0]);
+    expect(e.serialize()).toBe(e.history[0].text());
   });
 
   test('clearScene is one undoable step; redo clears again', async () => {

@@ -16,7 +16,7 @@ export function drawingObjects(canvas: StaticCanvas): FabricObject[] {
   return canvas.getObjects().filter((o) => !isOverlayObject(o));
 }
 
-function box(obj: FabricObject): ExportRegion {
+export function box(obj: FabricObject): ExportRegion {
   obj.setCoords();
   const { left, top, width, height } = obj.getBoundingRect();
   return { left, top, width, height };

@@ -226,22 +226,22 @@ describe('exportPDF', () => {
     expect(pages[0].userUnit).toBe(1);
   });
 
-  test('a portrait selection keeps its orientation; nothing selected exports the drawing', () => {
+  test('a portrait selection keeps its orientation; nothing selected exports the drawing', async () => {
     const { b } = addBoxes(canvas);
     const tall = tagged(new Rect({ left: 600, top: 0, originX: 'left', originY: 'top', width: 20, height: 100, strokeWidth: 0 }), 'tttttttt');
     canvas.add(tall);
     canvas.setActiveObject(tall);
-    expect(pdfPages(buildDrawingPDF(canvas, 'selection', ''))[0].mediaBox).toEqual([0, 0, 44, 124]);
+    expect(pdfPages(await buildDrawingPDF(canvas, 'selection', ''))[0].mediaBox).toEqual([0, 0, 44, 124]);
     canvas.discardActiveObject();
     void b;
-    expect(pdfPages(buildDrawingPDF(canvas, 'selection', ''))[0].mediaBox).toEqual([0, 0, 568, 400]);
+    expect(pdfPages(await buildDrawingPDF(canvas, 'selection', ''))[0].mediaBox).toEqual([0, 0, 568, 400]);
   });
 
-  test('a page over the 14400 limit is scaled with a user unit, not cropped', () => {
+  test('a page over the 14400 limit is scaled with a user unit, not cropped', async () => {
     // Region 15000 × 50 units: the page keeps its whole width at 15000 / 14400 points per unit.
     canvas.add(tagged(new Rect({ left: 0, top: 0, originX: 'left', originY: 'top', width: 14952, height: 2, strokeWidth: 0, fill: '#000' }), 'wwwwwwww'));
     vi.spyOn(console, 'warn').mockImplementation(() => {});
-    const [page] = pdfPages(buildDrawingPDF(canvas, 'full', ''));
+    const [page] = pdfPages(await buildDrawingPDF(canvas, 'full', ''));
     expect(page.userUnit).toBeCloseTo(15000 / 14400, 9);
     expect(page.mediaBox[2]).toBeCloseTo(14400, 6);
     expect(page.mediaBox[3]).toBeCloseTo(48, 6);

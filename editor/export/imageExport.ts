@@ -4,7 +4,8 @@ import { areaRegion, contentBounds, isOverlayObject, type ExportArea } from './c
 import { dataUrlToBytes, downloadFile } from './download';
 import { buildPdf } from './pdfWriter';
 import { printDocument } from './printDocument';
-import { allObjects, renderRegion, withBackground } from './render';
+import { pdfRaster } from './pdfRaster';
+import { allObjects, renderRegion, renderRegionCanvas, withBackground } from './render';
 import { insertBackground, patternElement, svgNumber } from './svgText';
 import type { ExportRegion } from './region';
 
@@ -90,17 +91,15 @@ export function exportSVG(canvas: StaticCanvas, baseName: string, color: string 
   downloadFile(new Blob([buildSVG(canvas, color)], { type: 'image/svg+xml' }), `${baseName}.svg`);
 }
 
-export function buildDrawingPDF(canvas: StaticCanvas, area: ExportArea, color: string | null | undefined): Uint8Array<ArrayBuffer> {
+export async function buildDrawingPDF(canvas: StaticCanvas, area: ExportArea, color: string | null | undefined): Promise<Uint8Array<ArrayBuffer>> {
   const region = areaRegion(canvas, area);
-  return buildPdf(1, () => ({
-    width: region.width,
-    height: region.height,
-    png: renderWithBackground(canvas, region, FIXED_MULTIPLIER, color),
-  }));
+  const picture = withBackground(canvas, color, () => renderRegionCanvas(canvas, region, FIXED_MULTIPLIER));
+  const raster = await pdfRaster(picture);
+  return buildPdf(1, () => ({ width: region.width, height: region.height, png: raster }));
 }
 
 export async function exportPDF(canvas: StaticCanvas, area: ExportArea, baseName: string, color: string | null | undefined): Promise<void> {
-  const bytes = buildDrawingPDF(canvas, area, color);
+  const bytes = await buildDrawingPDF(canvas, area, color);
   downloadFile(new Blob([bytes], { type: 'application/pdf' }), `${baseName}.pdf`);
 }
 

@@ -1,12 +1,13 @@
 // Builds PDF files of whole-page pictures: one page per picture, 1 unit = 1 point.
 import { jsPDF } from 'jspdf';
 import { pdfPageSize } from './pdfPage';
+import { addRaster, type PdfRaster } from './pdfRaster';
 
 export interface PdfPicture {
   /** Page size in points. */
   width: number;
   height: number;
-  png: string | Uint8Array;
+  png: string | Uint8Array | PdfRaster;
 }
 
 /**
@@ -22,7 +23,8 @@ export function buildPdf(count: number, picture: (i: number) => PdfPicture): Uin
     if (!doc) doc = new jsPDF({ unit: 'pt', format, orientation: page.orientation, compress: true });
     else doc.addPage(format, page.orientation);
     doc.getPageInfo(i + 1).pageContext.userUnit = page.userUnit;
-    doc.addImage(pic.png, 'PNG', 0, 0, page.width, page.height, undefined, 'FAST');
+    if (typeof pic.png === 'object' && 'rgb' in pic.png) addRaster(doc, pic.png, `picture${i}`, page.width, page.height);
+    else doc.addImage(pic.png, 'PNG', 0, 0, page.width, page.height, undefined, 'FAST');
   }
   if (!doc) throw new Error('a PDF needs at least one page');
   return new Uint8Array(doc.output('arraybuffer'));

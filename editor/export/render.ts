@@ -40,8 +40,8 @@ const keepCache = () => {};
  * drawing, and the live view's caches stay valid for its own zoom. Elements
  * that cannot be drawn without a cache of their own (clip paths) keep theirs.
  */
-function withoutCaches<T>(canvas: StaticCanvas, draw: () => T): T {
-  const patched = allObjects(canvas.getObjects()).filter((o) => !o.needsItsOwnCache());
+function withoutCaches<T>(objects: FabricObject[], draw: () => T): T {
+  const patched = allObjects(objects).filter((o) => !o.needsItsOwnCache());
   const dirty = patched.map((o) => o.dirty);
   for (const o of patched) {
     o.shouldCache = noCache;
@@ -97,19 +97,14 @@ export function canvasFits(width: number, height: number): boolean {
 }
 
 /**
- * Draws the region at `multiplier` pixels per scene unit on a new canvas
- * element. It draws the objects itself instead of a canvas render, so that no
- * render event fires and nothing the engine paints after a render (frame
- * labels, end handles) or any selection decoration reaches the picture.
+ * Draws `objects` of the canvas (overlays left out) onto `ctx`, a picture of the region at
+ * `multiplier` pixels per scene unit. Several calls with parts of the stack, bottom first,
+ * draw what one call with all of them draws.
  */
-export function renderRegionCanvas(canvas: StaticCanvas, region: ExportRegion, multiplier: number): HTMLCanvasElement {
+export function drawRegionObjects(
+  canvas: StaticCanvas, ctx: CanvasRenderingContext2D, region: ExportRegion, multiplier: number, objects: FabricObject[],
+) {
   const { width, height } = pixelSize(region, multiplier);
-  const el = document.createElement('canvas');
-  el.width = width;
-  el.height = height;
-  const ctx = width >= 1 && height >= 1 && el.width === width && el.height === height ? el.getContext('2d') : null;
-  if (!ctx || !backsEveryPixel(ctx, width, height)) throw new RenderTooLargeError(width, height);
-
   const saved = {
     vpt: canvas.viewportTransform,
     width: canvas.width,
@@ -125,15 +120,10 @@ export function renderRegionCanvas(canvas: StaticCanvas, region: ExportRegion, m
     canvas.enableRetinaScaling = false;
     canvas.calcViewportBoundaries();
     ctx.imageSmoothingEnabled = canvas.imageSmoothingEnabled;
-    const bg = canvas.backgroundColor;
-    if (typeof bg === 'string' && bg !== '' && bg !== 'transparent') {
-      ctx.fillStyle = bg;
-      ctx.fillRect(0, 0, width, height);
-    }
     ctx.save();
     ctx.transform(...vpt);
-    withoutCaches(canvas, () => {
-      for (const obj of canvas.getObjects()) {
+    withoutCaches(objects, () => {
+      for (const obj of objects) {
         if (!isOverlayObject(obj)) obj.render(ctx);
       }
     });
@@ -145,6 +135,28 @@ export function renderRegionCanvas(canvas: StaticCanvas, region: ExportRegion, m
     canvas.enableRetinaScaling = saved.retina;
     canvas.calcViewportBoundaries();
   }
+}
+
+/**
+ * Draws the region at `multiplier` pixels per scene unit on a new canvas
+ * element. It draws the objects itself instead of a canvas render, so that no
+ * render event fires and nothing the engine paints after a render (frame
+ * labels, end handles) or any selection decoration reaches the picture.
+ */
+export function renderRegionCanvas(canvas: StaticCanvas, region: ExportRegion, multiplier: number): HTMLCanvasElement {
+  const { width, height } = pixelSize(region, multiplier);
+  const el = document.createElement('canvas');
+  el.width = width;
+  el.height = height;
+  const ctx = width >= 1 && height >= 1 && el.width === width && el.height === height ? el.getContext('2d') : null;
+  if (!ctx || !backsEveryPixel(ctx, width, height)) throw new RenderTooLargeError(width, height);
+
+  const bg = canvas.backgroundColor;
+  if (typeof bg === 'string' && bg !== '' && bg !== 'transparent') {
+    ctx.fillStyle = bg;
+    ctx.fillRect(0, 0, width, height);
+  }
+  drawRegionObjects(canvas, ctx, region, multiplier, canvas.getObjects());
   return el;
 }
 

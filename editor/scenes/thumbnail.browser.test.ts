@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { Canvas, Group, Rect } from 'fabric';
-import { contentBounds, makeThumbnail } from './thumbnail';
+import { contentBounds, makeThumbnail, SlicedThumbnail } from './thumbnail';
 
 let canvas: Canvas | null = null;
 
@@ -82,5 +82,79 @@ describe('contentBounds and makeThumbnail', () => {
     makeThumbnail(c);
     expect([Object.hasOwn(inner, 'shouldCache'), Object.hasOwn(outer, 'shouldCache')]).toEqual([false, false]);
     expect(inner.dirty).toBe(true);
+  });
+});
+
+describe('SlicedThumbnail', () => {
+  function sliced() {
+    const queue: (() => void)[] = [];
+    let ready = 0;
+    // Slices of no time at all: every element is drawn in a slice of its own batch.
+    const thumb = new SlicedThumbnail(() => ready++, (run) => queue.push(run), 0);
+    const runAll = () => {
+      let slices = 0;
+      while (queue.length) {
+        queue.shift()!();
+        slices++;
+      }
+      return slices;
+    };
+    return { thumb, runAll, ready: () => ready };
+  }
+
+  function drawMany(c: Canvas, n: number) {
+    for (let i = 0; i < n; i++) {
+      c.add(new Rect({ left: (i % 20) * 30, top: Math.floor(i / 20) * 30, width: 20, height: 14, originX: 'left', originY: 'top', fill: i % 3 ? '#ff0000' : '#00aa55', stroke: '#ffffff', strokeWidth: 2, angle: i % 7 }));
+    }
+    c.add(new Group([new Rect({ left: 0, top: 0, width: 40, height: 40, fill: '#0000ff' })], { left: 700, top: 400 }));
+  }
+
+  it('made in many slices, it is the picture made in one piece', async () => {
+    const c = makeCanvas(800, 600);
+    drawMany(c, 300);
+    const { thumb, runAll, ready } = sliced();
+    expect(thumb.take(c, 'k1')).toBe('');
+    expect(runAll()).toBeGreaterThan(2);
+    expect(ready()).toBe(1);
+    const url = thumb.take(c, 'k1');
+    expect(await pixels(url)).toEqual(await pixels(makeThumbnail(c)));
+  });
+
+  it('answers the latest thumbnail while the one for new content is made, then tells once', () => {
+    const c = makeCanvas(800, 600);
+    drawMany(c, 40);
+    const { thumb, runAll, ready } = sliced();
+    thumb.take(c, 'k1');
+    runAll();
+    const first = thumb.take(c, 'k1');
+    c.add(new Rect({ left: 900, top: 700, width: 50, height: 50, fill: '#ffff00' }));
+    expect(thumb.take(c, 'k2')).toBe(first);
+    expect(thumb.take(c, 'k2')).toBe(first);
+    runAll();
+    expect(ready()).toBe(2);
+    expect(thumb.take(c, 'k2')).not.toBe(first);
+  });
+
+  it('a thumbnail prepared ahead is there for the save, which then owes nothing', () => {
+    const c = makeCanvas(800, 600);
+    drawMany(c, 40);
+    const { thumb, runAll, ready } = sliced();
+    thumb.prepare(c, 'k1');
+    runAll();
+    expect(ready()).toBe(0);
+    expect(thumb.take(c, 'k1')).toMatch(/^data:image\/png/);
+    runAll();
+    expect(ready()).toBe(0);
+  });
+
+  it('a job overtaken by newer content never reports', () => {
+    const c = makeCanvas(800, 600);
+    drawMany(c, 40);
+    const { thumb, runAll, ready } = sliced();
+    thumb.take(c, 'k1');
+    thumb.take(c, 'k2');
+    runAll();
+    expect(ready()).toBe(1);
+    expect(thumb.take(c, 'k1')).not.toBe('');
   });
 });

@@ -4,15 +4,29 @@ import type { CanvasEngine } from '../engine';
 import { AUTOSAVE_INTERVAL_MS, SceneController, type SceneView } from './sceneController';
 import { clearShareAddress, readShareLink } from './shareLinks';
 import { storageKeys } from './store';
-import { makeThumbnail } from './thumbnail';
+import { SlicedThumbnail } from './thumbnail';
 
 export function useScenes(
   engine: () => CanvasEngine | null, showToast: (msg: string) => void,
 ): { scenes: SceneController<CanvasEngine>; view: SceneView } {
   const ref = useRef<SceneController<CanvasEngine> | null>(null);
+  // A record saved before its thumbnail is ready is saved again with it.
+  const thumbs = useRef<SlicedThumbnail | null>(null);
+  thumbs.current ??= new SlicedThumbnail(() => ref.current?.saveCurrentScene());
+  const thumb = thumbs.current;
+  // Each change starts the thumbnail of the new content, so the save 800 ms later finds it made.
+  const watched = useRef<CanvasEngine | null>(null);
+  const engineWatched = () => {
+    const e = engine();
+    if (e && watched.current !== e) {
+      watched.current = e;
+      e.on(() => thumb.prepare(e.canvas, e.history[e.hpos]));
+    }
+    return e;
+  };
   ref.current ??= new SceneController<CanvasEngine>({
-    engine,
-    makeThumbnail: (e) => makeThumbnail(e.canvas),
+    engine: engineWatched,
+    makeThumbnail: (e) => thumb.take(e.canvas, e.history[e.hpos]),
     showToast,
     readShareLink,
     clearAddress: clearShareAddress,

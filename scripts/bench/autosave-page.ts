@@ -2,9 +2,9 @@
 // 5,000-element scene (build the record, render the thumbnail, write the list).
 import { CanvasEngine } from '../../editor/engine/index';
 import { SceneController } from '../../editor/scenes/sceneController';
-import { contentBounds, makeThumbnail } from '../../editor/scenes/thumbnail';
+import { contentBounds, makeThumbnail, SlicedThumbnail } from '../../editor/scenes/thumbnail';
 import { renderRegionCanvas } from '../../editor/export/render';
-import { saveScenes } from '../../editor/scenes/store';
+import { saveScenes, storageKeys } from '../../editor/scenes/store';
 import { thumbnailSize } from '../../editor/scenes/bounds';
 
 const ELEMENTS = 5000;
@@ -70,9 +70,58 @@ async function run() {
   t = performance.now();
   pic.toDataURL('image/png');
   const encodeMs = performance.now() - t;
+  // The autosave path as the editor runs it: the thumbnail drawn in idle slices, the record saved
+  // again once it is ready; every long task of the page meanwhile is recorded.
+  const longTasks: number[] = [];
+  const observer = new PerformanceObserver((list) => {
+    for (const e of list.getEntries()) longTasks.push(e.duration);
+  });
+  observer.observe({ type: 'longtask', buffered: false });
+  const slices: number[] = [];
+  let readyAt = 0;
+  let resolveReady = () => {};
+  const done = new Promise<void>((r) => (resolveReady = r));
+  const sliced = new SlicedThumbnail(() => {
+    readyAt = performance.now();
+    resolveReady();
+  }, (run) => requestIdleCallback(() => {
+    const s0 = performance.now();
+    run();
+    slices.push(performance.now() - s0);
+  }, { timeout: 100 }));
+  const key = {};
+  let takeMs = 0;
+  const idleScenes = new SceneController<CanvasEngine>({
+    engine: () => engine,
+    makeThumbnail: (e) => {
+      const s0 = performance.now();
+      const url = sliced.take(e.canvas, key);
+      takeMs = Math.max(takeMs, performance.now() - s0);
+      return url;
+    },
+    showToast: (m) => console.warn('toast:', m),
+  });
+  idleScenes.commitScenes([{ id, name: 'Bench', created: 1, modified: 1, scene: null }]);
+  idleScenes.currentId = id;
+  await new Promise((r) => setTimeout(r, 200));
+  longTasks.length = 0;
+  t = performance.now();
+  const saveStart = t;
+  idleScenes.saveCurrentScene();
+  const firstSave = performance.now() - t;
+  await done;
+  t = performance.now();
+  idleScenes.saveCurrentScene();
+  const secondSave = performance.now() - t;
+  const withThumb = JSON.parse(localStorage.getItem(storageKeys.scenes) ?? '[]');
+  await new Promise((r) => setTimeout(r, 200));
+  observer.disconnect();
   (window as unknown as { __bench: unknown }).__bench = {
     elements: engine.count(), build: median(build), thumb: median(thumb), write: median(write),
     whole: median(whole), bytes, written, boundsMs, renderMs, encodeMs,
+    firstSave, secondSave, takeMs, slices: slices.length, sliceMax: Math.max(...slices), sliceSum: slices.reduce((a, b) => a + b, 0),
+    readyAfter: readyAt - saveStart, longest: longTasks.length ? Math.max(...longTasks) : 0, longTasks: longTasks.length,
+    savedThumb: Array.isArray(withThumb) ? String(withThumb[0]?.thumb ?? '').slice(0, 22) : '',
   };
 }
 

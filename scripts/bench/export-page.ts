@@ -3,6 +3,7 @@ import { Rect } from 'fabric';
 import { CanvasEngine } from '../../editor/engine/index';
 import { contentBounds } from '../../editor/export/canvasRegions';
 import { buildDrawingPDF } from '../../editor/export/imageExport';
+import { buildPdf } from '../../editor/export/pdfWriter';
 import { renderRegion, renderRegionCanvas, withBackground } from '../../editor/export/render';
 
 const ELEMENTS = 5000;
@@ -51,10 +52,16 @@ async function run() {
     const [tPng, url] = time(() => withBackground(engine.canvas, bg, () => renderRegion(engine.canvas, region, 2)));
     png.push(tPng);
     pngBytes = Math.round((url.length - url.indexOf(',') - 1) * 0.75);
-    const [tPdf, bytes] = time(() => buildDrawingPDF(engine.canvas, 'full', bg));
-    pdf.push(tPdf);
+    const t0 = performance.now();
+    const bytes = await buildDrawingPDF(engine.canvas, 'full', bg);
+    pdf.push(performance.now() - t0);
     pdfBytes = bytes.length;
   }
+  // The PDF as it was made before, once, for comparison in the same run: the PNG handed to the writer.
+  const [pdfFromPng, old] = time(() => buildPdf(1, () => ({
+    width: region.width, height: region.height,
+    png: withBackground(engine.canvas, bg, () => renderRegion(engine.canvas, region, 2)),
+  })));
   return {
     elements: engine.canvas.getObjects().length,
     width: Math.floor(region.width * 2),
@@ -64,6 +71,8 @@ async function run() {
     pdf: median(pdf),
     pngBytes,
     pdfBytes,
+    pdfFromPng,
+    pdfFromPngBytes: old.length,
   };
 }
 

@@ -1,0 +1,211 @@
+import { afterEach, describe, expect, test } from 'vitest';
+import { ActiveSelection, Ellipse, Group, IText, Rect, type FabricObject } from 'fabric';
+import { buildArrow } from './arrows';
+import { addRect, drag } from './diagramTestKit';
+import type { CanvasEngine } from './index';
+import { mountEngine, pngDataURL, type Mounted } from './testing/mountEngine';
+
+let m: Mounted;
+let ref: Mounted;
+afterEach(() => {
+  m?.unmount();
+  ref?.unmount();
+});
+
+/** A small scene of several kinds: two rectangles joined by a bound arrow, an ellipse, a text, a group, a frame. */
+function fixture(e: CanvasEngine) {
+  const a = addRect(e, 100, 100, 80, 60);
+  const b = addRect(e, 400, 100, 80, 60, '#aa3355');
+  const arrow = buildArrow({ x1: 180, y1: 130, x2: 400, y2: 130, stroke: '#ffffff', strokeWidth: 3 });
+  e.tag(arrow, 'arrow');
+  arrow.qpStartBind = { id: a.qpId!, point: 'right' };
+  arrow.qpEndBind = { id: b.qpId!, point: 'left' };
+  e.canvas.add(arrow);
+  const ell = new Ellipse({ left: 120, top: 300, rx: 40, ry: 25, originX: 'left', originY: 'top', fill: 'transparent', stroke: '#ffffff', strokeWidth: 3 });
+  e.tag(ell, 'circle');
+  const text = new IText('note', { left: 500, top: 350, fontSize: 20, fill: '#f0f0f4' });
+  e.tag(text, 'text');
+  const member = new Rect({ left: 0, top: 0, width: 20, height: 20, fill: '#22cc88' });
+  e.tag(member, 'rect');
+  const group = new Group([member, new Rect({ left: 30, top: 30, width: 10, height: 10, fill: '#2288cc' })], { left: 650, top: 300, subTargetCheck: false, interactive: false });
+  e.tag(group, 'group');
+  const frame = new Rect({ left: 600, top: 30, width: 200, height: 120, originX: 'left', originY: 'top', fill: 'transparent', stroke: 'rgba(139,92,246,0.55)', strokeWidth: 1, strokeDashArray: [6, 4], strokeUniform: true });
+  e.tag(frame, 'frame');
+  frame.set({ qpFrameName: 'Frame 1', qpFrameIndex: 1 });
+  e.canvas.add(ell, text, group, frame);
+  e.commit();
+  return { a, b, ell, text, group, member, frame };
+}
+
+type Scene = ReturnType<typeof fixture>;
+type Edit = (e: CanvasEngine, s: Scene) => void | Promise<void>;
+
+const select = (e: CanvasEngine, ...els: FabricObject[]) =>
+  e.canvas.setActiveObject(els.length === 1 ? els[0] : new ActiveSelection(els, { canvas: e.canvas }));
+const byKind = (e: CanvasEngine, kind: string) => e.canvas.getObjects().filter((o) => o.qpKind === kind);
+
+const sequences: [string, Edit[]][] = [
+  ['moves by dragging, the bound arrow following', [
+    (e) => drag(e, [140, 130], [140, 230]),
+    (e) => drag(e, [440, 130], [470, 160]),
+  ]],
+  ['style changes, a hand-drawn replacement and back', [
+    (e, s) => { select(e, s.a); e.setStyle({ stroke: '#ff0000' }); },
+    (e) => e.setStyle({ opacity: 0.5, strokeWidth: 6 }),
+    (e) => e.setStyle({ sloppiness: 1 }),
+    (e) => e.setStyle({ cornerRadius: 4 }),
+    (e) => e.setStyle({ sloppiness: 0 }),
+  ]],
+  ['a multiple selection moved, nudged, flipped and aligned', [
+    (e, s) => { select(e, s.a, s.ell, s.text); const sel = e.canvas.getActiveObject()!; sel.set({ left: sel.left + 25, top: sel.top - 10 }); sel.setCoords(); e.commit(); },
+    (e) => e.nudge(3, 0),
+    (e) => e.flipSelection('h'),
+    (e) => e.align('left'),
+    (e) => { e.canvas.discardActiveObject(); e.commit(); },
+  ]],
+  ['group, ungroup and a member restyled inside a group', [
+    (e, s) => { select(e, s.a, s.ell); e.group(); },
+    (e) => e.ungroup(),
+    (e, s) => { s.member.set('fill', '#ffee00'); s.group.set('dirty', true); e.commit(); },
+    (e, s) => { select(e, s.group); e.ungroup(); },
+  ]],
+  ['stacking order', [
+    (e, s) => { select(e, s.text); e.zorder('back'); },
+    (e) => e.zorder('forward'),
+    (e, s) => { select(e, s.a, s.b); e.zorder('front'); },
+  ]],
+  ['texts, frames, deletions and copies', [
+    (e, s) => { s.text.set('text', 'changed\ntwice'); e.commit(); },
+    (e, s) => { select(e, s.frame); e.setFrameName('Intro'); },
+    (e, s) => { select(e, s.ell); e.deleteSelection(); },
+    (e, s) => { select(e, s.b); return e.duplicateSelection(); },
+    (e) => e.clearScene(),
+  ]],
+  ['a picture added and cropped', [
+    (e) => e.addImage(pngDataURL(40, 30), 300, 400),
+    (e) => e.cropImage({ top: 0.1, right: 0.2, bottom: 0, left: 0.1 }),
+    (e) => e.setImageSize(80, 60),
+  ]],
+  ['an arrow restyled and its caps changed', [
+    (e) => { select(e, byKind(e, 'arrow')[0]); e.setStyle({ stroke: '#33ff33', lineStyle: 'dashed' }); },
+    (e) => e.setArrowCap('start', 'dot'),
+  ]],
+];
+
+/** What showing a snapshot from its text gives: the scene as a freshly loaded canvas writes it. */
+async function rebuilt(text: string) {
+  await ref.engine.loadSceneJSON(text);
+  return ref.engine.serialize();
+}
+
+describe('undo and redo give the scenes that rebuilding each snapshot from its text gives', () => {
+  test.each(sequences)('%s', async (_name, edits) => {
+    m = mountEngine();
+    ref = mountEngine();
+    const e = m.engine;
+    const s = fixture(e);
+    const written = [e.serialize()];
+    for (const edit of edits) {
+      await edit(e, s);
+      const now = e.serialize();
+      if (now !== written[written.length - 1]) written.push(now);
+    }
+    // One snapshot per edit that changed the scene, each the canvas written in one piece.
+    expect(e.history.slice(-written.length).map(String)).toEqual(written);
+    expect(e.hpos).toBe(e.history.length - 1);
+
+    const shownBack: string[] = [];
+    while (e.canUndo() && e.hpos > e.history.length - written.length) {
+      await e.undo();
+      shownBack.push(e.serialize());
+    }
+    const wantBack: string[] = [];
+    for (let i = written.length - 2; i >= 0; i--) wantBack.push(await rebuilt(written[i]));
+    expect(shownBack).toEqual(wantBack);
+
+    const shownForward: string[] = [];
+    while (e.canRedo()) {
+      await e.redo();
+      shownForward.push(e.serialize());
+    }
+    const wantForward: string[] = [];
+    for (let i = 1; i < written.length; i++) wantForward.push(await rebuilt(written[i]));
+    expect(shownForward).toEqual(wantForward);
+
+    // A commit after the round trip finds the scene unchanged: no step added.
+    const steps = e.history.length;
+    e.commit();
+    expect(e.history.length).toBe(steps);
+  });
+
+  test('an edit after undoing part of the way drops the redo tail; the kept steps still undo', async () => {
+    m = mountEngine();
+    ref = mountEngine();
+    const e = m.engine;
+    const s = fixture(e);
+    const start = e.serialize();
+    drag(e, [140, 130], [200, 200]);
+    select(e, s.ell);
+    e.setStyle({ stroke: '#0000ff' });
+    await e.undo();
+    await e.undo();
+    expect(e.serialize()).toBe(await rebuilt(start));
+    select(e, byKind(e, 'text')[0]);
+    e.setStyle({ fontSize: 40 });
+    const edited = e.serialize();
+    expect(e.canRedo()).toBe(false);
+    await e.undo();
+    expect(e.serialize()).toBe(await rebuilt(start));
+    await e.redo();
+    expect(e.serialize()).toBe(await rebuilt(edited));
+  });
+
+  test('an element edited but not yet committed is put back by undo', async () => {
+    m = mountEngine();
+    ref = mountEngine();
+    const e = m.engine;
+    const s = fixture(e);
+    const start = e.serialize();
+    s.b.set('left', s.b.left + 50);
+    e.commit();
+    s.a.set({ left: 5, angle: 30 });
+    await e.undo();
+    expect(e.serialize()).toBe(await rebuilt(start));
+  });
+
+  test('undo keeps the elements it does not change and remakes the one it does', async () => {
+    m = mountEngine();
+    const e = m.engine;
+    const s = fixture(e);
+    const before = e.canvas.getObjects();
+    s.ell.set('left', 300);
+    e.commit();
+    await e.undo();
+    const after = e.canvas.getObjects();
+    expect(after.filter((o) => before.includes(o))).toHaveLength(before.length - 1);
+    expect(after.includes(s.ell)).toBe(false);
+    expect(after.map((o) => o.qpId)).toEqual(before.map((o) => o.qpId));
+    expect(after.every((o) => o.selectable && o.evented)).toBe(true);
+  });
+});
+
+describe('snapshots share what did not change', () => {
+  test('a one-element edit of a large scene writes one new record text and shares the rest', () => {
+    m = mountEngine();
+    const e = m.engine;
+    for (let i = 0; i < 600; i++) {
+      const r = new Rect({ left: (i % 30) * 20, top: Math.floor(i / 30) * 20, width: 10, height: 10 });
+      e.tag(r, 'rect');
+      e.canvas.add(r);
+    }
+    e.commit();
+    const first = e.history[e.hpos];
+    e.canvas.getObjects()[450].set('left', 3);
+    e.commit();
+    const second = e.history[e.hpos];
+    const a = first.cells();
+    const b = second.cells();
+    expect(b.filter((c, i) => c !== a[i])).toHaveLength(1);
+    expect(second.runs.filter((run, i) => run !== first.runs[i])).toHaveLength(1);
+  });
+});

@@ -1,0 +1,165 @@
+// Undo snapshots as lists of per-element record texts. An element's text is written again
+// only after the element changed; unchanged texts, and unchanged runs of them, are shared
+// between snapshots, so a commit and a snapshot cost what the edit touched.
+import { ActiveSelection, FabricObject, type Canvas } from 'fabric';
+import { savedProperties, SCENE_VERSION } from './tables';
+
+/** One element's record text as a snapshot holds it; shared by identity between snapshots. */
+export class ElementText {
+  constructor(readonly text: string) {}
+}
+
+/** What is known of one element: its last written text, and whether it changed since. */
+interface Known {
+  cell: ElementText;
+  stale: boolean;
+}
+
+// Kept beside the elements rather than on them: reading a property of each of 10,000 canvas
+// elements costs more than the whole commit may take.
+const known = new WeakMap<FabricObject, Known>();
+
+/**
+ * Every change of an element's state passes `_set` (fabric pairs its own direct writes, such as
+ * a text's characters while typing, with a `set('dirty')`): it marks the element, and the groups
+ * that hold it, as changed. Joining or leaving a group marks that group too.
+ */
+function markChanged(o: FabricObject | undefined) {
+  for (let p = o; p; p = p.parent) {
+    const k = known.get(p);
+    if (k && !k.stale) {
+      k.stale = true;
+      changes++;
+    }
+  }
+}
+
+let changes = 0;
+
+/** Grows whenever an element written before changes: equal counts mean no such change between. */
+export function changeCount(): number {
+  return changes;
+}
+
+const proto = FabricObject.prototype as unknown as { _set(key: string, value: unknown): unknown };
+const plainSet = proto._set;
+proto._set = function (this: FabricObject, key: string, value: unknown) {
+  markChanged(this);
+  if ((key === 'parent' || key === 'group') && value) markChanged(value as FabricObject);
+  return plainSet.call(this, key, value);
+};
+
+const ownProps: string[] = [...savedProperties];
+
+/** The canvas's own writer of one element (it gives a member of the selection its scene placement). */
+type ElementWriter = { _toObject(o: FabricObject, method: 'toObject', props: string[]): object };
+
+function write(canvas: Canvas, o: FabricObject): string {
+  return JSON.stringify((canvas as unknown as ElementWriter)._toObject(o, 'toObject', ownProps));
+}
+
+/** The text written for `o` when nothing changed since, else undefined. */
+export function unchangedText(o: FabricObject): ElementText | undefined {
+  const k = known.get(o);
+  return k && !k.stale ? k.cell : undefined;
+}
+
+/** Writes `o` now; the earlier cell is kept when the text came out the same. */
+export function writeText(canvas: Canvas, o: FabricObject): ElementText {
+  const text = write(canvas, o);
+  const k = known.get(o);
+  const cell = k && k.cell.text === text ? k.cell : new ElementText(text);
+  // Marked after writing: writing a member of the selection touches it (the canvas moves it out and back).
+  if (k) {
+    k.cell = cell;
+    k.stale = false;
+  } else known.set(o, { cell, stale: false });
+  return cell;
+}
+
+/** The element's record text as it stands now. */
+export function elementText(canvas: Canvas, o: FabricObject): ElementText {
+  return unchangedText(o) ?? writeText(canvas, o);
+}
+
+/** Makes `cell` the known text of `o` when `o` writes exactly that text now. */
+export function adoptText(canvas: Canvas, o: FabricObject, cell: ElementText) {
+  const text = write(canvas, o);
+  known.set(o, { cell: text === cell.text ? cell : new ElementText(text), stale: false });
+}
+
+const RUN = 256;
+
+/** The scene at one point of the history: its element texts, bottom first, in shared runs. */
+export class Snapshot {
+  constructor(
+    readonly runs: readonly (readonly ElementText[])[],
+    readonly size: number,
+  ) {}
+
+  cells(): ElementText[] {
+    return this.runs.flat();
+  }
+
+  /** The scene data's JSON text, as the canvas writes it in one piece. */
+  text(): string {
+    const parts = this.cells().map((c) => c.text);
+    return `{"version":"${SCENE_VERSION}","objects":[${parts.join(',')}],"background":"transparent"}`;
+  }
+
+  toString(): string {
+    return this.text();
+  }
+}
+
+const sameCell = (a: ElementText, b: ElementText) => a === b || a.text === b.text;
+
+function sameRun(a: readonly ElementText[], b: readonly ElementText[]) {
+  if (a === b) return true;
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) if (!sameCell(a[i], b[i])) return false;
+  return true;
+}
+
+/** Whether two snapshots hold the same scene text. */
+export function sameScene(a: Snapshot, b: Snapshot): boolean {
+  if (a === b) return true;
+  if (a.size !== b.size || a.runs.length !== b.runs.length) return false;
+  return a.runs.every((run, i) => sameRun(run, b.runs[i]));
+}
+
+/**
+ * Whether the scene data holds `o`: guides and the previews of a gesture in progress are left
+ * out. An element written since its last change was checked then.
+ */
+export function isStored(o: FabricObject, leaveOut: ReadonlySet<FabricObject | null>): boolean {
+  if (leaveOut.has(o)) return false;
+  return unchangedText(o) !== undefined || (!o.excludeFromExport && !o._isGuide);
+}
+
+/** The elements that the scene data holds, bottom first. */
+export function storedElements(canvas: Canvas, leaveOut: ReadonlySet<FabricObject | null>): FabricObject[] {
+  return canvas.getObjects().filter((o) => isStored(o, leaveOut));
+}
+
+/**
+ * A snapshot of the canvas now. Members of a multiple selection are written every time (their
+ * scene placement follows the selection's own transform); runs equal to those of `previous` are
+ * taken from it, so consecutive snapshots share them.
+ */
+export function takeSnapshot(canvas: Canvas, elements: FabricObject[], previous?: Snapshot): Snapshot {
+  const active = canvas.getActiveObject();
+  const selected = active instanceof ActiveSelection ? new Set(active.getObjects()) : null;
+  const runs: (readonly ElementText[])[] = [];
+  for (let start = 0; start < elements.length; start += RUN) {
+    const run: ElementText[] = [];
+    const end = Math.min(elements.length, start + RUN);
+    for (let i = start; i < end; i++) {
+      const o = elements[i];
+      run.push(selected !== null && selected.has(o) ? writeText(canvas, o) : elementText(canvas, o));
+    }
+    const before = previous?.runs[runs.length];
+    runs.push(before && sameRun(before, run) ? before : run);
+  }
+  return new Snapshot(runs, elements.length);
+}
