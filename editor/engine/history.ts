@@ -1,6 +1,7 @@
 // Undo history: snapshots of the scene, each a list of per-element record texts (see historyRecords).
 import type { FabricObject } from 'fabric';
 import { CanvasEngine } from './CanvasEngine';
+import { addAll, removeAll } from './chunks';
 import {
   adoptText, changeCount, elementText, sameScene, Snapshot, storedElements, takeSnapshot, unchangedText, type ElementText,
 } from './historyRecords';
@@ -178,8 +179,8 @@ function swapIn(engine: CanvasEngine, { order, gone, added }: Plan) {
   const renderOnAddRemove = canvas.renderOnAddRemove;
   canvas.renderOnAddRemove = false;
   try {
-    if (gone.length) canvas.remove(...gone);
-    if (added.length) canvas.add(...added);
+    removeAll(canvas, gone);
+    addAll(canvas, added);
     const stack = (canvas as unknown as { _objects: FabricObject[] })._objects;
     for (let i = 0; i < order.length; i++) if (stack[i] !== order[i]) canvas.moveObjectTo(order[i], i);
     // Shown elements answer the pointer whatever the tool, as freshly made ones do (under the

@@ -1,6 +1,7 @@
 // Scene data: writing the canvas as `SceneData` and rebuilding the canvas from it.
 import { classRegistry, util, type FabricObject } from 'fabric';
 import { CanvasEngine } from './CanvasEngine';
+import { addAll, removeAll } from './chunks';
 import { cleanRecord, HeldValue, sceneRecords, type ElementType } from './sceneRecords';
 import { savedProperties, SCENE_VERSION } from './tables';
 import type { ElementRecord, SceneData } from './types';
@@ -134,14 +135,6 @@ function parseScene(data: SceneData | string | null | undefined): unknown {
   return typeof data === 'string' ? JSON.parse(data) : data;
 }
 
-/** Elements per call of the canvas's add and remove, which take them as separate arguments. */
-const CHUNK = 4096;
-
-/** Runs `fn` on consecutive slices of `list`, so no call spreads more arguments than the stack holds. */
-function inChunks<T>(list: T[], fn: (part: T[]) => void) {
-  for (let i = 0; i < list.length; i += CHUNK) fn(list.slice(i, i + CHUNK));
-}
-
 /** Swaps the canvas's elements for `elements` in one step. */
 export function showElements(engine: CanvasEngine, elements: FabricObject[]) {
   // Nothing left over may point at an element that is about to go.
@@ -155,13 +148,13 @@ export function showElements(engine: CanvasEngine, elements: FabricObject[]) {
   try {
     canvas.discardActiveObject();
     const old = canvas.getObjects();
-    inChunks(old, (part) => canvas.remove(...part));
+    removeAll(canvas, old);
     try {
-      inChunks(elements, (part) => canvas.add(...part));
+      addAll(canvas, elements);
     } catch (err) {
       // Whatever went in comes out again: the canvas keeps the scene it showed.
-      inChunks(canvas.getObjects(), (part) => canvas.remove(...part));
-      inChunks(old, (part) => canvas.add(...part));
+      removeAll(canvas, canvas.getObjects());
+      addAll(canvas, old);
       throw err;
     }
   } finally {

@@ -2,6 +2,7 @@
 // and the engine's own copy, cut and paste.
 import { ActiveSelection, Group, util, type FabricObject } from 'fabric';
 import { CanvasEngine } from './CanvasEngine';
+import { addAll, removeAll } from './chunks';
 import { rebindCopies } from './geom/copyBindings';
 import { alignMoves, sceneBoxToClient } from './geom/selectionMath';
 import { elementId } from './ids';
@@ -109,7 +110,7 @@ E.deleteSelection = function (this: CanvasEngine) {
   if (this.viewOnly) return;
   const els = this.getSelection();
   this.canvas.discardActiveObject();
-  if (els.length) this.canvas.remove(...els);
+  removeAll(this.canvas, els);
   this.normalizeFrameIndices();
   this.canvas.requestRenderAll();
   this.commit();
@@ -128,7 +129,7 @@ E.duplicateSelection = async function (this: CanvasEngine) {
     c.evented = true;
   }
   this.canvas.discardActiveObject();
-  this.canvas.add(...copies);
+  addAll(this.canvas, copies);
   this.normalizeFrameIndices();
   selectElements(this, copies);
   this.canvas.requestRenderAll();
@@ -149,7 +150,7 @@ E.group = function (this: CanvasEngine) {
   if (!(active instanceof ActiveSelection)) return;
   const members = active.getObjects();
   this.canvas.discardActiveObject();
-  this.canvas.remove(...members);
+  removeAll(this.canvas, members);
   const g = new Group(members);
   this.tag(g, 'group');
   this.canvas.add(g);
@@ -242,7 +243,7 @@ E.paste = async function (this: CanvasEngine, inPlace?: boolean) {
     el.evented = true;
   }
   this.canvas.discardActiveObject();
-  if (els.length) this.canvas.add(...els);
+  addAll(this.canvas, els);
   selectElements(this, els);
   this.canvas.requestRenderAll();
   this.commit();

@@ -1,0 +1,31 @@
+import { Group, type FabricObject } from 'fabric';
+
+/** Elements per call of the canvas's add and remove, which take them as separate arguments. */
+const CHUNK = 4096;
+
+/** Runs `fn` on consecutive slices of `list`, so no call spreads more arguments than the stack holds. */
+export function inChunks<T>(list: readonly T[], fn: (part: T[]) => void) {
+  for (let i = 0; i < list.length; i += CHUNK) fn(list.slice(i, i + CHUNK));
+}
+
+/** Adds every element of `list`, however many. */
+export function addAll(to: { add(...els: FabricObject[]): unknown }, list: readonly FabricObject[]) {
+  inChunks(list, (part) => to.add(...part));
+}
+
+/** Removes every element of `list`, however many. */
+export function removeAll(from: { remove(...els: FabricObject[]): unknown }, list: readonly FabricObject[]) {
+  inChunks(list, (part) => from.remove(...part));
+}
+
+// The library empties a group (and so every multiple selection, when it is let go) by spreading all
+// its members into one call, which overflows the stack for very large selections.
+Group.prototype.removeAll = function (this: Group) {
+  const members = this._objects.slice();
+  (this as unknown as { _activeObjects: FabricObject[] })._activeObjects = [];
+  const removed: FabricObject[] = [];
+  inChunks(members, (part) => {
+    for (const el of this.remove(...part)) removed.push(el);
+  });
+  return removed;
+};
