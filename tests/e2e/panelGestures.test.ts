@@ -13,7 +13,14 @@ const undo = (page: Page) => page.evaluate(() => window.__plotch!.engine.undo())
 
 /** Presses a slider's thumb at one end and drags it, in many steps, to the other end. */
 async function dragSlider(page: Page, slider: Locator, from: 'left' | 'right') {
-  const box = (await slider.boundingBox())!;
+  // The panel slides in: press only once the slider has stopped moving.
+  let box = (await slider.boundingBox())!;
+  for (;;) {
+    await page.waitForTimeout(50);
+    const now = (await slider.boundingBox())!;
+    if (now.x === box.x && now.y === box.y) break;
+    box = now;
+  }
   const y = box.y + box.height / 2;
   const [a, b] = from === 'left' ? [box.x + 2, box.x + box.width + 20] : [box.x + box.width - 2, box.x - 20];
   await page.mouse.move(a, y);
