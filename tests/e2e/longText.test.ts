@@ -33,3 +33,48 @@ test('a document with a 4 MB text imports and the editor goes on working', async
   await page.mouse.up();
   await expect(status(page, 'count')).toHaveText('2 els', { timeout: 60_000 });
 });
+
+test('a document with a 4 MB text in view imports and is drawn', async ({ page }) => {
+  test.setTimeout(180_000);
+  await seed(page, { 'quarnplotch:scenes': JSON.stringify([sceneRecord('aaaaaaaaaa', 'A', 9)]), 'quarnplotch:activeScene': 'aaaaaaaaaa' });
+  await openPage(page);
+  const line = 'the quick brown fox jumps over the lazy dog, again and again and again.'.padEnd(79, ' ');
+  const text = Array.from({ length: Math.ceil(4_000_000 / 80) }, () => line).join('\n');
+  // Centred on the view: the lines of its middle are in view, the rest above and below it.
+  const doc = {
+    name: 'Long', scene: { version: '7.3.1', background: 'transparent', objects: [{
+      type: 'IText', version: '7.3.1', left: 500, top: 400, text, fontSize: 20, fontFamily: 'sans-serif', fill: '#f0f0f4', styles: [],
+      qpId: 'longtext', qpKind: 'text',
+    }] },
+  };
+  await page.locator('[title="Home — all scenes"]').click();
+  const chooser = page.waitForEvent('filechooser');
+  await page.getByText('Import .quarnplotch file').click();
+  // Times in the page: from the file's choice to the first draw that holds the text.
+  await page.evaluate(() => {
+    const w = window as unknown as { __times: Record<string, number> };
+    w.__times = {};
+    document.addEventListener('change', () => (w.__times.picked ??= performance.now()), true);
+    const canvas = window.__plotch!.engine.canvas;
+    canvas.on('after:render', () => {
+      if (canvas.getObjects().some((o) => (o as unknown as { qpId?: string }).qpId === 'longtext')) w.__times.drawn ??= performance.now();
+    });
+  });
+  await (await chooser).setFiles({ name: 'long.quarnplotch', mimeType: 'application/json', buffer: Buffer.from(JSON.stringify(doc)) });
+  await expect(page.getByText('Imported plotch')).toBeVisible({ timeout: 120_000 });
+  await expect(status(page, 'count')).toHaveText('1 el');
+  const times = await page.waitForFunction(() => {
+    const t = (window as unknown as { __times: Record<string, number> }).__times;
+    return t.drawn !== undefined && t;
+  }).then((h) => h.jsonValue() as Promise<Record<string, number>>);
+  console.log(`[bench] a ${(text.length / 1e6).toFixed(1)} M character text in view: ${Math.round(times.drawn - times.picked)} ms from the file's choice to its first draw`);
+  // The view shows the text: light pixels where its lines are.
+  const lit = await page.evaluate(() => {
+    const el = window.__plotch!.engine.canvas.getElement();
+    const data = el.getContext('2d')!.getImageData(0, 0, el.width, el.height).data;
+    let n = 0;
+    for (let i = 0; i < data.length; i += 4) if (data[i] > 200 && data[i + 3] > 200) n++;
+    return n;
+  });
+  expect(lit).toBeGreaterThan(1000);
+});
