@@ -33,6 +33,8 @@ const cases: Case[] = [
     },
   }), scrolled, true],
   ['a small line height (lines overlap)', () => new IText(lines(400), { ...base, lineHeight: 0.3 }), scrolled, true],
+  ['a thick stroke, drawn small', () => new IText(lines(1000), { ...base, stroke: '#a00000', strokeWidth: 12, scaleX: 0.04, scaleY: 0.04 }),
+    { transform: [1, 0, 0, 1, 10, -100] }, true],
   ['a shadow cast from lines out of view', () => new IText(lines(200), { ...base, shadow: new Shadow({ color: '#000', offsetX: 10, offsetY: 90, blur: 6 }) }), scrolled, true],
   ['a wrapped, justified text box', () => new Textbox(lines(150, 60), { ...base, width: 190, textAlign: 'justify', underline: true }), scrolled, true],
   ['a text box with styles on wrapped lines', () => new Textbox(lines(150, 60), { ...base, width: 150, styles: { 40: { 30: { fontSize: 50, textBackgroundColor: '#f0a0a0' } } } }), scrolled, true],

@@ -38,7 +38,8 @@ function visibleBand(ctx: CanvasRenderingContext2D): [number, number] | null {
   if (!m.is2D) return null;
   const det = m.a * m.d - m.b * m.c;
   if (!Number.isFinite(det) || det === 0) return null;
-  // A shadow paints away from its source by its offset and blur, in surface pixels.
+  // A shadow paints away from its source by its offset and blur, in surface pixels; edge
+  // smoothing by a pixel.
   const reach = Math.abs(ctx.shadowOffsetX) + Math.abs(ctx.shadowOffsetY) + 2 * ctx.shadowBlur + 2;
   const x0 = -reach;
   const y0 = -reach;
@@ -124,14 +125,14 @@ T._renderTextLine = function (this: FabricText, method: string, ctx: CanvasRende
 const none: Line = [];
 
 /**
- * Runs one of the library's per-character line walks (backgrounds, decorations) with the
- * lines out of view handed over empty, so it only steps past them. Their widths and heights
+ * Runs one of the library's per-character line walks (backgrounds, decorations), when it
+ * walks at all, with the lines out of view handed over empty, so it only steps past them. Their widths and heights
  * are read from the caches, which are filled first from the real lines.
  */
-function withLinesInView(text: FabricText, walk: () => void) {
+function withLinesInView(text: FabricText, walks: boolean, walk: () => void) {
   const t = text as unknown as Drawn;
   const kept = t.__drawnLines;
-  if (!kept) {
+  if (!kept || !walks) {
     walk();
     return;
   }
@@ -155,9 +156,11 @@ function withLinesInView(text: FabricText, walk: () => void) {
 }
 
 T._renderTextLinesBackground = function (this: FabricText, ctx: CanvasRenderingContext2D) {
-  withLinesInView(this, () => libraryBackground.call(this, ctx));
+  const walks = Boolean(this.textBackgroundColor) || this.styleHas('textBackgroundColor');
+  withLinesInView(this, walks, () => libraryBackground.call(this, ctx));
 };
 
 T._renderTextDecoration = function (this: FabricText, ctx: CanvasRenderingContext2D, type: string) {
-  withLinesInView(this, () => libraryDecoration.call(this, ctx, type));
+  const walks = Boolean(this[type as 'underline']) || this.styleHas(type as 'underline');
+  withLinesInView(this, walks, () => libraryDecoration.call(this, ctx, type));
 };
