@@ -10,6 +10,7 @@ import './handDrawnFill';
 import { widenTargetArea } from './targeting';
 import './graphemes';
 import './textLayout';
+import './textDraw';
 import { keepScenePixels } from './sceneLayer';
 import type { Snapshot } from './historyRecords';
 import { defaultStyle, TARGET_TOLERANCE } from './tables';
