@@ -28,6 +28,8 @@ test.each([
   { w: 100.6, h: 50, m: 2, want: { width: 201, height: 100 } },
   { w: 100.6, h: 50.3, m: 1, want: { width: 100, height: 50 } },
   { w: 33.3, h: 10.26, m: 4, want: { width: 133, height: 41 } },
-])('pixelSize drops fractions: $w × $h at $m', ({ w, h, m, want }) => {
+  { w: 800, h: 1250000, m: 240 / 1250000, want: { width: 1, height: 240 } },
+  { w: 0, h: 10, m: 1, want: { width: 0, height: 10 } },
+])('pixelSize drops fractions but keeps a side that is there: $w × $h at $m', ({ w, h, m, want }) => {
   expect(pixelSize({ left: 0, top: 0, width: w, height: h }, m)).toEqual(want);
 });

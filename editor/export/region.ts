@@ -42,7 +42,12 @@ export function contentRegion(boxes: readonly ExportRegion[], viewWidth: number,
   return u ? padRegion(u, CONTENT_PAD) : { left: 0, top: 0, width: viewWidth, height: viewHeight };
 }
 
-/** Pixel size of a region rendered at a multiplier: fractions are dropped. */
+/** Pixel size of a region rendered at a multiplier: fractions are dropped, but a side that is there keeps one pixel. */
 export function pixelSize(r: ExportRegion, multiplier: number): { width: number; height: number } {
-  return { width: Math.floor(r.width * multiplier), height: Math.floor(r.height * multiplier) };
+  return { width: pixels(r.width * multiplier), height: pixels(r.height * multiplier) };
+}
+
+/** A very long, thin drawing would otherwise shrink to a picture 0 pixels wide, which cannot be drawn. */
+function pixels(n: number): number {
+  return n > 0 ? Math.max(1, Math.floor(n)) : 0;
 }

@@ -1,5 +1,5 @@
 // Arithmetic of the drawing's region and its thumbnail size; no canvas here.
-import type { ExportRegion } from '../export/region';
+import { pixelSize, type ExportRegion } from '../export/region';
 
 export type { ExportRegion };
 
@@ -8,5 +8,5 @@ export const THUMB_MAX = 240;
 /** A drawing is only ever shrunk into the thumbnail, never enlarged. */
 export function thumbnailSize(region: ExportRegion): { factor: number; width: number; height: number } {
   const factor = Math.min(1, THUMB_MAX / Math.max(region.width, region.height));
-  return { factor, width: Math.floor(region.width * factor), height: Math.floor(region.height * factor) };
+  return { factor, ...pixelSize(region, factor) };
 }
