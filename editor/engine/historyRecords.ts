@@ -2,6 +2,7 @@
 // only after the element changed; unchanged texts, and unchanged runs of them, are shared
 // between snapshots, so a commit and a snapshot cost what the edit touched.
 import { ActiveSelection, FabricObject, type Canvas } from 'fabric';
+import { watchPropertyWrites } from './propertyWrites';
 import { savedProperties, SCENE_VERSION } from './tables';
 
 /** One element's record text as a snapshot holds it; shared by identity between snapshots. */
@@ -41,13 +42,10 @@ export function changeCount(): number {
   return changes;
 }
 
-const proto = FabricObject.prototype as unknown as { _set(key: string, value: unknown): unknown };
-const plainSet = proto._set;
-proto._set = function (this: FabricObject, key: string, value: unknown) {
-  markChanged(this);
+watchPropertyWrites((el, key, value) => {
+  markChanged(el);
   if ((key === 'parent' || key === 'group') && value) markChanged(value as FabricObject);
-  return plainSet.call(this, key, value);
-};
+});
 
 const ownProps: string[] = [...savedProperties];
 

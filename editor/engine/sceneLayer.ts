@@ -7,6 +7,7 @@
 // again, and the whole view once the gesture ends. Any other render request (an edit, a
 // selection, a hover) redraws in full, so the bitmap never shows a stale element. The selection handles and the after-render drawings go on top each frame.
 import { FabricObject, type Canvas, type TMat2D } from 'fabric';
+import { watchPropertyWrites } from './propertyWrites';
 import { BoxIndex } from './geom/boxIndex';
 import { cornerBox, paintReach } from './offscreen';
 
@@ -371,14 +372,12 @@ const unpainted = new Set([
   'perPixelTargetFind', 'objectCaching', 'hasControls', 'hasBorders', 'lockMovementX', 'lockMovementY',
   'lockScalingX', 'lockScalingY', 'lockRotation', '__corner', 'excludeFromExport',
 ]);
-const setProperty = FabricObject.prototype._set;
-FabricObject.prototype._set = function (this: FabricObject, key: string, value: unknown) {
-  const canvas = this.canvas as Canvas | undefined;
-  if (canvas && !unpainted.has(key) && (this as unknown as Record<string, unknown>)[key] !== value) {
-    layers.get(canvas)?.touched(this);
+watchPropertyWrites((el, key, value) => {
+  const canvas = el.canvas as Canvas | undefined;
+  if (canvas && !unpainted.has(key) && (el as unknown as Record<string, unknown>)[key] !== value) {
+    layers.get(canvas)?.touched(el);
   }
-  return setProperty.call(this, key, value);
-};
+});
 
 function noCache(o: FabricObject) {
   o.objectCaching = false;
