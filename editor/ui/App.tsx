@@ -13,10 +13,7 @@ import { copyShareLink } from '../scenes/shareLinks';
 import { defaultPreferences, loadPrefs, savePrefs } from '../scenes/store';
 import type { SceneSummary } from '../scenes/types';
 import { useAutosaveInterval, useScenes } from '../scenes/useScenes';
-import {
-  ExportDialog, copyDrawingImage, countFrames, printEngineDrawing, reportRefusal, runExport, runFrameExport,
-  type ExportAreaChoice, type ExportFormat, type ExportResolution, type FrameExportKind,
-} from '../export';
+import type { ExportAreaChoice, ExportFormat, ExportResolution, FrameExportKind } from '../export';
 import { useChromeActions, usePrefsCell } from './actions';
 import { commandRunner, type CommandContext } from './commands';
 import type { KeyContext } from './keyboard';
@@ -31,6 +28,7 @@ import { StatusBar } from './StatusBar';
 import { ToastColumn, showToast } from './toasts';
 import { Toolbar } from './Toolbar';
 import { ContextMenu, ScaleReferenceDialog } from './ContextMenu';
+import { ExportDialogHost, loadExport, whenIdle, withExport } from './exportLoader';
 import { createCursorReadout } from './cursorReadout';
 import { HoverLabel, type HoverDims } from './HoverLabel';
 import { PropertiesPanel, ToolStrip } from './properties/PropertiesPanel';
@@ -135,8 +133,9 @@ export function App() {
       engineRef.current = engine;
       const p = loadPrefs();
       adopt(p);
-      engine.setGrid(p.gridMode, p.gridSize);
-      engine.setBackground(p.background);
+      // Each of these repaints the whole grid: only what differs from the engine's own start.
+      if (p.gridMode !== engine.gridMode || p.gridSize !== engine.gridSize) engine.setGrid(p.gridMode, p.gridSize);
+      if (p.background !== engine.background) engine.setBackground(p.background);
       engine.snapEnabled = p.smartSnap ?? true;
       scenes.begin();
       startupDone.current = new Promise<void>((resolve) => {
@@ -180,6 +179,9 @@ export function App() {
   useEffect(() => applyPanelColors(currentPrefs.background), [currentPrefs.background]);
 
   useEffect(() => (ready ? openLaunchDocuments(docDeps, startupDone.current) : undefined), [ready, docDeps]);
+
+  // Once the first screen is in place and the page idles, so that export commands find their code ready.
+  useEffect(() => (startedUp ? whenIdle(() => void loadExport().catch(() => undefined)) : undefined), [startedUp]);
 
   useEffect(() => {
     const host = hostRef.current;
@@ -225,8 +227,8 @@ export function App() {
       saveDocument: () => void saveDocument(docDeps),
       openDocument: () => void openDocument(docDeps),
       openExport: () => setExportOpen(true),
-      copyImageToClipboard: () => copyDrawingImage(engine),
-      printDrawing: (mode) => printEngineDrawing(engine, mode),
+      copyImageToClipboard: () => withExport((m) => m.copyDrawingImage(engine)).catch(() => false),
+      printDrawing: (mode) => void withExport((m) => m.printEngineDrawing(engine, mode)).catch(() => undefined),
       openScaleDialog: (target) => setScaleTarget(target as FabricObject),
     };
   };
@@ -239,13 +241,13 @@ export function App() {
 
   // A failed export passes its error on: the dialog stays open; only a refusal (too large) says why.
   const handleExport = async (format: ExportFormat, area: ExportAreaChoice, resolution: ExportResolution) => {
-    const msg = await reportRefusal(runExport(engineRef.current, format, area, resolution, scenes.currentName), showToast);
+    const msg = await withExport((m) => m.reportRefusal(m.runExport(engineRef.current, format, area, resolution, scenes.currentName), showToast));
     if (msg === null) return;
     setExportOpen(false);
     showToast(msg);
   };
   const handleExportFrames = async (kind: FrameExportKind, resolution: ExportResolution) => {
-    const msg = await reportRefusal(runFrameExport(engineRef.current, kind, resolution, scenes.currentName), showToast);
+    const msg = await withExport((m) => m.reportRefusal(m.runFrameExport(engineRef.current, kind, resolution, scenes.currentName), showToast));
     if (msg === null) return;
     setExportOpen(false);
     showToast(msg);
@@ -330,9 +332,10 @@ export function App() {
         hasSelection={hasSelection}
       />
       {exportOpen && (
-        <ExportDialog
+        <ExportDialogHost
           hasSelection={hasSelection}
-          frameCount={countFrames(engine)}
+          engine={engine}
+          showToast={showToast}
           onExport={handleExport}
           onExportFrames={handleExportFrames}
           onClose={() => setExportOpen(false)}
