@@ -1,6 +1,6 @@
 // A drawn picture as a PDF image: its pixels deflated once, natively, and embedded as they are,
 // so the PDF writer neither decodes a PNG nor compresses the pixels again.
-import { jsPDF } from 'jspdf';
+import type { jsPDF } from 'jspdf';
 
 /** Pixels ready for a PDF image: deflated rows of RGB (and of alpha when any pixel is not opaque). */
 export interface PdfRaster {
@@ -62,8 +62,12 @@ function binary(bytes: Uint8Array): string {
   return s;
 }
 
-// The writer asks a processor named after the format for the image record it embeds.
-(jsPDF.API as unknown as Record<string, unknown>)[`process${FORMAT}`] = function (data: Uint8Array, index: number, alias: string) {
+/** The writer asks a processor named after the format for the image record it embeds. */
+export function registerRasterFormat(pdf: typeof jsPDF): void {
+  (pdf.API as unknown as Record<string, unknown>)[`process${FORMAT}`] = processRaster;
+}
+
+function processRaster(data: Uint8Array, index: number, alias: string) {
   const r = rasters.get(data);
   if (!r) throw new Error('Unknown picture');
   const rows = `/BitsPerComponent 8 /Columns ${r.width}`;
@@ -73,7 +77,7 @@ function binary(bytes: Uint8Array): string {
     bitsPerComponent: 8, colorSpace: 'DeviceRGB',
     ...(r.alpha ? { sMask: binary(r.alpha), sMaskBitsPerComponent: 8 } : {}),
   };
-};
+}
 
 /** Puts the picture on the current page of `doc` at (0, 0, width, height) in page units. */
 export function addRaster(doc: jsPDF, r: PdfRaster, alias: string, width: number, height: number) {

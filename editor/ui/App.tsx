@@ -13,7 +13,10 @@ import { copyShareLink } from '../scenes/shareLinks';
 import { defaultPreferences, loadPrefs, savePrefs } from '../scenes/store';
 import type { SceneSummary } from '../scenes/types';
 import { useAutosaveInterval, useScenes } from '../scenes/useScenes';
-import type { ExportAreaChoice, ExportFormat, ExportResolution, FrameExportKind } from '../export';
+import {
+  ExportDialog, copyDrawingImage, countFrames, printEngineDrawing, reportRefusal, runExport, runFrameExport,
+  type ExportAreaChoice, type ExportFormat, type ExportResolution, type FrameExportKind,
+} from '../export';
 import { useChromeActions, usePrefsCell } from './actions';
 import { commandRunner, type CommandContext } from './commands';
 import type { KeyContext } from './keyboard';
@@ -28,7 +31,6 @@ import { StatusBar } from './StatusBar';
 import { ToastColumn, showToast } from './toasts';
 import { Toolbar } from './Toolbar';
 import { ContextMenu, ScaleReferenceDialog } from './ContextMenu';
-import { ExportDialogHost, loadExport, whenIdle, withExport } from './exportLoader';
 import { createCursorReadout } from './cursorReadout';
 import { HoverLabel, type HoverDims } from './HoverLabel';
 import { PropertiesPanel, ToolStrip } from './properties/PropertiesPanel';
@@ -180,9 +182,6 @@ export function App() {
 
   useEffect(() => (ready ? openLaunchDocuments(docDeps, startupDone.current) : undefined), [ready, docDeps]);
 
-  // Once the first screen is in place and the page idles, so that export commands find their code ready.
-  useEffect(() => (startedUp ? whenIdle(() => void loadExport().catch(() => undefined)) : undefined), [startedUp]);
-
   useEffect(() => {
     const host = hostRef.current;
     if (!host) return;
@@ -227,8 +226,8 @@ export function App() {
       saveDocument: () => void saveDocument(docDeps),
       openDocument: () => void openDocument(docDeps),
       openExport: () => setExportOpen(true),
-      copyImageToClipboard: () => withExport((m) => m.copyDrawingImage(engine)).catch(() => false),
-      printDrawing: (mode) => void withExport((m) => m.printEngineDrawing(engine, mode)).catch(() => undefined),
+      copyImageToClipboard: () => copyDrawingImage(engine),
+      printDrawing: (mode) => printEngineDrawing(engine, mode),
       openScaleDialog: (target) => setScaleTarget(target as FabricObject),
     };
   };
@@ -241,13 +240,13 @@ export function App() {
 
   // A failed export passes its error on: the dialog stays open; only a refusal (too large) says why.
   const handleExport = async (format: ExportFormat, area: ExportAreaChoice, resolution: ExportResolution) => {
-    const msg = await withExport((m) => m.reportRefusal(m.runExport(engineRef.current, format, area, resolution, scenes.currentName), showToast));
+    const msg = await reportRefusal(runExport(engineRef.current, format, area, resolution, scenes.currentName), showToast);
     if (msg === null) return;
     setExportOpen(false);
     showToast(msg);
   };
   const handleExportFrames = async (kind: FrameExportKind, resolution: ExportResolution) => {
-    const msg = await withExport((m) => m.reportRefusal(m.runFrameExport(engineRef.current, kind, resolution, scenes.currentName), showToast));
+    const msg = await reportRefusal(runFrameExport(engineRef.current, kind, resolution, scenes.currentName), showToast);
     if (msg === null) return;
     setExportOpen(false);
     showToast(msg);
@@ -332,10 +331,9 @@ export function App() {
         hasSelection={hasSelection}
       />
       {exportOpen && (
-        <ExportDialogHost
+        <ExportDialog
           hasSelection={hasSelection}
-          engine={engine}
-          showToast={showToast}
+          frameCount={countFrames(engine)}
           onExport={handleExport}
           onExportFrames={handleExportFrames}
           onClose={() => setExportOpen(false)}
