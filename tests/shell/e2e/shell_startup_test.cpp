@@ -34,7 +34,9 @@ TEST(ShellStart, ReportsItsStartUpMilestonesInOrder) {
                                           "dom-ready",     "editor-ready"};
   for (std::size_t i = 0; i < order.size(); ++i) {
     ASSERT_TRUE(marks.count(order[i])) << order[i] << " missing:\n" << read_file(report);
-    if (i > 0) EXPECT_LE(marks.at(order[i - 1]), marks.at(order[i])) << order[i - 1] << " after " << order[i];
+    if (i > 0) {
+      EXPECT_LE(marks.at(order[i - 1]), marks.at(order[i])) << order[i - 1] << " after " << order[i];
+    }
   }
   ASSERT_TRUE(marks.count("window-mapped"));
   EXPECT_LE(marks.at("load-started"), marks.at("window-mapped"));
