@@ -122,12 +122,21 @@ async function measure(size: number): Promise<Figures> {
   const panJs = quantile(panDrawMs.splice(0).slice(-frames.length), 0.5);
   const z = big ? null : await zoom(60);
   engine.canvas.setViewportTransform(vpt);
-  await engine.loadSceneJSON(null);
+  if (!hold) await engine.loadSceneJSON(null);
   return {
     size, load, heapMB: heap, panMedian: quantile(frames, 0.5), panP95: quantile(frames, 0.95),
     zoomP95: z ? quantile(z.frames, 0.95) : null, restMs: z ? z.restMs : null, textMB, snapshotMs, drawMs, panJs,
   };
 }
+
+/** `?hold`: the last scene stays loaded and the page offers a full redraw, for profiling. */
+const hold = new URLSearchParams(location.search).has('hold');
+(window as unknown as { __engine: CanvasEngine }).__engine = engine;
+(window as unknown as { __fullRedraw: () => number }).__fullRedraw = () => {
+  const t = performance.now();
+  engine.canvas.renderAll();
+  return performance.now() - t;
+};
 
 async function run() {
   await raf();
