@@ -264,7 +264,9 @@ class SceneLayer {
     if (area > MAX_FRESH_SHARE * W * H) return false;
     ctx.save();
     ctx.setTransform(1, 0, 0, 1, 0, 0);
-    ctx.imageSmoothingEnabled = true;
+    // Nearest pixels: smoothing the scaled bitmap costs three times as much, more than a frame
+    // leaves at this size, and full detail follows once the gesture rests.
+    ctx.imageSmoothingEnabled = false;
     ctx.drawImage(this.base, dx, dy, W * s, H * s);
     ctx.restore();
     if (fresh.length) this.drawIn(ctx, objects, fresh, true);
