@@ -50,7 +50,7 @@ function handDrawn(fill: string) {
   p.qpSloppy = { kind: 'poly', pts, seed: 7, level: 1 } as unknown as Path['qpSloppy'];
   return p;
 }
-const text = () => new IText('note 12', { objectCaching: false, left: 60, top: 160, fontSize: 20, fill: '#f08c00', fontFamily: 'serif' });
+const text = (o: Partial<IText> = {}, value = 'note 12') => new IText(value, { objectCaching: false, left: 60, top: 160, fontSize: 20, fill: '#f08c00', fontFamily: 'serif', ...o });
 
 const cases: [string, () => FabricObject[], number?, View?][] = [
   // A fill and a stroke of one outline drawn one right after the other come out a shade off.
@@ -71,6 +71,17 @@ const cases: [string, () => FabricObject[], number?, View?][] = [
     rect({ shadow: new Shadow({ color: '#0008', blur: 6, offsetX: 4, offsetY: 3 }) }), curve({ strokeDashArray: [3, 2] }),
     ellipse({ fill: new Gradient({ type: 'linear', coords: { x1: 0, y1: 0, x2: 60, y2: 0 }, colorStops: [{ offset: 0, color: '#f00' }, { offset: 1, color: '#00f' }] }) }),
     rect({ left: 150, globalCompositeOperation: 'multiply', fill: '#f03e3e' }), rect({ left: 200, top: 100, objectCaching: true, angle: 10 }), curve({ top: 60 }),
+  ]],
+  ['texts: lines, alignments, turns, sizes and faces', () => [
+    text(), text({ left: 150, top: 40, angle: 30, opacity: 0.5, fontSize: 31, fill: '#1971c2' }, 'two\nlines here'),
+    text({ left: 200, top: 150, textAlign: 'center', fontFamily: 'Merrowscript, cursive', fontWeight: 'bold' }, 'a\nmiddle line\nb'),
+    text({ left: 120, top: 200, textAlign: 'right', fontStyle: 'italic', lineHeight: 0.8, scaleX: 1.4 }, 'right\nside'),
+    text({ top: 100, fill: 'transparent' }), text({ top: 60, fill: '' }), text({ top: 220, flipY: true }, 'flipped'),
+  ]],
+  ['texts the layer draws: styles, lines over and under, strokes, long, right to left', () => [
+    text({ styles: { 0: { 1: { fill: '#e03131', fontSize: 30 } } } }), text({ top: 40, underline: true, linethrough: true }), text({ top: 80, stroke: '#000', strokeWidth: 1 }),
+    text({ left: 200, top: 20, fontSize: 9 }, Array.from({ length: 12 }, (_, i) => `line ${i}`).join('\n')), text({ top: 200, direction: 'rtl' }),
+    text({ top: 120, textBackgroundColor: '#ffec99', charSpacing: 200 }), curve(), text({ left: 180, top: 220, textAlign: 'justify' }, 'wide words\nhere'),
   ]],
   ['a list under a faded context', () => [rect({ opacity: 0.5 }), ellipse(), curve()], 0.5],
 ];
@@ -93,7 +104,7 @@ describe('drawing a list of elements at once', () => {
       saves++;
       save();
     };
-    paintElements(ctx, [rect(), ellipse(), curve({ fill: '#ffec99' }), handDrawn(''), rect({ fill: '' })]);
+    paintElements(ctx, [rect(), ellipse(), text(), curve({ fill: '#ffec99' }), handDrawn(''), text({ top: 20 }, 'a\nb'), rect({ fill: '' })]);
     // One for the list, and one between the fill and the stroke of each of the three that have both.
     expect(saves).toBe(4);
   });
@@ -138,7 +149,8 @@ test('a long list of every kind, paint and placement draws as each element would
       if (k === 0) list.push(rect({ ...common, width: 10 + r2() * 50, height: 10 + r2() * 40, rx: p2([0, 0, 6]), ry: p2([0, 0, 6]) }));
       else if (k === 1) list.push(ellipse({ ...common, rx: 5 + r2() * 30, ry: 5 + r2() * 20 }));
       else if (k === 2) list.push(curve({ ...common }));
-      else list.push(handDrawn(common.fill).set({ left: common.left, top: common.top, angle: common.angle }));
+      else if (i % 8 === 3) list.push(handDrawn(common.fill).set({ left: common.left, top: common.top, angle: common.angle }));
+      else list.push(text({ left: common.left, top: common.top, angle: common.angle, opacity: common.opacity, fontSize: p2([12, 20, 28]), fill: p2(['#1e1e1e', '#e03131']) }, p2(['idea', 'two\nlines'])));
     }
     return list;
   };

@@ -9,7 +9,7 @@
 // is transformed at raster time, whereas the context's own path is transformed as it is traced,
 // and turned shapes then differ by a shade at their edges. Every other element is drawn by the
 // layer's own code, on the context state the list started with.
-import { Ellipse, FabricObject, Path, Rect } from 'fabric';
+import { Ellipse, FabricObject, FabricText, IText, Path, Rect } from 'fabric';
 // The element drawing patches this stands beside, in place before their steps are noted.
 import './painting';
 import './handDrawnFill';
@@ -29,6 +29,27 @@ type Inner = FabricObject & {
 /** The layer's own listener store. */
 const listeners = (o: FabricObject) => (o as unknown as { __eventListeners?: Record<string, unknown[]> }).__eventListeners;
 
+type TextInner = FabricText & {
+  _textLines: string[][];
+  _forceClearCache?: boolean;
+  isEditing?: boolean;
+  cursorOffsetCache?: unknown;
+  _cacheCanvas?: unknown;
+};
+/** The layer's own text measures, which its typings keep to itself. */
+interface TextMeasures {
+  _fontSizeFraction: number;
+  _getFontDeclaration(): string;
+  _getLeftOffset(): number;
+  _getTopOffset(): number;
+  _getLineLeftOffset(i: number): number;
+  getHeightOfLineImpl(i: number): number;
+}
+const textSteps = (p: FabricText) => {
+  const t = p as unknown as Record<string, unknown>;
+  return ['render', '_render', '_setTextStyles', '_renderText', '_renderTextFill', '_renderTextStroke', '_renderTextCommon', '_renderTextLine', '_renderChars', '_renderChar', '_getFontDeclaration', '_renderTextLinesBackground', '_renderTextDecoration', 'renderCursorOrSelection'].map((k) => t[k]);
+};
+
 /** The layer's steps that the fast draw stands in for: if any is replaced later, every element takes the layer's way. */
 function layerSteps() {
   const o = FabricObject.prototype as Inner;
@@ -37,6 +58,7 @@ function layerSteps() {
     o._setOpacity, o._drawClipPath, o.isOnScreen, o.isNotVisible, o.calcTransformMatrix,
     (Rect.prototype as Inner)._render, (Ellipse.prototype as Inner)._render, (Path.prototype as Inner)._render,
     (Path.prototype as Inner & { _renderPathCommands: unknown })._renderPathCommands,
+    ...textSteps(FabricText.prototype), ...textSteps(IText.prototype),
   ];
 }
 const known = layerSteps();
@@ -103,14 +125,59 @@ function fast(o: Inner): boolean {
   return !o.shouldCache();
 }
 
+/** Whether a text draws as one line of glyphs per text line, in one colour, which is what the fast draw does for it. */
+function plainText(o: TextInner, lines: number): boolean {
+  const C: unknown = o.constructor;
+  if (C !== IText && C !== FabricText) return false;
+  if (o.group || o.shadow || o.clipPath || o.backgroundColor || o.path || o.isEditing || o._forceClearCache || o._cacheCanvas) return false;
+  if (o.globalCompositeOperation && o.globalCompositeOperation !== 'source-over') return false;
+  if (o.textBackgroundColor || o.underline || o.overline || o.linethrough || o.charSpacing !== 0 || o.direction !== 'ltr') return false;
+  if (o.textAlign.includes('justify') || !o.isEmptyStyles() || typeof o.fill !== 'string') return false;
+  if (paints(o.stroke) && o.strokeWidth !== 0) return false;
+  // Long texts leave out their lines outside the surface (textDraw.ts): the layer's way.
+  if (lines >= 8 || Object.prototype.hasOwnProperty.call(o, '_render')) return false;
+  const own = listeners(o)?.['before:render'];
+  if (own && own.length) return false;
+  return !o.shouldCache();
+}
+
 /** The paint state the context holds, as far as the fast draw has set it. */
 interface Held {
   alpha: number; fill: string; stroke: string; width: number; cap: string; join: string; miter: number;
-  dashOffset: number; dash: number[] | null;
+  dashOffset: number; dash: number[] | null; font: string; baseline: string; ltr: boolean;
 }
-const unknown = (): Held => ({ alpha: NaN, fill: '', stroke: '', width: NaN, cap: '', join: '', miter: NaN, dashOffset: NaN, dash: null });
+const unknown = (): Held => ({ alpha: NaN, fill: '', stroke: '', width: NaN, cap: '', join: '', miter: NaN, dashOffset: NaN, dash: null, font: '', baseline: '', ltr: false });
 const sameDash = (a: number[] | null, b: number[]) => !!a && a.length === b.length && a.every((x, i) => x === b[i]);
 const noDash: number[] = [];
+
+/** A plain text's lines, each one call, with the numbers and in the state the layer's own text drawing uses. */
+function paintText(ctx: CanvasRenderingContext2D, held: Held, text: TextInner, direction: CanvasDirection, surface: HTMLCanvasElement) {
+  const t = text as unknown as TextMeasures;
+  if (held.baseline !== 'alphabetic') ctx.textBaseline = held.baseline = 'alphabetic';
+  const font = t._getFontDeclaration();
+  if (held.font !== font) ctx.font = held.font = font;
+  const fill = text.fill as string;
+  if (!fill) return;
+  // The layer gives the surface and the context the text's direction whenever the context's own differs.
+  if (direction !== 'ltr' && !held.ltr) {
+    if (surface.getAttribute('dir') !== 'ltr') surface.setAttribute('dir', 'ltr');
+    ctx.direction = 'ltr';
+    ctx.textAlign = 'left';
+    held.ltr = true;
+  }
+  if (held.fill !== fill) ctx.fillStyle = held.fill = fill;
+  const left = t._getLeftOffset();
+  const top = t._getTopOffset();
+  const lines = text._textLines;
+  let lineHeights = 0;
+  for (let i = 0; i < lines.length; i++) {
+    const x = left + t._getLineLeftOffset(i);
+    let y = top + lineHeights + t.getHeightOfLineImpl(i);
+    y -= t.getHeightOfLineImpl(i) * t._fontSizeFraction;
+    ctx.fillText(lines[i].join(''), x, y);
+    lineHeights += text.getHeightOfLine(i);
+  }
+}
 
 /**
  * Keeps two paints of one outline apart as the layer's own state restore between them does:
@@ -158,8 +225,27 @@ export function paintElements(ctx: CanvasRenderingContext2D, objects: readonly F
   let held = unknown();
   // Whether the context has left the state the list started with.
   let moved = false;
+  const direction = ctx.direction;
+  const surface = ctx.canvas as HTMLCanvasElement;
+  const element = typeof surface.setAttribute === 'function';
   for (const el of objects) {
     const o = el as Inner;
+    const t = el as unknown as TextInner;
+    if (element && t._textLines && plainText(t, t._textLines.length)) {
+      if (!t.visible) continue;
+      if (t.canvas && t.canvas.skipOffscreen && !t.isOnScreen()) continue;
+      if (t.isNotVisible()) continue;
+      moved = true;
+      const m = t.calcTransformMatrix();
+      ctx.setTransform(b0, b1, b2, b3, b4, b5);
+      ctx.transform(m[0], m[1], m[2], m[3], m[4], m[5]);
+      const a = alpha * t.opacity;
+      if (held.alpha !== a) ctx.globalAlpha = held.alpha = a;
+      paintText(ctx, held, t, direction, surface);
+      t.dirty = false;
+      if ((t.constructor as unknown) === IText) t.cursorOffsetCache = {};
+      continue;
+    }
     if (!fast(o)) {
       if (moved) {
         ctx.restore();
