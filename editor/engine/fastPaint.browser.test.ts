@@ -109,14 +109,19 @@ describe('drawing a list of elements at once', () => {
     expect(saves).toBe(4);
   });
 
-  test('an outline follows its element when it changes shape', () => {
+  test('a drawing follows its element when it changes shape or place', () => {
     const r = rect();
     const p = curve();
-    const objects = [r, p];
+    const t = text();
+    const e = ellipse();
+    const objects = [r, p, t, e];
     draw(objects, true);
-    r.set({ width: 90, rx: 12, ry: 12 });
+    r.set({ width: 90, rx: 12, ry: 12, angle: 15 });
     p.set({ path: new Path('M 0 0 L 80 40 L 20 90 Z').path });
     p.setDimensions();
+    p.set({ flipX: true, left: p.left + 9 });
+    t.set({ originX: 'right', text: 'other\nwords', scaleY: 1.3 });
+    e.set({ skewX: 20, strokeWidth: 6, top: e.top - 11 });
     expect(differing(draw(objects, true).data, draw(objects, false).data)).toBe(0);
   });
 });

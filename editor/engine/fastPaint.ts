@@ -55,7 +55,7 @@ function layerSteps() {
   const o = FabricObject.prototype as Inner;
   return [
     o.render, o.drawObject, o.transform, o._renderFill, o._renderStroke, o._renderPaintInOrder, o._renderBackground,
-    o._setOpacity, o._drawClipPath, o.isOnScreen, o.isNotVisible, o.calcTransformMatrix,
+    o._setOpacity, o._drawClipPath, o.isOnScreen, o.isNotVisible, o.calcTransformMatrix, o.calcOwnMatrix, o.transformMatrixKey,
     (Rect.prototype as Inner)._render, (Ellipse.prototype as Inner)._render, (Path.prototype as Inner)._render,
     (Path.prototype as Inner & { _renderPathCommands: unknown })._renderPathCommands,
     ...textSteps(FabricText.prototype), ...textSteps(IText.prototype),
@@ -139,6 +139,25 @@ function plainText(o: TextInner, lines: number): boolean {
   const own = listeners(o)?.['before:render'];
   if (own && own.length) return false;
   return !o.shouldCache();
+}
+
+const originOffset: Record<string, number> = { left: -0.5, top: -0.5, center: 0, bottom: 0.5, right: 0.5 };
+const origin = (v: unknown) => (typeof v === 'string' ? originOffset[v] : (v as number) - 0.5);
+type Keyed = { ownMatrixCache?: { key: unknown[]; value: number[] } };
+
+/**
+ * A top-level element's matrix: the layer's own kept one when its key still holds, checked
+ * field by field (the layer builds a new key list on every call), else the layer's own answer.
+ */
+function matrixOf(o: FabricObject): number[] {
+  const c = (o as unknown as Keyed).ownMatrixCache;
+  if (c) {
+    const k = c.key;
+    if (k.length === 14 && k[0] === o.top && k[1] === o.left && k[2] === o.width && k[3] === o.height && k[4] === o.scaleX
+      && k[5] === o.scaleY && k[6] === o.angle && k[7] === o.strokeWidth && k[8] === o.skewX && k[9] === o.skewY
+      && k[10] === +o.flipX && k[11] === +o.flipY && k[12] === origin(o.originX) && k[13] === origin(o.originY)) return c.value;
+  }
+  return o.calcTransformMatrix();
 }
 
 /** The paint state the context holds, as far as the fast draw has set it. */
@@ -236,7 +255,7 @@ export function paintElements(ctx: CanvasRenderingContext2D, objects: readonly F
       if (t.canvas && t.canvas.skipOffscreen && !t.isOnScreen()) continue;
       if (t.isNotVisible()) continue;
       moved = true;
-      const m = t.calcTransformMatrix();
+      const m = matrixOf(t);
       ctx.setTransform(b0, b1, b2, b3, b4, b5);
       ctx.transform(m[0], m[1], m[2], m[3], m[4], m[5]);
       const a = alpha * t.opacity;
@@ -259,7 +278,7 @@ export function paintElements(ctx: CanvasRenderingContext2D, objects: readonly F
     if (o.isNotVisible()) continue;
     if (o.canvas && o.canvas.skipOffscreen && !o.isOnScreen()) continue;
     moved = true;
-    const m = o.calcTransformMatrix();
+    const m = matrixOf(o);
     ctx.setTransform(b0, b1, b2, b3, b4, b5);
     ctx.transform(m[0], m[1], m[2], m[3], m[4], m[5]);
     const a = alpha * o.opacity;
