@@ -247,6 +247,14 @@ export function paintElements(ctx: CanvasRenderingContext2D, objects: readonly F
   const direction = ctx.direction;
   const surface = ctx.canvas as HTMLCanvasElement;
   const element = typeof surface.setAttribute === 'function';
+  /** The element's transform on the list's, and its opacity on the list's, as the layer sets them. */
+  const place = (o: FabricObject) => {
+    const m = matrixOf(o);
+    ctx.setTransform(b0, b1, b2, b3, b4, b5);
+    ctx.transform(m[0], m[1], m[2], m[3], m[4], m[5]);
+    const a = alpha * o.opacity;
+    if (held.alpha !== a) ctx.globalAlpha = held.alpha = a;
+  };
   for (const el of objects) {
     const o = el as Inner;
     const t = el as unknown as TextInner;
@@ -255,11 +263,7 @@ export function paintElements(ctx: CanvasRenderingContext2D, objects: readonly F
       if (t.canvas && t.canvas.skipOffscreen && !t.isOnScreen()) continue;
       if (t.isNotVisible()) continue;
       moved = true;
-      const m = matrixOf(t);
-      ctx.setTransform(b0, b1, b2, b3, b4, b5);
-      ctx.transform(m[0], m[1], m[2], m[3], m[4], m[5]);
-      const a = alpha * t.opacity;
-      if (held.alpha !== a) ctx.globalAlpha = held.alpha = a;
+      place(t);
       paintText(ctx, held, t, direction, surface);
       t.dirty = false;
       if ((t.constructor as unknown) === IText) t.cursorOffsetCache = {};
@@ -278,11 +282,7 @@ export function paintElements(ctx: CanvasRenderingContext2D, objects: readonly F
     if (o.isNotVisible()) continue;
     if (o.canvas && o.canvas.skipOffscreen && !o.isOnScreen()) continue;
     moved = true;
-    const m = matrixOf(o);
-    ctx.setTransform(b0, b1, b2, b3, b4, b5);
-    ctx.transform(m[0], m[1], m[2], m[3], m[4], m[5]);
-    const a = alpha * o.opacity;
-    if (held.alpha !== a) ctx.globalAlpha = held.alpha = a;
+    place(o);
     const fill = paints(o.fill) ? o.fill : null;
     const stroke = paints(o.stroke) && o.strokeWidth !== 0 ? o.stroke : null;
     const C = o.constructor;
