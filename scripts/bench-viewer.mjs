@@ -33,6 +33,8 @@ const lines = [
 ].filter(Boolean);
 console.log('load, of which the history snapshot and the first full draw; main-thread time of a pan step (median):');
 for (const r of results) console.log(`  ${String(r.size).padStart(8)} ${ms(r.load)}   snapshot ${ms(r.snapshotMs)}   draw ${ms(r.drawMs)}   pan step ${ms(r.panJs)}`);
+console.log('one draw of every element at the fitted view (median of 5): each element\'s own render, then the list draw the view uses:');
+for (const r of results) console.log(`  ${String(r.size).padStart(8)} ${ms(r.ownRenderMs)} -> ${ms(r.listDrawMs)}`);
 console.log('targets:');
 for (const l of lines) console.log(l);
 for (const n of [50000, 100000]) {
