@@ -2,6 +2,7 @@
 import { classRegistry, util, type FabricObject } from 'fabric';
 import { CanvasEngine } from './CanvasEngine';
 import { addAll, removeAll } from './chunks';
+import { withoutKeepingTexts } from './historyRecords';
 import { cleanRecord, HeldValue, sceneRecords, type ElementType } from './sceneRecords';
 import { savedProperties, SCENE_VERSION } from './tables';
 import type { ElementRecord, SceneData } from './types';
@@ -190,10 +191,8 @@ P.loadSceneJSON = function (this: CanvasEngine, data: SceneData | string | null 
   this.cancelTransient();
   return inLoadOrder(this, async () => {
     const elements = await makeElements(parseScene(data));
-    showElements(this, elements);
-    this.history = [];
-    this.hpos = -1;
-    this.pushHistory();
+    withoutKeepingTexts(() => showElements(this, elements));
+    this.beginHistory();
   }).then(() => this.emit());
 };
 
