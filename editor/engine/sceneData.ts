@@ -2,7 +2,7 @@
 import { classRegistry, util, type FabricObject } from 'fabric';
 import { CanvasEngine } from './CanvasEngine';
 import { addAll, removeAll } from './chunks';
-import { withoutKeepingTexts } from './historyRecords';
+import { storedElements, takeSnapshot, withoutKeepingTexts } from './historyRecords';
 import { cleanRecord, HeldValue, sceneRecords, type ElementType } from './sceneRecords';
 import { savedProperties, SCENE_VERSION } from './tables';
 import type { ElementRecord, SceneData } from './types';
@@ -12,6 +12,7 @@ declare module './CanvasEngine' {
     sceneObject(): SceneData;
     serialize(): string;
     toSceneJSON(): SceneData;
+    toSceneText(): string;
     loadSceneJSON(data: SceneData | string | null | undefined): Promise<void>;
     count(): number;
   }
@@ -40,6 +41,14 @@ P.serialize = function (this: CanvasEngine) {
 
 P.toSceneJSON = function (this: CanvasEngine) {
   return this.sceneObject();
+};
+
+/**
+ * The scene data's JSON text, the same as `JSON.stringify(toSceneJSON())`, from the element
+ * texts the history keeps: only elements that changed since they were last written are written.
+ */
+P.toSceneText = function (this: CanvasEngine) {
+  return takeSnapshot(this.canvas, storedElements(this.canvas, new Set([this.temp, this.ghost, ...this.snapGuides]))).text();
 };
 
 P.count = function (this: CanvasEngine) {
