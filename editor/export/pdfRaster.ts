@@ -15,32 +15,51 @@ export interface PdfRaster {
  * one a pixel before), which turns runs of one colour into zeros that deflate quickly.
  */
 export function splitRows(px: Uint8ClampedArray, width: number, height: number): { rgb: Uint8Array; alpha: Uint8Array | null } {
+  // One read per pixel: R, G, B and A are its bytes from the lowest (the byte order of every
+  // machine the editor runs on); a byte array takes each difference modulo 256.
+  const words = new Uint32Array(px.buffer, px.byteOffset, width * height);
   const rgb = new Uint8Array((width * 3 + 1) * height);
-  const alpha = new Uint8Array((width + 1) * height);
   let opaque = true;
   let o = 0;
-  let a = 0;
   let p = 0;
   for (let y = 0; y < height; y++) {
     rgb[o++] = 1;
-    alpha[a++] = 1;
-    let r0 = 0, g0 = 0, b0 = 0, a0 = 0;
-    for (let x = 0; x < width; x++, p += 4) {
-      const r = px[p], g = px[p + 1], b = px[p + 2], v = px[p + 3];
-      rgb[o++] = r - r0;
-      rgb[o++] = g - g0;
-      rgb[o++] = b - b0;
-      alpha[a++] = v - a0;
-      r0 = r; g0 = g; b0 = b; a0 = v;
-      if (v !== 255) opaque = false;
+    let before = 0;
+    for (let x = 0; x < width; x++) {
+      const v = words[p++];
+      rgb[o++] = (v & 255) - (before & 255);
+      rgb[o++] = ((v >>> 8) & 255) - ((before >>> 8) & 255);
+      rgb[o++] = ((v >>> 16) & 255) - ((before >>> 16) & 255);
+      if (v < 0xff000000) opaque = false;
+      before = v;
     }
   }
-  return { rgb, alpha: opaque ? null : alpha };
+  return { rgb, alpha: opaque ? null : alphaRows(words, width, height) };
+}
+
+function alphaRows(words: Uint32Array, width: number, height: number): Uint8Array {
+  const alpha = new Uint8Array((width + 1) * height);
+  let a = 0;
+  let p = 0;
+  for (let y = 0; y < height; y++) {
+    alpha[a++] = 1;
+    let before = 0;
+    for (let x = 0; x < width; x++) {
+      const v = words[p++] >>> 24;
+      alpha[a++] = v - before;
+      before = v;
+    }
+  }
+  return alpha;
 }
 
 async function deflate(bytes: Uint8Array): Promise<Uint8Array> {
-  const stream = new Blob([bytes as Uint8Array<ArrayBuffer>]).stream().pipeThrough(new CompressionStream('deflate'));
-  return new Uint8Array(await new Response(stream).arrayBuffer());
+  // Written straight into the stream: a Blob of the rows would copy them first.
+  const stream = new CompressionStream('deflate');
+  const writer = stream.writable.getWriter();
+  const written = writer.write(bytes as Uint8Array<ArrayBuffer>).then(() => writer.close());
+  const [out] = await Promise.all([new Response(stream.readable).arrayBuffer(), written]);
+  return new Uint8Array(out);
 }
 
 /** The picture's pixels deflated for a PDF image. */
