@@ -111,6 +111,33 @@ function settle(o: FabricObject) {
   if (Array.isArray(members)) members.forEach(settle);
 }
 
+/** Records made between two looks at the clock. */
+const MAKE_CHUNK = 500;
+/** Main-thread time a load may hold the page before it gives it a turn. */
+const YIELD_AFTER_MS = 200;
+
+/** Resolves in a task of its own, after whatever the page has queued (input, frames). */
+function nextTask(): Promise<void> {
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      resolve();
+    };
+    channel.port2.postMessage(null);
+  });
+}
+
+/** One element from its cleaned record; null when it cannot be made (a picture that does not load). */
+function makeOne(r: ElementRecord): Promise<FabricObject | null> {
+  try {
+    const made = classRegistry.getClass<{ fromObject(o: ElementRecord): Promise<FabricObject> }>(r.type as string).fromObject(r);
+    return made.catch(() => null);
+  } catch {
+    return Promise.resolve(null);
+  }
+}
+
 /**
  * Makes the elements of scene data (already parsed), each record on its own:
  * a picture or member that cannot be made is left out, an unknown top-level
@@ -127,10 +154,17 @@ export async function makeElements(data: unknown): Promise<FabricObject[]> {
     const failed = new Set(sources.filter((_, i) => !ok[i]));
     if (failed.size) dropFailedPatterns(records, failed);
   }
-  const made = await Promise.all(
-    records.map((r) => util.enlivenObjects<FabricObject>([r]).catch((): FabricObject[] => [])),
-  );
-  const elements = made.flat();
+  const elements: FabricObject[] = [];
+  let since = performance.now();
+  for (let i = 0; i < records.length; i += MAKE_CHUNK) {
+    const part = await Promise.all(records.slice(i, i + MAKE_CHUNK).map(makeOne));
+    for (const el of part) if (el) elements.push(el);
+    // A very large scene takes many seconds to make: the page gets a turn now and then.
+    if (performance.now() - since > YIELD_AFTER_MS && i + MAKE_CHUNK < records.length) {
+      await nextTask();
+      since = performance.now();
+    }
+  }
   for (const el of elements) {
     settle(el);
     el.selectable = true;
