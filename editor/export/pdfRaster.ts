@@ -15,33 +15,71 @@ export interface PdfRaster {
  * one a pixel before), which turns runs of one colour into zeros that deflate quickly.
  */
 export function splitRows(px: Uint8ClampedArray, width: number, height: number): { rgb: Uint8Array; alpha: Uint8Array | null } {
-  // One read per pixel: R, G, B and A are its bytes from the lowest (the byte order of every
-  // machine the editor runs on); a byte array takes each difference modulo 256.
-  const words = new Uint32Array(px.buffer, px.byteOffset, width * height);
-  const rgb = new Uint8Array((width * 3 + 1) * height);
-  let opaque = true;
-  let o = 0;
-  let p = 0;
-  for (let y = 0; y < height; y++) {
-    rgb[o++] = 1;
-    let before = 0;
-    for (let x = 0; x < width; x++) {
-      const v = words[p++];
-      rgb[o++] = (v & 255) - (before & 255);
-      rgb[o++] = ((v >>> 8) & 255) - ((before >>> 8) & 255);
-      rgb[o++] = ((v >>> 16) & 255) - ((before >>> 16) & 255);
-      if (v < 0xff000000) opaque = false;
-      before = v;
-    }
-  }
-  return { rgb, alpha: opaque ? null : alphaRows(words, width, height) };
+  const rows = new PdfRows(width, height);
+  rows.add(px, 0, height);
+  return rows.done();
 }
 
-function alphaRows(words: Uint32Array, width: number, height: number): Uint8Array {
+/**
+ * The rows of a picture, filled band by band: each band's pixels are read while they are fresh
+ * from the canvas, and no copy of the whole picture's pixels is ever held.
+ */
+class PdfRows {
+  readonly rgb: Uint8Array;
+  private alpha: Uint8Array | null = null;
+
+  constructor(
+    private readonly width: number,
+    private readonly height: number,
+  ) {
+    this.rgb = new Uint8Array((width * 3 + 1) * height);
+  }
+
+  /** The rows from `top` on, `count` of them, from their RGBA pixels. */
+  add(px: Uint8ClampedArray, top: number, count: number) {
+    const width = this.width;
+    // One read per pixel: R, G, B and A are its bytes from the lowest (the byte order of every
+    // machine the editor runs on); a byte array takes each difference modulo 256.
+    const words = new Uint32Array(px.buffer, px.byteOffset, width * count);
+    const rgb = this.rgb;
+    let opaque = true;
+    let o = (width * 3 + 1) * top;
+    let p = 0;
+    for (let y = 0; y < count; y++) {
+      rgb[o++] = 1;
+      let before = 0;
+      for (let x = 0; x < width; x++) {
+        const v = words[p++];
+        rgb[o++] = (v & 255) - (before & 255);
+        rgb[o++] = ((v >>> 8) & 255) - ((before >>> 8) & 255);
+        rgb[o++] = ((v >>> 16) & 255) - ((before >>> 16) & 255);
+        if (v < 0xff000000) opaque = false;
+        before = v;
+      }
+    }
+    if (!opaque && !this.alpha) this.alpha = opaqueRows(width, this.height);
+    if (this.alpha) alphaRows(this.alpha, words, width, top, count);
+  }
+
+  done(): { rgb: Uint8Array; alpha: Uint8Array | null } {
+    return { rgb: this.rgb, alpha: this.alpha };
+  }
+}
+
+/** Alpha rows of a picture whose every pixel is opaque. */
+function opaqueRows(width: number, height: number): Uint8Array {
   const alpha = new Uint8Array((width + 1) * height);
-  let a = 0;
-  let p = 0;
   for (let y = 0; y < height; y++) {
+    alpha[y * (width + 1)] = 1;
+    alpha[y * (width + 1) + 1] = 255;
+  }
+  return alpha;
+}
+
+function alphaRows(alpha: Uint8Array, words: Uint32Array, width: number, top: number, count: number) {
+  let a = (width + 1) * top;
+  let p = 0;
+  for (let y = 0; y < count; y++) {
     alpha[a++] = 1;
     let before = 0;
     for (let x = 0; x < width; x++) {
@@ -50,7 +88,6 @@ function alphaRows(words: Uint32Array, width: number, height: number): Uint8Arra
       before = v;
     }
   }
-  return alpha;
 }
 
 async function deflate(bytes: Uint8Array): Promise<Uint8Array> {
@@ -62,12 +99,20 @@ async function deflate(bytes: Uint8Array): Promise<Uint8Array> {
   return new Uint8Array(out);
 }
 
+/** Rows of pixels read from the canvas at a time. */
+const BAND = 128;
+
 /** The picture's pixels deflated for a PDF image. */
 export async function pdfRaster(picture: HTMLCanvasElement): Promise<PdfRaster> {
   const { width, height } = picture;
   const ctx = picture.getContext('2d');
   if (!ctx) throw new Error('The picture has no 2-D context');
-  const rows = splitRows(ctx.getImageData(0, 0, width, height).data, width, height);
+  const split = new PdfRows(width, height);
+  for (let top = 0; top < height; top += BAND) {
+    const count = Math.min(BAND, height - top);
+    split.add(ctx.getImageData(0, top, width, count).data, top, count);
+  }
+  const rows = split.done();
   const [rgb, alpha] = await Promise.all([deflate(rows.rgb), rows.alpha ? deflate(rows.alpha) : Promise.resolve(null)]);
   return { width, height, rgb, alpha };
 }
