@@ -116,16 +116,23 @@ const MAKE_CHUNK = 500;
 /** Main-thread time a load may hold the page before it gives it a turn. */
 const YIELD_AFTER_MS = 200;
 
-/** Resolves in a task of its own, after whatever the page has queued (input, frames). */
-function nextTask(): Promise<void> {
-  return new Promise((resolve) => {
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => {
-      channel.port1.close();
-      resolve();
-    };
-    channel.port2.postMessage(null);
-  });
+/** A very large scene takes many seconds to check and make: the page gets a turn now and then. */
+class Turns {
+  private since = performance.now();
+
+  /** Resolves at once, or, once the load has held the page long enough, in a task of its own. */
+  async due(): Promise<void> {
+    if (performance.now() - this.since < YIELD_AFTER_MS) return;
+    await new Promise<void>((resolve) => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => {
+        channel.port1.close();
+        resolve();
+      };
+      channel.port2.postMessage(null);
+    });
+    this.since = performance.now();
+  }
 }
 
 /** One element from its cleaned record; null when it cannot be made (a picture that does not load). */
@@ -145,9 +152,17 @@ function makeOne(r: ElementRecord): Promise<FabricObject | null> {
  */
 export async function makeElements(data: unknown): Promise<FabricObject[]> {
   const patternSources = new Set<string>();
-  const records = sceneRecords(data)
-    .map((r) => cleanRecord(r, { isMethodKey, patternSources }))
-    .filter((r): r is ElementRecord => r !== null);
+  const opts = { isMethodKey, patternSources };
+  const list = sceneRecords(data);
+  const records: ElementRecord[] = [];
+  const turn = new Turns();
+  for (let i = 0; i < list.length; i += MAKE_CHUNK) {
+    for (let j = i; j < Math.min(list.length, i + MAKE_CHUNK); j++) {
+      const r = cleanRecord(list[j], opts);
+      if (r) records.push(r);
+    }
+    await turn.due();
+  }
   if (patternSources.size) {
     const sources = [...patternSources];
     const ok = await Promise.all(sources.map(loads));
@@ -155,15 +170,10 @@ export async function makeElements(data: unknown): Promise<FabricObject[]> {
     if (failed.size) dropFailedPatterns(records, failed);
   }
   const elements: FabricObject[] = [];
-  let since = performance.now();
   for (let i = 0; i < records.length; i += MAKE_CHUNK) {
     const part = await Promise.all(records.slice(i, i + MAKE_CHUNK).map(makeOne));
     for (const el of part) if (el) elements.push(el);
-    // A very large scene takes many seconds to make: the page gets a turn now and then.
-    if (performance.now() - since > YIELD_AFTER_MS && i + MAKE_CHUNK < records.length) {
-      await nextTask();
-      since = performance.now();
-    }
+    await turn.due();
   }
   for (const el of elements) {
     settle(el);
