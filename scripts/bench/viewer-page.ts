@@ -9,6 +9,7 @@ import { heapMB, quantile } from './measure';
 type Figures = {
   size: number; load: number; heapMB: number | null; panMedian: number; panP95: number;
   zoomP95: number | null; restMs: number | null; textMB: number; snapshotMs: number; drawMs: number; panJs: number;
+  longestLoadTask: number;
 };
 const page = window as unknown as { __bench?: Figures[] | { error: string }; gc?: () => void };
 
@@ -106,12 +107,21 @@ async function measure(size: number): Promise<Figures> {
   engine.drawGrid();
   await raf();
   const since = redraws;
+  // The longest the page is held during the load, first draw included.
+  const loadTasks: number[] = [];
+  const observer = new PerformanceObserver((list) => {
+    for (const e of list.getEntries()) loadTasks.push(e.duration);
+  });
+  observer.observe({ type: 'longtask', buffered: false });
   const t = performance.now();
   await engine.loadSceneJSON(scene.text);
   // The page's copy of the stored text is not the engine's: it goes before the heap is read.
   scene.text = null;
   await frameAfterRedraw(since);
   const load = performance.now() - t;
+  await raf();
+  observer.disconnect();
+  const longestLoadTask = loadTasks.length ? Math.max(...loadTasks) : 0;
   const snapshotMs = lastSnapshotMs;
   const drawMs = lastDrawMs;
   page.gc?.();
@@ -125,7 +135,7 @@ async function measure(size: number): Promise<Figures> {
   await engine.loadSceneJSON(null);
   return {
     size, load, heapMB: heap, panMedian: quantile(frames, 0.5), panP95: quantile(frames, 0.95),
-    zoomP95: z ? quantile(z.frames, 0.95) : null, restMs: z ? z.restMs : null, textMB, snapshotMs, drawMs, panJs,
+    zoomP95: z ? quantile(z.frames, 0.95) : null, restMs: z ? z.restMs : null, textMB, snapshotMs, drawMs, panJs, longestLoadTask,
   };
 }
 
