@@ -90,13 +90,32 @@ function alphaRows(alpha: Uint8Array, words: Uint32Array, width: number, top: nu
   }
 }
 
-async function deflate(bytes: Uint8Array): Promise<Uint8Array> {
-  // Written straight into the stream: a Blob of the rows would copy them first.
-  const stream = new CompressionStream('deflate');
-  const writer = stream.writable.getWriter();
-  const written = writer.write(bytes as Uint8Array<ArrayBuffer>).then(() => writer.close());
-  const [out] = await Promise.all([new Response(stream.readable).arrayBuffer(), written]);
-  return new Uint8Array(out);
+/** A deflate stream fed piece by piece while the next rows are made; `end` answers all of it. */
+class Deflater {
+  private readonly writer: WritableStreamDefaultWriter<Uint8Array<ArrayBuffer>>;
+  private readonly out: Promise<ArrayBuffer>;
+  private writes: Promise<void>[] = [];
+
+  constructor() {
+    const stream = new CompressionStream('deflate');
+    this.writer = stream.writable.getWriter();
+    this.out = new Response(stream.readable).arrayBuffer();
+  }
+
+  /** `bytes` must stay as they are until `end` has answered. */
+  write(bytes: Uint8Array) {
+    if (!bytes.length) return;
+    const written = this.writer.write(bytes as Uint8Array<ArrayBuffer>);
+    // A failure is answered by `end`; until then it is not an unhandled one.
+    written.catch(() => undefined);
+    this.writes.push(written);
+  }
+
+  async end(): Promise<Uint8Array> {
+    this.writes.push(this.writer.close());
+    const [out] = await Promise.all([this.out, ...this.writes]);
+    return new Uint8Array(out);
+  }
 }
 
 /** Rows of pixels read from the canvas at a time. */
@@ -108,13 +127,24 @@ export async function pdfRaster(picture: HTMLCanvasElement): Promise<PdfRaster> 
   const ctx = picture.getContext('2d');
   if (!ctx) throw new Error('The picture has no 2-D context');
   const split = new PdfRows(width, height);
+  const rgb = new Deflater();
+  let alpha: Deflater | null = null;
+  let alphaSent = 0;
   for (let top = 0; top < height; top += BAND) {
     const count = Math.min(BAND, height - top);
     split.add(ctx.getImageData(0, top, width, count).data, top, count);
+    // Each band's rows go to the streams as soon as they are made, so deflating runs beside reading.
+    rgb.write(split.rgb.subarray((width * 3 + 1) * top, (width * 3 + 1) * (top + count)));
+    const rows = split.done().alpha;
+    if (rows) {
+      alpha ??= new Deflater();
+      const end = (width + 1) * (top + count);
+      alpha.write(rows.subarray(alphaSent, end));
+      alphaSent = end;
+    }
   }
-  const rows = split.done();
-  const [rgb, alpha] = await Promise.all([deflate(rows.rgb), rows.alpha ? deflate(rows.alpha) : Promise.resolve(null)]);
-  return { width, height, rgb, alpha };
+  const [rgbOut, alphaOut] = await Promise.all([rgb.end(), alpha ? alpha.end() : Promise.resolve(null)]);
+  return { width, height, rgb: rgbOut, alpha: alphaOut };
 }
 
 const FORMAT = 'DEFLATEDROWS';
