@@ -124,6 +124,8 @@ async function measure(size: number): Promise<Figures> {
   const longestLoadTask = loadTasks.length ? Math.max(...loadTasks) : 0;
   const snapshotMs = lastSnapshotMs;
   const drawMs = lastDrawMs;
+  // The heap is read once the load's undo snapshot, written in idle time, is complete.
+  while (engine.history[0] && !engine.history[0].complete) await raf();
   page.gc?.();
   page.gc?.();
   const heap = heapMB();
