@@ -60,6 +60,8 @@ async function run() {
   const empty = heapMB();
   await engine.loadSceneJSON(text);
   await nextFrame();
+  // Once the load's undo snapshot, written in idle time, is complete.
+  while (engine.history[0] && !engine.history[0].complete) await nextFrame();
   const afterLoad = heapMB();
   const objects = () => engine.canvas.getObjects();
 

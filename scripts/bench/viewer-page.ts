@@ -11,6 +11,7 @@ type Figures = {
   size: number; load: number; heapMB: number | null; panMedian: number; panP95: number;
   zoomP95: number | null; restMs: number | null; textMB: number; snapshotMs: number; drawMs: number; panJs: number;
   ownRenderMs: number; listDrawMs: number;
+  longestLoadTask: number;
 };
 const page = window as unknown as { __bench?: Figures[] | { error: string }; gc?: () => void };
 
@@ -33,11 +34,11 @@ let lastDrawMs = 0;
     redraws++;
   };
 }
-// The history snapshot that every load ends with, timed on its own.
+// The start of the history that every load ends with (its snapshot is written later, in idle time), timed on its own.
 let lastSnapshotMs = 0;
 {
-  const own = engine.pushHistory.bind(engine);
-  engine.pushHistory = () => {
+  const own = engine.beginHistory.bind(engine);
+  engine.beginHistory = () => {
     const t = performance.now();
     own();
     lastSnapshotMs = performance.now() - t;
@@ -143,14 +144,25 @@ async function measure(size: number): Promise<Figures> {
   engine.drawGrid();
   await raf();
   const since = redraws;
+  // The longest the page is held during the load, first draw included.
+  const loadTasks: number[] = [];
+  const observer = new PerformanceObserver((list) => {
+    for (const e of list.getEntries()) loadTasks.push(e.duration);
+  });
+  observer.observe({ type: 'longtask', buffered: false });
   const t = performance.now();
   await engine.loadSceneJSON(scene.text);
   // The page's copy of the stored text is not the engine's: it goes before the heap is read.
   scene.text = null;
   await frameAfterRedraw(since);
   const load = performance.now() - t;
+  await raf();
+  observer.disconnect();
+  const longestLoadTask = loadTasks.length ? Math.max(...loadTasks) : 0;
   const snapshotMs = lastSnapshotMs;
   const drawMs = lastDrawMs;
+  // The heap is read once the load's undo snapshot, written in idle time, is complete.
+  while (engine.history[0] && !engine.history[0].complete) await raf();
   page.gc?.();
   page.gc?.();
   const heap = heapMB();
@@ -163,7 +175,7 @@ async function measure(size: number): Promise<Figures> {
   if (!hold) await engine.loadSceneJSON(null);
   return {
     size, load, heapMB: heap, panMedian: quantile(frames, 0.5), panP95: quantile(frames, 0.95),
-    zoomP95: z ? quantile(z.frames, 0.95) : null, restMs: z ? z.restMs : null, textMB, snapshotMs, drawMs, panJs, ...ways,
+    zoomP95: z ? quantile(z.frames, 0.95) : null, restMs: z ? z.restMs : null, textMB, snapshotMs, drawMs, panJs, longestLoadTask, ...ways,
   };
 }
 
