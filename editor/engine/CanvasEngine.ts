@@ -102,11 +102,11 @@ export class CanvasEngine {
     widenTargetArea(this.canvas, TARGET_TOLERANCE);
     keepScenePixels(this.canvas);
 
+    // Sizes the canvases and paints the grid: nothing below changes what it paints.
     this.resize();
     this.bindEvents();
     this.watchCanvasRelease();
     this.bindTouch();
-    this.drawGrid();
     this.pushHistory();
   }
 }

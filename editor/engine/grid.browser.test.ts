@@ -1,0 +1,109 @@
+// The dot grid painted from one repeated tile must show the same pixels as the path of all dots.
+import { afterEach, describe, expect, it } from 'vitest';
+import { gridPositions } from './geom/grid';
+import { paintDotsByPath, paintDotsByTile } from './grid';
+import { backgroundColors, gridColors, lightBackgrounds } from './tables';
+import { mountEngine, type Mounted } from './testing/mountEngine';
+
+const W = 333;
+const H = 211;
+
+/** A canvas of W x H screen pixels at scale r, filled with the background, then dotted by `paint`. */
+function painted(r: number, bg: string, paint: (ctx: CanvasRenderingContext2D) => void) {
+  const c = document.createElement('canvas');
+  c.width = Math.round(W * r);
+  c.height = Math.round(H * r);
+  const ctx = c.getContext('2d')!;
+  ctx.setTransform(r, 0, 0, r, 0, 0);
+  ctx.fillStyle = bg;
+  ctx.fillRect(0, 0, W, H);
+  paint(ctx);
+  return ctx.getImageData(0, 0, c.width, c.height).data;
+}
+
+/** Pixels where the two paintings differ by more than a few levels (a dot moved, missing or added
+ *  shows as a far larger difference). The path's own dots differ from one another by a level or
+ *  two at their edges (float positions), so an exact match is not the test. */
+function differing(a: Uint8ClampedArray, b: Uint8ClampedArray) {
+  let n = 0;
+  for (let i = 0; i < a.length; i += 4) {
+    for (let c = 0; c < 4; c++) {
+      if (Math.abs(a[i + c] - b[i + c]) > 4) {
+        n++;
+        break;
+      }
+    }
+  }
+  return n;
+}
+
+describe('dots painted from one tile', () => {
+  // [scale, step, pan x, pan y, tile used]
+  const cases: [number, number, number, number, boolean][] = [
+    [1, 10, 0, 0, true],
+    [1, 10, 3.3, 7.75, true],
+    [1, 10, -12.6, 4.45, true],
+    [1, 10, 9.5, 9.9, true], // a dot just left of the edge would show in part: the path leaves it out
+    [1, 20, 17.2, -3.1, true],
+    [1, 50, 0.5, 49.7, true],
+    [2, 10, 1.25, 6.6, false], // other scales: the path paints
+    [1.5, 10, 2.2, 8.8, false],
+    [1, 9, 0.3, 0.6, true], // the narrowest margin the tile allows at scale 1
+    [1, 8, 0.3, 0.6, false], // too narrow a margin between dots: the path paints
+    [1, 12.5, 3, 4, false], // not a whole number of pixels
+  ];
+  const bgs: [string, string][] = [
+    [backgroundColors.quarn, gridColors.dot.dark],
+    ['#ffffff', gridColors.dot.light],
+  ];
+  it.each(cases)('scale %s, step %s, pan %s,%s (tile: %s)', (r, step, px, py, tile) => {
+    const xs = gridPositions(px, step, W);
+    const ys = gridPositions(py, step, H);
+    for (const [bg, color] of bgs) {
+      const byPath = painted(r, bg, (ctx) => paintDotsByPath(ctx, xs, ys, color));
+      let used = false;
+      const byTile = painted(r, bg, (ctx) => {
+        used = paintDotsByTile(ctx, xs, ys, step, bg, color);
+        if (!used) paintDotsByPath(ctx, xs, ys, color);
+      });
+      expect(used).toBe(tile);
+      expect(differing(byTile, byPath)).toBe(0);
+    }
+  });
+
+  it('leaves a context under a rotation to the path', () => {
+    const c = document.createElement('canvas').getContext('2d')!;
+    c.setTransform(0, 1, -1, 0, 0, 0);
+    expect(paintDotsByTile(c, [5], [5], 10, '#000000', '#ffffff')).toBe(false);
+  });
+});
+
+describe("the engine's grid", () => {
+  let m: Mounted | null = null;
+  afterEach(() => {
+    m?.unmount();
+    m = null;
+  });
+
+  it('shows what the path of all dots shows, at start and after a pan', () => {
+    m = mountEngine(W, H);
+    const e = m.engine;
+    const bgPixels = () => m!.bg.getContext('2d')!.getImageData(0, 0, m!.bg.width, m!.bg.height).data;
+    const expected = () => {
+      const vpt = e.canvas.viewportTransform;
+      const step = e.gridSize * vpt[0];
+      const r = window.devicePixelRatio || 1;
+      return painted(r, e.bgHex(), (ctx) =>
+        paintDotsByPath(ctx, gridPositions(vpt[4], step, W), gridPositions(vpt[5], step, H), lightBackgrounds.includes(e.background) ? gridColors.dot.light : gridColors.dot.dark),
+      );
+    };
+    expect(e.gridMode).toBe('dot');
+    expect(differing(bgPixels(), expected())).toBe(0);
+    const vpt = e.canvas.viewportTransform;
+    vpt[4] += 13.4;
+    vpt[5] -= 7.2;
+    e.canvas.setViewportTransform(vpt);
+    e.drawGrid();
+    expect(differing(bgPixels(), expected())).toBe(0);
+  });
+});

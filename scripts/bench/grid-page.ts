@@ -1,0 +1,64 @@
+// Grid bench page: one dot-grid paint of a 1920 x 1080 screen at size 10, as the path of all dots and
+// as the repeated tile, taken in turns; and the engine's construction, which paints the grid.
+import { CanvasEngine } from '../../editor/engine/index';
+import { gridPositions } from '../../editor/engine/geom/grid';
+import { paintDotsByPath, paintDotsByTile } from '../../editor/engine/grid';
+import { backgroundColors, gridColors } from '../../editor/engine/tables';
+import { quantile } from './measure';
+
+type Figures = { path: number; tile: number; construct: number; repeats: number; dots: number };
+
+// Other bench pages declare `window.__bench` with their own figures' type.
+const out = window as unknown as { __bench?: Figures | { error: string } };
+
+const W = 1920;
+const H = 1080;
+const REPEATS = 40;
+
+function run(): Figures {
+  const c = document.createElement('canvas');
+  c.width = W;
+  c.height = H;
+  const ctx = c.getContext('2d')!;
+  const bg = backgroundColors.quarn;
+  const color = gridColors.dot.dark;
+  const path: number[] = [];
+  const tile: number[] = [];
+  let dots = 0;
+  for (let i = 0; i < REPEATS; i++) {
+    // A new pan each time, so that no paint repeats the one before.
+    const xs = gridPositions(i * 1.37, 10, W);
+    const ys = gridPositions(i * 2.11, 10, H);
+    dots = xs.length * ys.length;
+    for (const [list, paint] of [
+      [path, () => paintDotsByPath(ctx, xs, ys, color)],
+      [tile, () => paintDotsByTile(ctx, xs, ys, 10, bg, color)],
+    ] as const) {
+      const t0 = performance.now();
+      ctx.fillStyle = bg;
+      ctx.fillRect(0, 0, W, H);
+      paint();
+      // Reading a pixel makes the canvas paint what it has recorded.
+      ctx.getImageData(0, 0, 1, 1);
+      list.push(performance.now() - t0);
+    }
+  }
+  const construct: number[] = [];
+  const host = document.getElementById('host')!;
+  const bgEl = document.getElementById('bg') as HTMLCanvasElement;
+  for (let i = 0; i < 8; i++) {
+    const t0 = performance.now();
+    const e = new CanvasEngine(host, bgEl);
+    e.bgCtx.getImageData(0, 0, 1, 1);
+    construct.push(performance.now() - t0);
+    e.dispose();
+    host.replaceChildren();
+  }
+  return { path: quantile(path, 0.5), tile: quantile(tile, 0.5), construct: quantile(construct, 0.5), repeats: REPEATS, dots };
+}
+
+try {
+  out.__bench = run();
+} catch (err) {
+  out.__bench = { error: String(err) };
+}
