@@ -13,13 +13,13 @@ const base = process.env.BENCH_BASE;
 
 async function runIn(dir) {
   const { runBenchPage } = await import(join(dir, 'scripts/bench/runPage.mjs'));
-  return runBenchPage('history', { port: 4347, timeout: 600000, optimizeDeps: { entries: ['scripts/bench/history.html'], include: ['fabric', 'roughjs'] } });
+  return runBenchPage('history', { port: 4347, timeout: 600000, optimizeDeps: { include: ['fabric', 'roughjs'] }, host: { width: 1600, height: 1000 } });
 }
 
 function unpack(rev) {
   const dir = mkdtempSync(join(tmpdir(), 'history-bench-'));
   execFileSync('sh', ['-c', `git -C "${root}" archive "${rev}" | tar -x -C "${dir}"`]);
-  for (const f of ['history.html', 'history-page.ts']) cpSync(join(root, 'scripts/bench', f), join(dir, 'scripts/bench', f));
+  for (const f of ['runPage.mjs', 'history-page.ts']) cpSync(join(root, 'scripts/bench', f), join(dir, 'scripts/bench', f));
   symlinkSync(join(root, 'node_modules'), join(dir, 'node_modules'));
   return dir;
 }

@@ -19,7 +19,7 @@ async function runIn(dir) {
   const { runBenchPage } = await import(join(dir, 'scripts/bench/runPage.mjs'));
   return runBenchPage('selection', {
     port: 4358, timeout: 1800000, viewport: { width: 1600, height: 1000 }, query: `?sizes=${sizes}`,
-    optimizeDeps: { entries: ['scripts/bench/selection-page.ts'], include: ['fabric', 'roughjs'] },
+    optimizeDeps: { include: ['fabric', 'roughjs'] },
   });
 }
 
@@ -27,13 +27,7 @@ async function runIn(dir) {
 function unpack(rev) {
   const dir = mkdtempSync(join(tmpdir(), 'selection-bench-'));
   execFileSync('sh', ['-c', `git -C "${root}" archive "${rev}" | tar -x -C "${dir}"`]);
-  for (const f of ['runPage.mjs', 'selection-page.ts', 'selection.html', 'workload.ts']) {
-    try {
-      cpSync(join(root, 'scripts/bench', f), join(dir, 'scripts/bench', f));
-    } catch {
-      // a file this tree no longer has
-    }
-  }
+  for (const f of ['runPage.mjs', 'selection-page.ts', 'workload.ts']) cpSync(join(root, 'scripts/bench', f), join(dir, 'scripts/bench', f));
   symlinkSync(join(root, 'node_modules'), join(dir, 'node_modules'));
   return dir;
 }
