@@ -4,6 +4,10 @@
 // size unless `host` says otherwise) over a grid canvas (`#bg`).
 import { createServer } from 'vite';
 import { chromium } from 'playwright';
+import { execFileSync } from 'node:child_process';
+import { cpSync, mkdtempSync, rmSync, symlinkSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const root = fileURLToPath(new URL('../..', import.meta.url));
@@ -69,4 +73,30 @@ export async function runBenchPage(name, { port, timeout = 300000, optimizeDeps,
     await browser.close();
     await server.close();
   }
+}
+
+/** The revision's tree in a temporary folder, with this tree's `files` of scripts/bench/ and its packages. */
+function unpack(rev, files) {
+  const dir = mkdtempSync(join(tmpdir(), 'bench-base-'));
+  execFileSync('sh', ['-c', `git -C "${root}" archive "${rev}" | tar -x -C "${dir}"`]);
+  for (const f of files) cpSync(join(root, 'scripts/bench', f), join(dir, 'scripts/bench', f));
+  symlinkSync(join(root, 'node_modules'), join(dir, 'node_modules'));
+  return dir;
+}
+
+/**
+ * Reports `run(treeFolder)` for this tree; with BENCH_BASE=<git revision>, first for that
+ * revision (with this tree's bench `files`), so one run gives figures before and after.
+ */
+export async function beforeAndAfter(files, run, report) {
+  const base = process.env.BENCH_BASE;
+  if (base) {
+    const dir = unpack(base, ['runPage.mjs', ...files]);
+    try {
+      report(`before (${base})`, await run(dir));
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
+  }
+  report(base ? 'after (this tree)' : 'this tree', await run(root));
 }
