@@ -5,6 +5,7 @@ import { addAll, removeAll } from './chunks';
 import {
   adoptText, changeCount, elementText, sameScene, Snapshot, storedElements, takeSnapshot, unchangedText, type ElementText,
 } from './historyRecords';
+import { placeInPlace } from './placeInPlace';
 import { inLoadOrder, loadsPending, makeElements, showElements } from './sceneData';
 import { HISTORY_LIMIT } from './tables';
 
@@ -137,6 +138,7 @@ async function showSnapshot(engine: CanvasEngine, target: Snapshot) {
   for (;;) {
     engine.cancelTransient();
     canvas.discardActiveObject();
+    placeInPlace(canvas, storedElements(canvas, new Set(engine.snapGuides)), cells);
     const p = plan(engine, cells, made);
     if (p.lacking.length === 0) {
       swapIn(engine, p);
