@@ -1,6 +1,6 @@
 // The canvas layer handles the members of a collection (the canvas, a group, a multiple
 // selection) with steps that cost a pass over all of them for every single member: selecting,
-// grouping or deleting tens of thousands of elements then takes minutes. These replacements give
+// grouping or deleting tens of thousands of elements then takes tens of seconds. These replacements give
 // the same results in one pass.
 import { Group, LayoutStrategy, Point, StaticCanvas, util, type FabricObject } from 'fabric';
 
