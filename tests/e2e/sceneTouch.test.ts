@@ -26,9 +26,8 @@ test('a double tap on a scene\'s name in the panel renames that scene, also when
   const name = page.locator('.scene-row[data-scene-id="bbbbbbbbbb"] .scene-name');
   const box = (await name.boundingBox())!;
   const at = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+  // As quick as fingers: the first tap's switch saves the open scene, which moves to the top.
   await page.touchscreen.tap(at.x, at.y);
-  // The second tap comes once the first one's save is stored, so a list re-sorted by it would show.
-  await expect.poll(async () => (await storedNames(page))?.[0]?.[0]).toBe('cccccccccc');
   await page.touchscreen.tap(at.x, at.y);
 
   const field = page.locator('.scene-name-edit');
