@@ -7,7 +7,7 @@ import { runBenchPage } from './bench/runPage.mjs';
 const r = await runBenchPage('grid', {
   port: 4339,
   viewport: { width: 1920, height: 1080 },
-  optimizeDeps: { entries: ['scripts/bench/grid.html'], include: ['fabric'] },
+  optimizeDeps: { include: ['fabric'] },
 });
 console.log(`grid bench: ${r.dots} dots, median of ${r.repeats} paints each; ${cpus().length} cores, load average ${loadavg()[0].toFixed(1)}`);
 console.log(`  dot grid as one path:      ${r.path.toFixed(1)} ms`);

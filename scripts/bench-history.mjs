@@ -2,26 +2,12 @@
 // on a 10,000-element scene. With BENCH_BASE=<git revision> the same page also runs on that
 // revision's engine (unpacked into a temporary folder), for figures before and after in one run.
 // Usage: node scripts/bench-history.mjs   (BENCH_BASE=main node scripts/bench-history.mjs)
-import { execFileSync } from 'node:child_process';
-import { cpSync, mkdtempSync, rmSync, symlinkSync } from 'node:fs';
-import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-
-const root = fileURLToPath(new URL('..', import.meta.url));
-const base = process.env.BENCH_BASE;
+import { beforeAndAfter } from './bench/runPage.mjs';
 
 async function runIn(dir) {
   const { runBenchPage } = await import(join(dir, 'scripts/bench/runPage.mjs'));
-  return runBenchPage('history', { port: 4347, timeout: 600000, optimizeDeps: { entries: ['scripts/bench/history.html'], include: ['fabric', 'roughjs'] } });
-}
-
-function unpack(rev) {
-  const dir = mkdtempSync(join(tmpdir(), 'history-bench-'));
-  execFileSync('sh', ['-c', `git -C "${root}" archive "${rev}" | tar -x -C "${dir}"`]);
-  for (const f of ['history.html', 'history-page.ts']) cpSync(join(root, 'scripts/bench', f), join(dir, 'scripts/bench', f));
-  symlinkSync(join(root, 'node_modules'), join(dir, 'node_modules'));
-  return dir;
+  return runBenchPage('history', { port: 4347, timeout: 600000, optimizeDeps: { include: ['fabric', 'roughjs'] }, host: { width: 1600, height: 1000 } });
 }
 
 const ms = (n) => `${n.toFixed(1)} ms`;
@@ -39,12 +25,4 @@ function report(label, r) {
 }
 
 console.log('history bench: 10,000 mixed elements, half hand-drawn, headless Chromium (medians of 15)');
-if (base) {
-  const dir = unpack(base);
-  try {
-    report(`before (${base})`, await runIn(dir));
-  } finally {
-    rmSync(dir, { recursive: true, force: true });
-  }
-}
-report(base ? 'after (this tree)' : 'this tree', await runIn(root));
+await beforeAndAfter(['history-page.ts'], runIn, report);

@@ -9,7 +9,7 @@ const results = await runBenchPage('viewer', {
   timeout: 900000,
   viewport: { width: 1600, height: 1000 },
   query: `?sizes=${sizes}`,
-  optimizeDeps: { entries: ['scripts/bench/viewer.html'], include: ['fabric', 'roughjs'] },
+  optimizeDeps: { include: ['fabric', 'roughjs'] }, handFont: true,
 });
 const ms = (n) => (n === null ? 'n/a' : `${n.toFixed(1)} ms`).padStart(10);
 console.log('viewer bench: 40% rectangles, 25% ellipses, 15% polygons, 10% lines, 10% texts, half hand-drawn; all in view, 1600 x 1000');

@@ -5,7 +5,7 @@ import { runBenchPage } from './bench/runPage.mjs';
 
 const results = await runBenchPage('engine', {
   port: 4311,
-  optimizeDeps: { entries: ['scripts/bench/engine.html'], include: ['fabric', 'roughjs'] },
+  optimizeDeps: { include: ['fabric', 'roughjs'] },
 });
 const ms = (n) => `${n.toFixed(1)} ms`.padStart(10);
 console.log('engine bench: mixed scenes (rectangles, ellipses, paths, texts, groups), headless Chromium, 1280 x 800');

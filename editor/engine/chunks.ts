@@ -1,4 +1,5 @@
 import { Group, type FabricObject } from 'fabric';
+import { removeFrom } from './largeSets';
 
 /** Elements per call of the canvas's add and remove, which take them as separate arguments. */
 const CHUNK = 4096;
@@ -19,13 +20,12 @@ export function removeAll(from: { remove(...els: FabricObject[]): unknown }, lis
 }
 
 // The library empties a group (and so every multiple selection, when it is let go) by spreading all
-// its members into one call, which overflows the stack for very large selections.
+// its members into one call, which overflows the stack for very large selections. This is its
+// removal (the members' removal, then one layout) with the list handed over whole.
 Group.prototype.removeAll = function (this: Group) {
-  const members = this._objects.slice();
   (this as unknown as { _activeObjects: FabricObject[] })._activeObjects = [];
-  const removed: FabricObject[] = [];
-  inChunks(members, (part) => {
-    for (const el of this.remove(...part)) removed.push(el);
-  });
+  const inner = this as unknown as { _onAfterObjectsChange(type: 'removed', targets: FabricObject[]): void };
+  const removed = removeFrom(this as unknown as Parameters<typeof removeFrom>[0], this._objects.slice());
+  inner._onAfterObjectsChange('removed', removed);
   return removed;
 };

@@ -214,19 +214,24 @@ describe('undo and redo give the scenes that rebuilding each snapshot from its t
     expect(e.serialize()).toBe(await rebuilt(start));
   });
 
-  test('undo keeps the elements it does not change and remakes the one it does', async () => {
+  test.each([
+    ['a change of its look remakes the element', (o: FabricObject) => o.set('fill', '#123456'), false],
+    ['a move puts the element itself back', (o: FabricObject) => o.set({ left: 300, angle: 30 }), true],
+  ])('undo keeps the elements it does not change; %s', async (_, change, kept) => {
     m = mountEngine();
     const e = m.engine;
     const s = fixture(e);
     const before = e.canvas.getObjects();
-    s.ell.set('left', 300);
+    const text = e.serialize();
+    change(s.ell);
     e.commit();
     await e.undo();
     const after = e.canvas.getObjects();
-    expect(after.filter((o) => before.includes(o))).toHaveLength(before.length - 1);
-    expect(after.includes(s.ell)).toBe(false);
+    expect(after.filter((o) => before.includes(o))).toHaveLength(before.length - (kept ? 0 : 1));
+    expect(after.includes(s.ell)).toBe(kept);
     expect(after.map((o) => o.qpId)).toEqual(before.map((o) => o.qpId));
     expect(after.every((o) => o.selectable && o.evented)).toBe(true);
+    expect(e.serialize()).toBe(text);
   });
 });
 

@@ -6,6 +6,7 @@ import {
   adoptText, changeCount, elementText, loadedSnapshot, sameScene, Snapshot, storedElements, takeSnapshot, unchangedText,
   type ElementText, type IdleSlices,
 } from './historyRecords';
+import { placeInPlace } from './placeInPlace';
 import { inLoadOrder, loadsPending, makeElements, showElements } from './sceneData';
 import { HISTORY_LIMIT } from './tables';
 
@@ -162,6 +163,7 @@ async function showSnapshot(engine: CanvasEngine, target: Snapshot) {
   for (;;) {
     engine.cancelTransient();
     canvas.discardActiveObject();
+    placeInPlace(canvas, storedElements(canvas, new Set(engine.snapGuides)), cells);
     const p = plan(engine, cells, made);
     if (p.lacking.length === 0) {
       swapIn(engine, p);

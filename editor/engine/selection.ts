@@ -3,6 +3,7 @@
 import { ActiveSelection, Group, util, type FabricObject } from 'fabric';
 import { CanvasEngine } from './CanvasEngine';
 import { addAll, removeAll } from './chunks';
+import './largeSets';
 import { rebindCopies } from './geom/copyBindings';
 import { alignMoves, sceneBoxToClient } from './geom/selectionMath';
 import { elementId } from './ids';
@@ -40,21 +41,14 @@ function boxOf(el: FabricObject): BBox {
   return { left, top, width, height };
 }
 
-/** Gives a copy its own records of the program's properties: cloning hands over the source's objects. */
-function ownRecords(el: FabricObject) {
-  const bag = el as unknown as Record<string, unknown>;
-  for (const key of props) {
-    const v = bag[key];
-    if (v && typeof v === 'object') bag[key] = structuredClone(v);
-  }
-  const members = (el as { _objects?: FabricObject[] })._objects;
-  if (Array.isArray(members)) members.forEach(ownRecords);
-}
-
-/** A copy of the element as it stands in the scene, also when it is a member of a multiple selection. */
+/**
+ * A copy of the element as it stands in the scene, also when it is a member of a multiple selection.
+ * It is made from its record as a load makes elements: the library's own copy would turn the
+ * program's records that carry a `type` (a hand-drawn shape's origin) into canvas objects.
+ */
 async function sceneClone(el: FabricObject): Promise<FabricObject> {
-  const copy = await el.clone(props);
-  ownRecords(copy);
+  const [copy] = await makeElements({ objects: [el.toObject(props)] });
+  if (!copy) throw new Error(`a ${el.type} could not be copied`);
   if (el.group instanceof ActiveSelection) util.addTransformToObject(copy, el.group.calcTransformMatrix());
   copy.setCoords();
   return copy;

@@ -57,6 +57,20 @@ describe('a picture too large for the browser', () => {
     expect(downloads.list).toHaveLength(1);
   });
 
+  // PDF pages are drawn at a fixed 2x: a 40,000-unit strip or frame needs 80,000 pixels a side.
+  test.each([
+    ['the drawing', () => runExport(m.engine, 'pdf', 'full', 4, 'Big')],
+    ['the frames', () => runFrameExport(m.engine, 'pdf', 4, 'Big')],
+  ])('a PDF of %s too large for a picture is refused with its message and nothing is saved', async (_, exportPdf) => {
+    const frame = new Rect({ ...tl, left: 0, top: 0, width: 40000, height: 50, fill: 'transparent', strokeWidth: 1 });
+    frame.set({ qpId: 'bigframe', qpKind: 'frame', qpFrameName: 'Wide', qpFrameIndex: 1 });
+    m.engine.canvas.add(frame);
+    const shown: string[] = [];
+    await expect(reportRefusal(exportPdf(), (t) => shown.push(t))).rejects.toBeInstanceOf(ExportRefused);
+    expect(shown).toEqual(['Too large to export as PDF']);
+    expect(downloads.list).toHaveLength(0);
+  });
+
   test('frame pictures are refused the same way, by their largest frame', async () => {
     const frame = new Rect({ ...tl, left: 0, top: 0, width: 20000, height: 50, fill: 'transparent', strokeWidth: 1 });
     frame.set({ qpId: 'bigframe', qpKind: 'frame', qpFrameName: 'Wide', qpFrameIndex: 1 });

@@ -3,7 +3,7 @@ import type { Canvas, FabricObject } from 'fabric';
 import { exportDXF } from './dxfExport';
 import { areaRegion } from './canvasRegions';
 import {
-  dxfToast, exportedToast, exportName, framesToast, resolutionButtons, tooLargeToast,
+  dxfToast, exportedToast, exportName, framesToast, pdfTooLargeToast, resolutionButtons, tooLargeToast,
   type ExportAreaChoice, type ExportFormat, type ExportResolution, type FrameExportKind,
 } from './exportOptions';
 import { exportFramesPDF, exportFramesPNG, exportFramesPPTX, listFrames } from './frames';
@@ -25,14 +25,19 @@ export function lowerFittingResolution(regions: readonly ExportRegion[], resolut
   })) ?? null;
 }
 
-async function refuseTooLarge<T>(resolution: ExportResolution, regions: () => readonly ExportRegion[], job: () => T | Promise<T>): Promise<T> {
+/** Runs the export; a picture the browser cannot make refuses it with the message. */
+async function refuseTooLarge<T>(message: () => string, job: () => T | Promise<T>): Promise<T> {
   try {
     return await job();
   } catch (e) {
-    if (e instanceof RenderTooLargeError) throw new ExportRefused(tooLargeToast(resolution, lowerFittingResolution(regions(), resolution)));
+    if (e instanceof RenderTooLargeError) throw new ExportRefused(message());
     throw e;
   }
 }
+
+const atLowerResolution = (resolution: ExportResolution, regions: () => readonly ExportRegion[]) => () =>
+  tooLargeToast(resolution, lowerFittingResolution(regions(), resolution));
+const asPdf = () => pdfTooLargeToast;
 
 /** Shows the toast of a refused export and passes the failure on, so the dialog stays open. */
 export async function reportRefusal<T>(job: Promise<T>, showToast: (msg: string) => void): Promise<T> {
@@ -62,13 +67,13 @@ export async function runExport(engine: ExportEngine | null, format: ExportForma
   const { canvas } = engine;
   switch (format) {
     case 'png':
-      await refuseTooLarge(resolution, () => [areaRegion(canvas, area)], () => exportPNG(canvas, area, resolution, name, color));
+      await refuseTooLarge(atLowerResolution(resolution, () => [areaRegion(canvas, area)]), () => exportPNG(canvas, area, resolution, name, color));
       break;
     case 'svg':
       exportSVG(canvas, name, color);
       break;
     case 'pdf':
-      await exportPDF(canvas, area, name, color);
+      await refuseTooLarge(asPdf, () => exportPDF(canvas, area, name, color));
       break;
     case 'dxf': {
       const { exported, skipped } = await exportDXF(canvas, name);
@@ -86,9 +91,9 @@ export async function runFrameExport(engine: ExportEngine | null, kind: FrameExp
   const color = engine.bgHex();
   const name = exportName(sceneName);
   if (kind === 'png') {
-    await refuseTooLarge(resolution, () => frames.map((f) => f.bounds), () => exportFramesPNG(engine.canvas, frames, name, resolution, color));
+    await refuseTooLarge(atLowerResolution(resolution, () => frames.map((f) => f.bounds)), () => exportFramesPNG(engine.canvas, frames, name, resolution, color));
   }
-  else if (kind === 'pdf') await exportFramesPDF(engine.canvas, frames, name, color);
+  else if (kind === 'pdf') await refuseTooLarge(asPdf, () => exportFramesPDF(engine.canvas, frames, name, color));
   else await exportFramesPPTX(engine.canvas, frames, name, color);
   return framesToast(frames.length, kind);
 }

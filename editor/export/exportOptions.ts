@@ -46,4 +46,7 @@ const frameNouns: Record<FrameExportKind, string> = { png: 'PNG frames', pdf: 'P
 export const tooLargeToast = (resolution: ExportResolution, fitting: ExportResolution | null): string =>
   `Too large to export at ${resolution}x` + (fitting ? ` — try a lower resolution (${fitting}x)` : '');
 
+/** A PDF page picture beyond the browser's canvas limit; PDF pages have no lower resolution to offer. */
+export const pdfTooLargeToast = 'Too large to export as PDF';
+
 export const framesToast = (count: number, kind: FrameExportKind): string => `Exported ${count} ${frameNouns[kind]}`;

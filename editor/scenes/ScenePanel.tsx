@@ -1,4 +1,4 @@
-import { memo, useEffect, useState } from 'react';
+import { memo, useEffect, useRef, useState, type PointerEvent } from 'react';
 import { lineIcons } from '../ui/icons';
 import { TileNameField } from './TileNameField';
 import { pngThumb } from './sceneThumb';
@@ -19,6 +19,9 @@ export interface ScenePanelProps<S extends SceneEntry = SceneEntry> {
   now?: number;
 }
 
+/** How soon a second tap follows the first in a double tap. */
+const DOUBLE_TAP_MS = 500;
+
 /** The collapsible column of scenes at the left edge of the canvas. */
 function ScenePanelView<S extends SceneEntry>(props: ScenePanelProps<S>) {
   const { open, activeId, now } = props;
@@ -32,14 +35,42 @@ function ScenePanelView<S extends SceneEntry>(props: ScenePanelProps<S>) {
   const [heldOrder, setHeldOrder] = useState<string[] | null>(null);
   const holding = open && (hovered || renamingId !== null);
   const scenes = heldOrder ? steadyOrder(props.scenes, heldOrder) : props.scenes;
+  // A finger is over the panel only while it touches it. Once it lifts, the rows wait a moment for
+  // a second tap; the lift itself ends the touch (the leave may never come when the tapped name
+  // gives way to the rename field).
+  const release = useRef<number | undefined>(undefined);
   const hold = () => {
+    window.clearTimeout(release.current);
     setHovered(true);
     setHeldOrder((cur) => cur ?? scenes.map((s) => s.id));
   };
+  const releaseSoon = () => {
+    window.clearTimeout(release.current);
+    release.current = window.setTimeout(() => setHovered(false), DOUBLE_TAP_MS);
+  };
+  const leave = (e: PointerEvent) => {
+    if (e.pointerType === 'touch') return releaseSoon();
+    window.clearTimeout(release.current);
+    setHovered(false);
+  };
+  const lift = (e: PointerEvent) => {
+    if (e.pointerType === 'touch') releaseSoon();
+  };
+  useEffect(() => () => window.clearTimeout(release.current), []);
   useEffect(() => {
     if (!open) setHovered(false);
     if (!holding) setHeldOrder(null);
   }, [open, holding]);
+  // Two taps on one name rename it as a double-click does, whether or not the browser makes a double-click of them.
+  const lastTap = useRef<{ id: string; at: number } | null>(null);
+  const tapName = (e: PointerEvent, id: string) => {
+    if (e.pointerType !== 'touch') return;
+    const prev = lastTap.current;
+    if (prev && prev.id === id && e.timeStamp - prev.at < DOUBLE_TAP_MS) {
+      lastTap.current = null;
+      setRenamingId(id);
+    } else lastTap.current = { id, at: e.timeStamp };
+  };
 
   if (!open) {
     return (
@@ -58,7 +89,7 @@ function ScenePanelView<S extends SceneEntry>(props: ScenePanelProps<S>) {
   const endRename = (id: string) => setRenamingId((cur) => (cur === id ? null : cur));
 
   return (
-    <div className="scene-panel" onPointerEnter={hold} onPointerDownCapture={hold} onPointerLeave={() => setHovered(false)}>
+    <div className="scene-panel" onPointerEnter={hold} onPointerDownCapture={hold} onPointerLeave={leave} onPointerUpCapture={lift} onPointerCancelCapture={lift}>
       <div className="scene-panel-head">
         <button type="button" className="tool-btn" title="Collapse" style={{ width: 26, height: 26 }} onClick={props.onToggle}>
           {lineIcons.scenes}
@@ -111,6 +142,7 @@ function ScenePanelView<S extends SceneEntry>(props: ScenePanelProps<S>) {
                   <div
                     className="scene-name"
                     title={scene.name}
+                    onPointerUp={(e) => tapName(e, scene.id)}
                     onDoubleClick={(e) => {
                       e.stopPropagation();
                       setRenamingId(scene.id);

@@ -1,7 +1,13 @@
 // Serves a bench page of scripts/bench/ with Vite, runs it in Debian's headless
-// Chromium and answers what the page leaves in `window.__bench`.
+// Chromium and answers what the page leaves in `window.__bench`. The page is the script
+// scripts/bench/<name>-page.ts in a shell made here: a drawing area (`#host`, the viewport's
+// size unless `host` says otherwise) over a grid canvas (`#bg`).
 import { createServer } from 'vite';
 import { chromium } from 'playwright';
+import { execFileSync } from 'node:child_process';
+import { cpSync, mkdtempSync, rmSync, symlinkSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const root = fileURLToPath(new URL('../..', import.meta.url));
@@ -9,14 +15,45 @@ const chromiumArgs = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-f
   '--disable-background-networking', '--disable-component-update', '--disable-sync',
   '--enable-precise-memory-info', '--js-flags=--expose-gc'];
 
-export async function runBenchPage(name, { port, timeout = 300000, optimizeDeps, viewport = { width: 1280, height: 800 }, query = '' } = {}) {
+function shell(name, host, handFont) {
+  const font = handFont
+    ? `\n    <style>@font-face { font-family: 'Merrowscript'; src: url('/editor/public/fonts/Merrowscript-Regular.ttf') format('truetype'); }</style>`
+    : '';
+  return `<!doctype html>
+<html lang="en">
+  <head><meta charset="UTF-8" /><title>${name} bench</title>${font}</head>
+  <body style="margin:0">
+    <canvas id="bg" style="position:absolute;left:0;top:0"></canvas>
+    <div id="host" style="position:absolute;left:0;top:0;width:${host.width}px;height:${host.height}px"></div>
+    <script type="module" src="/scripts/bench/${name}-page.ts"></script>
+  </body>
+</html>
+`;
+}
+
+/** Answers the bench page's address with its shell. */
+function benchShell(name, host, handFont) {
+  const path = `/scripts/bench/${name}.html`;
+  return {
+    name: 'bench-shell',
+    configureServer(server) {
+      server.middlewares.use((req, res, next) => {
+        if (req.url?.split('?')[0] !== path) return next();
+        res.setHeader('Content-Type', 'text/html');
+        res.end(shell(name, host, handFont));
+      });
+    },
+  };
+}
+
+export async function runBenchPage(name, { port, timeout = 300000, optimizeDeps, viewport = { width: 1280, height: 800 }, host = viewport, handFont = false, query = '' } = {}) {
   const listenPort = Number(process.env.BENCH_PORT ?? port);
   // No watcher and no HMR: a change in the tree would reload the page mid-run.
   const server = await createServer({
-    configFile: false, root, logLevel: 'warn',
+    configFile: false, root, logLevel: 'warn', plugins: [benchShell(name, host, handFont)],
     // Another bench of the machine may hold the port: the next free one serves as well.
     server: { host: '127.0.0.1', port: listenPort, strictPort: false, hmr: false, watch: null },
-    ...(optimizeDeps ? { optimizeDeps } : {}),
+    optimizeDeps: { entries: [`scripts/bench/${name}-page.ts`], ...optimizeDeps },
   });
   await server.listen();
   const servedPort = server.httpServer.address().port;
@@ -36,4 +73,30 @@ export async function runBenchPage(name, { port, timeout = 300000, optimizeDeps,
     await browser.close();
     await server.close();
   }
+}
+
+/** The revision's tree in a temporary folder, with this tree's `files` of scripts/bench/ and its packages. */
+function unpack(rev, files) {
+  const dir = mkdtempSync(join(tmpdir(), 'bench-base-'));
+  execFileSync('sh', ['-c', `git -C "${root}" archive "${rev}" | tar -x -C "${dir}"`]);
+  for (const f of files) cpSync(join(root, 'scripts/bench', f), join(dir, 'scripts/bench', f));
+  symlinkSync(join(root, 'node_modules'), join(dir, 'node_modules'));
+  return dir;
+}
+
+/**
+ * Reports `run(treeFolder)` for this tree; with BENCH_BASE=<git revision>, first for that
+ * revision (with this tree's bench `files`), so one run gives figures before and after.
+ */
+export async function beforeAndAfter(files, run, report) {
+  const base = process.env.BENCH_BASE;
+  if (base) {
+    const dir = unpack(base, ['runPage.mjs', ...files]);
+    try {
+      report(`before (${base})`, await run(dir));
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
+  }
+  report(base ? 'after (this tree)' : 'this tree', await run(root));
 }

@@ -1,0 +1,68 @@
+// Selection bench page, run in Chromium by scripts/bench-selection.mjs: on the mixed workload
+// of scripts/bench/workload.ts at each size, the time of select all, arrow-key moves, duplicate,
+// group, ungroup and delete of every element, and of undo and redo of each, every one up to the
+// next drawn frame.
+import { CanvasEngine } from '../../editor/engine/index';
+import { sceneText } from './workload';
+
+type Step = { name: string; ms: number; fault?: string };
+type Figures = { size: number; loadMs: number; steps: Step[] };
+const page = window as unknown as { __bench?: Figures[] | { error: string } };
+
+const sizes = (new URLSearchParams(location.search).get('sizes') ?? '10000,50000').split(',').map(Number);
+const raf = () => new Promise<number>((r) => requestAnimationFrame(r));
+
+async function run(): Promise<Figures[]> {
+  const engine = new CanvasEngine(document.getElementById('host')!, document.getElementById('bg') as HTMLCanvasElement);
+  const out: Figures[] = [];
+  for (const size of sizes) {
+    const { text } = await sceneText(engine, size);
+    let t = performance.now();
+    await engine.loadSceneJSON(text);
+    await raf();
+    const loadMs = performance.now() - t;
+    const steps: Step[] = [];
+    const time = async (name: string, command: () => unknown, expect: number) => {
+      t = performance.now();
+      let fault: string | undefined;
+      try {
+        await command();
+        await raf();
+      } catch (e) {
+        fault = String(e);
+      }
+      const n = engine.getSelection().length || engine.count();
+      if (!fault && n !== expect) fault = `${n} elements where ${expect} were due`;
+      steps.push({ name, ms: performance.now() - t, fault });
+    };
+    await time('select all', () => engine.selectAll(), size);
+    await time('arrow-key move', () => engine.nudge(1, 0), size);
+    await time('undo of the move', () => engine.undo(), size);
+    await time('redo of the move', () => engine.redo(), size);
+    engine.selectAll();
+    await time('duplicate', () => engine.duplicateSelection(), size);
+    await time('undo of the duplicate', () => engine.undo(), size);
+    await time('redo of the duplicate', () => engine.redo(), 2 * size);
+    await engine.undo();
+    engine.selectAll();
+    await time('group', () => engine.group(), 1);
+    await time('undo of the group', () => engine.undo(), size);
+    await time('redo of the group', () => engine.redo(), 1);
+    engine.canvas.setActiveObject(engine.canvas.getObjects()[0]);
+    await time('ungroup', () => engine.ungroup(), size);
+    await time('undo of the ungroup', () => engine.undo(), 1);
+    await engine.undo();
+    engine.selectAll();
+    await time('delete', () => engine.deleteSelection(), 0);
+    await time('undo of the delete', () => engine.undo(), size);
+    await time('redo of the delete', () => engine.redo(), 0);
+    out.push({ size, loadMs, steps });
+    await engine.loadSceneJSON(null);
+  }
+  return out;
+}
+
+run().then(
+  (r) => (page.__bench = r),
+  (e: unknown) => (page.__bench = { error: String((e as Error)?.stack ?? e) }),
+);
