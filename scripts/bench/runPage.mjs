@@ -32,7 +32,7 @@ function shell(name, host, handFont) {
 }
 
 /** Answers the bench page's address with its shell. */
-function benchShell(name, host, handFont) {
+export function benchShell(name, host, handFont) {
   const path = `/scripts/bench/${name}.html`;
   return {
     name: 'bench-shell',

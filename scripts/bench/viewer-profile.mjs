@@ -5,13 +5,14 @@ import { createServer } from 'vite';
 import { chromium } from 'playwright';
 import { writeFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
+import { benchShell } from './runPage.mjs';
 
 const [size = '10000', count = '5', out] = process.argv.slice(2);
 const root = fileURLToPath(new URL('../..', import.meta.url));
 const server = await createServer({
-  configFile: false, root, logLevel: 'warn',
+  configFile: false, root, logLevel: 'warn', plugins: [benchShell('viewer', { width: 1600, height: 1000 }, true)],
   server: { host: '127.0.0.1', port: 4340, strictPort: false, hmr: false, watch: null },
-  optimizeDeps: { entries: ['scripts/bench/viewer.html'], include: ['fabric', 'roughjs'] },
+  optimizeDeps: { entries: ['scripts/bench/viewer-page.ts'], include: ['fabric', 'roughjs'] },
 });
 await server.listen();
 const port = server.httpServer.address().port;
