@@ -2,6 +2,7 @@
 // concern files (core, history, viewport, input, ...) through declaration merging;
 // import the engine from ./index so that all of them are present.
 import { Canvas, type FabricObject } from 'fabric';
+import './sharedDefaults';
 import './offscreen';
 import './painting';
 import './pathBounds';
