@@ -3,6 +3,7 @@
 // import the engine from ./index so that all of them are present.
 import { Canvas, type FabricObject } from 'fabric';
 import './sharedDefaults';
+import './compactPaths';
 import './offscreen';
 import './painting';
 import './pathBounds';

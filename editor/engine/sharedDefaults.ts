@@ -76,11 +76,24 @@ const sideEffectKeys = new Set(['radius', 'rx', 'ry', 'x1', 'y1', 'x2', 'y2', 's
 const base = classes.find((c) => own(c.prototype, 'setOptions'))!.prototype as unknown as {
   setOptions(options?: Bag): void;
 };
+// A loaded record brings its own copy of every text in it: the few short texts that recur
+// across a scene (colours, origins, kinds, the version) are kept once.
+const shortTexts = new Map<string, string>();
+const SHORT = 64;
+const uniqueKeys = new Set(['qpId', 'text', 'src']);
+function once(key: string, value: unknown): unknown {
+  if (typeof value !== 'string' || value.length > SHORT || uniqueKeys.has(key)) return value;
+  const kept = shortTexts.get(value);
+  if (kept !== undefined) return kept;
+  if (shortTexts.size < 4096) shortTexts.set(value, value);
+  return value;
+}
+
 base.setOptions = function (this: Bag & { set(key: string, value: unknown): unknown }, options: Bag = {}) {
   for (const key in options) {
     const value = options[key];
     if (this[key] === value && !own(this, key) && !sideEffectKeys.has(key)) continue;
-    this.set(key, value);
+    this.set(key, once(key, value));
   }
 };
 
