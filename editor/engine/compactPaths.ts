@@ -196,3 +196,14 @@ proto._renderPathCommands = function (this: Drawn, ctx: CanvasRenderingContext2D
     }
   }
 };
+
+// Records are written from the numbers too: the layer's own writer copies each command through the list's reads.
+type Written = Drawn & { toObject(props?: string[]): object };
+const writer = Path.prototype as unknown as Written;
+const layerToObject = writer.toObject;
+writer.toObject = function (this: Written, props?: string[]) {
+  const p = packedCommands(this.path);
+  if (!p) return layerToObject.call(this, props);
+  const above = (Object.getPrototypeOf(Path.prototype) as Written).toObject;
+  return { ...above.call(this, props), path: unpack(p as Packed) };
+};

@@ -2,7 +2,7 @@
 // whole scene in view, draws it once and holds it, so that scripts/bench-heap.mjs can read the
 // heap and take a snapshot of it.
 import { CanvasEngine } from '../../editor/engine/index';
-import { fittedView, sceneText } from './workload';
+import { fittedView, sceneText, type Bounds } from './workload';
 import { heapMB } from './measure';
 
 const page = window as unknown as { __bench?: unknown; gc?: () => void; __engine?: CanvasEngine };
@@ -17,7 +17,7 @@ async function run() {
   await raf();
   page.gc?.();
   const empty = heapMB();
-  const scene: { text: string | null; bounds: ReturnType<typeof Object> } = await sceneText(engine, n);
+  const scene: { text: string | null; bounds: Bounds } = await sceneText(engine, n);
   engine.canvas.setViewportTransform(fittedView(scene.bounds, engine.canvas.width, engine.canvas.height));
   engine.drawGrid();
   await engine.loadSceneJSON(scene.text);
