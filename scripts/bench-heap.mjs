@@ -58,6 +58,7 @@ for (let i = 0; i < count; i++) {
 const mb = (b) => `${(b / 2 ** 20).toFixed(2)} MB`;
 console.log(`heap bench: viewer workload of ${r.elements} elements, all in view, 1600 x 1000`);
 console.log(`  JS heap after load (performance.memory, after GC): ${r.afterLoad.toFixed(1)} MB (empty engine ${r.empty.toFixed(1)} MB); target <= 40 MB at 10,000: ${r.afterLoad <= 40 ? 'met' : 'MISSED'}`);
+console.log(`  writing the whole scene (serialize, best of 3): ${r.serializeMs.toFixed(0)} ms`);
 console.log(`  snapshot: ${count} nodes, ${mb(total)}`);
 const byType = new Map();
 for (let i = 0; i < count; i++) {

@@ -97,18 +97,6 @@ describe('element defaults held by the classes', () => {
     expect(Object.keys(b.controls as object).length).toBeGreaterThan(0);
   });
 
-  // Writes whose effect goes past the value itself, made as the library makes them although the value is the inherited one.
-  const written: [string, () => FabricObject, Bag][] = [
-    ['a zero radius sets the size', () => new Circle({ width: 50, height: 50, radius: 0 }), { width: 0, height: 0 }],
-    ['zero rx and ry set the size', () => new Ellipse({ width: 50, height: 40, rx: 0, ry: 0 }), { width: 0, height: 0 }],
-    ['a negative scale flips, a later flip wins', () => new Rect({ scaleX: -2, flipX: false }), { scaleX: 2, flipX: false }],
-    ['a negative scale after the flip flips it', () => new Rect({ flipX: false, scaleX: -1 }), { scaleX: 1, flipX: true }],
-  ];
-  test.each(written)('made from options: %s', (_, make, expected) => {
-    const o = make() as unknown as Bag;
-    for (const [key, value] of Object.entries(expected)) expect(o[key], key).toBe(value);
-  });
-
   test('the library leaves out defaults as before where asked to', () => {
     const r = new Rect({ width: 10, height: 20, fill: 'red', includeDefaultValues: false });
     const written = r.toObject() as unknown as Bag;

@@ -1,10 +1,10 @@
 // Element defaults held once per class instead of once per element. The canvas library copies
 // some seventy default values, and a fresh set of selection handles, onto every object it makes,
 // and then writes every property of a stored record again, so each element of a large scene
-// carried its own full property store. Here the defaults live on the class prototypes, the
-// handles are one set per class, and writes that would only repeat the inherited value are left
-// out while an element is made. Reading a property gives what it gave before; writing one makes
-// it the element's own, as before.
+// carried its own full property store. Here the defaults live on the class prototypes and the
+// handles are one set per class. Reading a property gives what it gave before; writing one makes
+// it the element's own, as before. Every key of a record is still written (own properties in the
+// same order keep elements of a kind alike, which keeps reading them for a record fast).
 import { ActiveSelection, Circle, Ellipse, FabricImage, FabricText, Group, IText, Line, Path, Polygon, Polyline, Rect, Textbox, Triangle } from 'fabric';
 
 type Bag = Record<string, unknown>;
@@ -69,10 +69,6 @@ for (const c of classes) {
   Object.defineProperty(c, 'createControls', { value: () => ({}), writable: true, configurable: true });
 }
 
-// Writes whose `_set` does more than store the value (a radius sets the size, a point the
-// box, a negative scale the flip), made even when the value equals the inherited one.
-const sideEffectKeys = new Set(['radius', 'rx', 'ry', 'x1', 'y1', 'x2', 'y2', 'scaleX', 'scaleY', 'canvas', 'shadow']);
-
 const base = classes.find((c) => own(c.prototype, 'setOptions'))!.prototype as unknown as {
   setOptions(options?: Bag): void;
 };
@@ -91,9 +87,7 @@ function once(key: string, value: unknown): unknown {
 
 base.setOptions = function (this: Bag & { set(key: string, value: unknown): unknown }, options: Bag = {}) {
   for (const key in options) {
-    const value = options[key];
-    if (this[key] === value && !own(this, key) && !sideEffectKeys.has(key)) continue;
-    this.set(key, once(key, value));
+    this.set(key, once(key, options[key]));
   }
 };
 

@@ -25,7 +25,16 @@ async function run() {
   for (let i = 0; i < 5; i++) await raf();
   page.gc?.();
   page.gc?.();
-  page.__bench = { n, empty, afterLoad: heapMB(), elements: engine.count() };
+  const afterLoad = heapMB();
+  // Writing every element's record: what holding the elements compactly costs when they are read.
+  const writes: number[] = [];
+  for (let i = 0; i < 3; i++) {
+    const t = performance.now();
+    engine.serialize();
+    writes.push(performance.now() - t);
+  }
+  page.gc?.();
+  page.__bench = { n, empty, afterLoad, elements: engine.count(), serializeMs: Math.min(...writes) };
 }
 
 void run().catch((e: unknown) => {
