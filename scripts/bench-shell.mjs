@@ -8,10 +8,10 @@ import { spawn } from 'node:child_process';
 import { existsSync, readFileSync, readdirSync, readlinkSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 
-const [binary, runsArg, workDir] = process.argv.slice(2);
+const [binary, runsArg, workDir, baseBinary] = process.argv.slice(2);
 const runs = Number(runsArg ?? 7);
 if (!binary || !workDir) {
-  console.error('usage: node scripts/bench-shell.mjs BINARY RUNS WORK_DIR');
+  console.error('usage: node scripts/bench-shell.mjs BINARY RUNS WORK_DIR [BASE_BINARY]');
   process.exit(2);
 }
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -62,11 +62,11 @@ function memoryOf(shellPid) {
   return sum;
 }
 
-async function oneRun(run) {
+async function oneRun(run, program) {
   const report = join(workDir, `startup-${run}.txt`);
   rmSync(report, { force: true });
   const started = nowUs();
-  const child = spawn(binary, [], { stdio: ['ignore', 'ignore', 'pipe'], env: { ...process.env, PLOTCH_STARTUP_REPORT: report } });
+  const child = spawn(program, [], { stdio: ['ignore', 'ignore', 'pipe'], env: { ...process.env, PLOTCH_STARTUP_REPORT: report } });
   let stderr = '';
   child.stderr.on('data', (d) => (stderr += d));
   const exited = new Promise((r) => child.on('exit', r));
@@ -91,27 +91,39 @@ const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
   return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
 };
-const results = [];
+const mb = (kb) => (kb / 1024).toFixed(1);
+const TARGET_MS = 500;
+
+// With a base binary the two take turns, so that both meet the same load on a shared machine.
+const programs = baseBinary ? [['base', baseBinary], ['this', binary]] : [['this', binary]];
+const results = Object.fromEntries(programs.map(([label]) => [label, []]));
 for (let run = 0; run < runs; run++) {
-  const r = await oneRun(run);
-  results.push(r);
-  console.log(`run ${run + 1}: ${r.marks['editor-ready'].toFixed(0)} ms`);
+  for (const [label, program] of run % 2 ? [...programs].reverse() : programs) {
+    const r = await oneRun(run, program);
+    results[label].push(r);
+    console.log(`run ${run + 1}${baseBinary ? ` ${label}` : ''}: ${r.marks['editor-ready'].toFixed(0)} ms`);
+  }
 }
-const notes = new Set(results.flatMap((r) => r.stderr.split('\n').filter((l) => l.startsWith('Quarn Plotch:'))));
+const all = Object.values(results).flat();
+const notes = new Set(all.flatMap((r) => r.stderr.split('\n').filter((l) => l.startsWith('Quarn Plotch:'))));
 for (const n of notes) console.log(n);
 
-const names = Object.keys(results[0].marks).sort((a, b) => results[0].marks[a] - results[0].marks[b]);
-console.log('start-up milestones after exec (median ms):');
-for (const n of names) {
-  const xs = results.map((r) => r.marks[n]).filter((x) => x !== undefined);
-  console.log(`  ${n.padEnd(16)} ${median(xs).toFixed(0).padStart(6)}`);
-}
-const ready = results.map((r) => r.marks['editor-ready']);
-console.log(`exec to editor ready: median ${median(ready).toFixed(0)} ms over ${runs} runs (min ${Math.min(...ready).toFixed(0)}, max ${Math.max(...ready).toFixed(0)})`);
-const mb = (kb) => (kb / 1024).toFixed(1);
-const line = (kind) => {
-  const rss = median(results.map((r) => r.memory[kind].rss));
-  const pss = median(results.map((r) => r.memory[kind].pss));
-  return `${kind} RSS ${mb(rss)} MB / PSS ${mb(pss)} MB`;
+const labels = programs.map(([label]) => label);
+const first = results[labels[labels.length - 1]][0].marks;
+const names = [...new Set(all.flatMap((r) => Object.keys(r.marks)))]
+  .sort((a, b) => (first[a] ?? Infinity) - (first[b] ?? Infinity));
+const cell = (label, n) => {
+  const xs = results[label].map((r) => r.marks[n]).filter((x) => x !== undefined);
+  return (xs.length ? median(xs).toFixed(0) : '-').padStart(6);
 };
-console.log(`memory (median): ${line('shell')}; ${line('web')}; ${line('network')}`);
+console.log(`start-up milestones after exec (median ms)${baseBinary ? `: ${labels.join(' / ')}` : ''}:`);
+for (const n of names) console.log(`  ${n.padEnd(16)} ${labels.map((l) => cell(l, n)).join(' ')}`);
+for (const label of labels) {
+  const ready = results[label].map((r) => r.marks['editor-ready']);
+  const rss = (kind) => median(results[label].map((r) => r.memory[kind].rss));
+  const pss = (kind) => median(results[label].map((r) => r.memory[kind].pss));
+  const line = (kind) => `${kind} RSS ${mb(rss(kind))} MB / PSS ${mb(pss(kind))} MB`;
+  const who = baseBinary ? `${label}: ` : '';
+  console.log(`${who}exec to editor ready: median ${median(ready).toFixed(0)} ms (target ${TARGET_MS} ms) over ${runs} runs (min ${Math.min(...ready).toFixed(0)}, max ${Math.max(...ready).toFixed(0)})`);
+  console.log(`${who}memory (median): ${line('shell')}; ${line('web')}; ${line('network')}`);
+}

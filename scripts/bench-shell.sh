@@ -3,6 +3,8 @@
 # being ready (the release binary reports its own milestones), and resident and
 # proportional memory of the shell, web and network processes.
 #   scripts/bench-shell.sh [RUNS]
+# PLOTCH_BENCH_BASE=OTHER_BINARY runs that binary in turns with this one and
+# prints both, so that a before/after pair meets the same machine load.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
@@ -17,5 +19,5 @@ mkdir -m 700 "$sandbox/run"
 export HOME=$sandbox/home XDG_CONFIG_HOME=$sandbox/config XDG_CACHE_HOME=$sandbox/cache \
   XDG_DATA_HOME=$sandbox/data XDG_RUNTIME_DIR=$sandbox/run TMPDIR=$sandbox/tmp
 xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- \
-  node "$here/bench-shell.mjs" "$binary" "${1:-7}" "$sandbox" 2>&1 \
+  node "$here/bench-shell.mjs" "$binary" "${1:-7}" "$sandbox" ${PLOTCH_BENCH_BASE:+"$PLOTCH_BENCH_BASE"} 2>&1 \
   | grep -v -e '^dbus-daemon\[' -e 'Failed to set fd limit'

@@ -32,10 +32,12 @@ const lines = [
   check('load of 10,000 (text to first full draw)', at(10000)?.load, 1000),
 ].filter(Boolean);
 console.log('load, of which the history snapshot and the first full draw; main-thread time of a pan step (median):');
-for (const r of results) console.log(`  ${String(r.size).padStart(8)} ${ms(r.load)}   snapshot ${ms(r.snapshotMs)}   draw ${ms(r.drawMs)}   pan step ${ms(r.panJs)}`);
+for (const r of results) console.log(`  ${String(r.size).padStart(8)} ${ms(r.load)}   snapshot ${ms(r.snapshotMs)}   draw ${ms(r.drawMs)}   pan step ${ms(r.panJs)}   longest task of the load ${ms(r.longestLoadTask)}`);
+console.log('one draw of every element at the fitted view (median of 5): each element\'s own render, then the list draw the view uses:');
+for (const r of results) console.log(`  ${String(r.size).padStart(8)} ${ms(r.ownRenderMs)} -> ${ms(r.listDrawMs)}`);
 console.log('targets:');
 for (const l of lines) console.log(l);
 for (const n of [50000, 100000]) {
   const r = at(n);
-  if (r) console.log(`  ${n.toLocaleString('en')} elements: load ${r.load.toFixed(0)} ms, pan p95 ${r.panP95.toFixed(1)} ms (reported, no target)`);
+  if (r) console.log(`  ${n.toLocaleString('en')} elements: load ${r.load.toFixed(0)} ms, longest task of the load ${r.longestLoadTask.toFixed(0)} ms, pan p95 ${r.panP95.toFixed(1)} ms (reported, no target)`);
 }

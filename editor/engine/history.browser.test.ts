@@ -90,6 +90,46 @@ const sequences: [string, Edit[]][] = [
     (e) => { select(e, byKind(e, 'arrow')[0]); e.setStyle({ stroke: '#33ff33', lineStyle: 'dashed' }); },
     (e) => e.setArrowCap('start', 'dot'),
   ]],
+  ['an element joins a multiple selection that moves; a text is typed into', [
+    (e, s) => {
+      // Added to a selection already made, as a shift-click adds it.
+      const sel = new ActiveSelection([s.b], { canvas: e.canvas });
+      e.canvas.setActiveObject(sel);
+      sel.add(s.ell);
+      sel.set({ left: sel.left + 40 });
+      sel.setCoords();
+      e.commit();
+    },
+    (e, s) => {
+      e.canvas.discardActiveObject();
+      select(e, s.text);
+      s.text.enterEditing();
+      s.text.insertChars('!!', undefined, 1);
+      s.text.exitEditing();
+      e.commit();
+    },
+  ]],
+];
+
+/**
+ * The fixture as a loaded scene: written, then loaded, so that the history starts with the
+ * snapshot a load makes (written in idle time after the first draw).
+ */
+async function loadedFixture(e: CanvasEngine): Promise<Scene> {
+  // A flipped element: joining a selection sets its flips before any other write.
+  fixture(e).ell.set('flipX', true);
+  await e.loadSceneJSON(e.serialize());
+  const [a, b] = byKind(e, 'rect');
+  const group = byKind(e, 'group')[0] as Group;
+  return {
+    a: a as Rect, b: b as Rect, ell: byKind(e, 'circle')[0] as Ellipse, text: byKind(e, 'text')[0] as IText, group,
+    member: group.getObjects()[0] as Rect, frame: byKind(e, 'frame')[0] as Rect,
+  } as Scene;
+}
+
+const starts: [string, (e: CanvasEngine) => Scene | Promise<Scene>][] = [
+  ['drawn', fixture],
+  ['loaded, edited before its snapshot is written', loadedFixture],
 ];
 
 /** What showing a snapshot from its text gives: the scene as a freshly loaded canvas writes it. */
@@ -99,11 +139,12 @@ async function rebuilt(text: string) {
 }
 
 describe('undo and redo give the scenes that rebuilding each snapshot from its text gives', () => {
-  test.each(sequences)('%s', async (_name, edits) => {
+  const cases = starts.flatMap(([start, make]) => sequences.map(([name, edits]) => [`${start}: ${name}`, make, edits] as const));
+  test.each(cases)('%s', async (_name, make, edits) => {
     m = mountEngine();
     ref = mountEngine();
     const e = m.engine;
-    const s = fixture(e);
+    const s = await make(e);
     const written = [e.serialize()];
     for (const edit of edits) {
       await edit(e, s);
@@ -186,6 +227,56 @@ describe('undo and redo give the scenes that rebuilding each snapshot from its t
     expect(after.includes(s.ell)).toBe(false);
     expect(after.map((o) => o.qpId)).toEqual(before.map((o) => o.qpId));
     expect(after.every((o) => o.selectable && o.evented)).toBe(true);
+  });
+});
+
+describe('the snapshot of a loaded scene', () => {
+  const scene = (n: number) => {
+    const objects = [];
+    for (let i = 0; i < n; i++) {
+      objects.push({ type: 'Rect', originX: 'left', originY: 'top', left: (i % 30) * 20, top: Math.floor(i / 30) * 20, width: 10, height: 10, fill: '#22cc88', qpId: `r${i}`, qpKind: 'rect' });
+    }
+    return JSON.stringify({ version: '7.3.1', objects, background: 'transparent' });
+  };
+
+  test('is written in idle time after the load, and is then the scene as loaded', async () => {
+    m = mountEngine();
+    const e = m.engine;
+    await e.loadSceneJSON(scene(2000));
+    const loaded = e.serialize();
+    const first = e.history[0];
+    expect([e.history.length, e.hpos, first.complete]).toEqual([1, 0, false]);
+    await expect.poll(() => first.complete, { timeout: 10000 }).toBe(true);
+    expect(e.history[0]).toBe(first);
+    expect(first.text()).toBe(loaded);
+    e.commit();
+    expect(e.history).toHaveLength(1);
+  });
+
+  test('undone to before its snapshot was written, shows the scene as loaded; a second load takes over', async () => {
+    m = mountEngine();
+    ref = mountEngine();
+    const e = m.engine;
+    await e.loadSceneJSON(scene(600));
+    const loaded = e.serialize();
+    const els = e.canvas.getObjects();
+    els[5].set('left', 999);
+    e.canvas.remove(els[7]);
+    e.canvas.moveObjectTo(els[0], 300);
+    e.commit();
+    expect(e.history).toHaveLength(2);
+    await e.undo();
+    expect(e.serialize()).toBe(await rebuilt(loaded));
+    // A load over a scene whose snapshot is still being written starts a history of its own.
+    await e.loadSceneJSON(scene(300));
+    const again = e.serialize();
+    await e.loadSceneJSON(scene(500));
+    e.canvas.getObjects()[3].set('top', -50);
+    e.commit();
+    await e.undo();
+    expect(e.history).toHaveLength(2);
+    expect(e.serialize()).toBe(await rebuilt(scene(500)));
+    expect(again).not.toBe(e.serialize());
   });
 });
 

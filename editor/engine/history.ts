@@ -3,7 +3,8 @@ import type { FabricObject } from 'fabric';
 import { CanvasEngine } from './CanvasEngine';
 import { addAll, removeAll } from './chunks';
 import {
-  adoptText, changeCount, elementText, sameScene, Snapshot, storedElements, takeSnapshot, unchangedText, type ElementText,
+  adoptText, changeCount, elementText, loadedSnapshot, sameScene, Snapshot, storedElements, takeSnapshot, unchangedText,
+  type ElementText, type IdleSlices,
 } from './historyRecords';
 import { inLoadOrder, loadsPending, makeElements, showElements } from './sceneData';
 import { HISTORY_LIMIT } from './tables';
@@ -11,6 +12,7 @@ import { HISTORY_LIMIT } from './tables';
 declare module './CanvasEngine' {
   interface CanvasEngine {
     pushHistory(): void;
+    beginHistory(): void;
     commit(): void;
     restore(snapshot: string | Snapshot): Promise<void>;
     canUndo(): boolean;
@@ -38,6 +40,29 @@ P.pushHistory = function (this: CanvasEngine) {
   this.history.push(s);
   if (this.history.length > HISTORY_LIMIT) this.history.splice(0, this.history.length - HISTORY_LIMIT);
   this.hpos = this.history.length - 1;
+};
+
+/** Main-thread time one idle slice of writing a loaded scene's snapshot may take. */
+const SLICE_MS = 8;
+
+const inIdleSlices: IdleSlices = (work) => {
+  const idle = (globalThis as { requestIdleCallback?: (cb: () => void) => unknown }).requestIdleCallback;
+  const later = (run: () => void) => (idle ? idle(run) : setTimeout(run, 0));
+  const slice = () => {
+    const end = performance.now() + SLICE_MS;
+    if (!work(() => performance.now() < end)) later(slice);
+  };
+  later(slice);
+};
+
+/**
+ * Starts the history with the scene just loaded. Its snapshot is written after the first draw, in
+ * idle slices; a commit or undo before then completes it at once, with the same texts.
+ */
+P.beginHistory = function (this: CanvasEngine) {
+  const elements = storedElements(this.canvas, new Set([this.temp, this.ghost, ...this.snapGuides]));
+  this.history = [loadedSnapshot(this.canvas, elements, inIdleSlices, checkSnapshots ? this.serialize() : undefined)];
+  this.hpos = 0;
 };
 
 P.commit = function (this: CanvasEngine) {

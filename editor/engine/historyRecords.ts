@@ -1,7 +1,7 @@
 // Undo snapshots as lists of per-element record texts. An element's text is written again
 // only after the element changed; unchanged texts, and unchanged runs of them, are shared
 // between snapshots, so a commit and a snapshot cost what the edit touched.
-import { ActiveSelection, FabricObject, type Canvas } from 'fabric';
+import { ActiveSelection, FabricObject, Group, type Canvas } from 'fabric';
 import { watchPropertyWrites } from './propertyWrites';
 import { savedProperties, SCENE_VERSION } from './tables';
 
@@ -43,6 +43,7 @@ export function changeCount(): number {
 }
 
 watchPropertyWrites((el, key, value) => {
+  keepLoadedText(el);
   markChanged(el);
   if ((key === 'parent' || key === 'group') && value) markChanged(value as FabricObject);
 });
@@ -88,12 +89,32 @@ export function adoptText(canvas: Canvas, o: FabricObject, cell: ElementText) {
 
 const RUN = 256;
 
+type Runs = readonly (readonly ElementText[])[];
+
 /** The scene at one point of the history: its element texts, bottom first, in shared runs. */
 export class Snapshot {
-  constructor(
-    readonly runs: readonly (readonly ElementText[])[],
-    readonly size: number,
-  ) {}
+  private written: Runs | null;
+  private finish: (() => Runs) | null;
+
+  /** `runs` null: they are written by `finish` when first asked for (see `loadedSnapshot`). */
+  constructor(runs: Runs | null, readonly size: number, finish: (() => Runs) | null = null) {
+    this.written = runs;
+    this.finish = finish;
+  }
+
+  get runs(): Runs {
+    if (this.written === null) {
+      const finish = this.finish!;
+      this.finish = null;
+      this.written = finish();
+    }
+    return this.written;
+  }
+
+  /** Whether every text is written (a loaded scene's snapshot may still be filling in idle time). */
+  get complete(): boolean {
+    return this.written !== null;
+  }
 
   cells(): ElementText[] {
     return this.runs.flat();
@@ -160,4 +181,110 @@ export function takeSnapshot(canvas: Canvas, elements: FabricObject[], previous?
     runs.push(before && sameRun(before, run) ? before : run);
   }
   return new Snapshot(runs, elements.length);
+}
+
+function inRuns(cells: readonly ElementText[]): Runs {
+  const runs: ElementText[][] = [];
+  for (let start = 0; start < cells.length; start += RUN) runs.push(cells.slice(start, start + RUN));
+  return runs;
+}
+
+/** A loaded scene whose snapshot is still being written: its elements as loaded, and the texts written so far. */
+interface Loaded {
+  canvas: Canvas;
+  elements: FabricObject[];
+  at: Map<FabricObject, number>;
+  texts: (ElementText | undefined)[];
+}
+
+let loaded: Loaded | null = null;
+/** Set while the loaded scene's texts are being written, or while a load swaps scenes. */
+let keeping = false;
+
+/**
+ * Runs `swap` without keeping loaded texts: a load takes the elements of the scene it replaces
+ * off the canvas (and puts them back when it fails), which changes nothing their texts hold.
+ */
+export function withoutKeepingTexts<T>(swap: () => T): T {
+  const was = keeping;
+  keeping = true;
+  try {
+    return swap();
+  } finally {
+    keeping = was;
+  }
+}
+
+/**
+ * Before the first change of an element of a loaded scene whose snapshot is not yet complete,
+ * its text as loaded is written: the snapshot stays the scene as it was loaded.
+ */
+function keepLoadedText(o: FabricObject) {
+  const l = loaded;
+  if (l === null || keeping) return;
+  let top = o;
+  while (top.parent) top = top.parent;
+  const i = l.at.get(top);
+  if (i === undefined || l.texts[i] !== undefined) return;
+  keeping = true;
+  try {
+    l.texts[i] = writeText(l.canvas, top);
+  } finally {
+    keeping = false;
+  }
+}
+
+// Joining a group or a multiple selection changes an element before its first property write
+// (the library sets its flips directly).
+const groupProto = Group.prototype as unknown as { _enterGroup(o: FabricObject, removeParentTransform?: boolean): void };
+const plainEnterGroup = groupProto._enterGroup;
+groupProto._enterGroup = function (this: Group, o: FabricObject, removeParentTransform?: boolean) {
+  keepLoadedText(o);
+  return plainEnterGroup.call(this, o, removeParentTransform);
+};
+
+function finishLoaded(l: Loaded): Runs {
+  if (loaded === l) loaded = null;
+  const { canvas, elements, texts } = l;
+  for (let i = 0; i < elements.length; i++) texts[i] ??= writeText(canvas, elements[i]);
+  return inRuns(texts as ElementText[]);
+}
+
+/** Runs `work` in idle time, slice after slice, until it answers true. */
+export type IdleSlices = (work: (hasTime: () => boolean) => boolean) => void;
+
+/**
+ * The snapshot of a scene just loaded (it takes over from any earlier load's, which only the
+ * history it replaced held), before its texts are written: they are written in idle
+ * slices after the first draw, and whatever is left when the snapshot is first read (a commit, an
+ * undo) is written then. An element about to change first has its text as loaded written, so the
+ * snapshot is exactly what writing every element at load would give.
+ */
+export function loadedSnapshot(canvas: Canvas, elements: FabricObject[], idle: IdleSlices, expected?: string): Snapshot {
+  const l: Loaded = { canvas, elements, at: new Map(elements.map((o, i) => [o, i])), texts: new Array(elements.length) };
+  loaded = l;
+  const snap = new Snapshot(null, elements.length, () => {
+    const runs = finishLoaded(l);
+    if (expected !== undefined && expected !== new Snapshot(runs, elements.length).text()) {
+      throw new Error('A loaded scene\'s undo snapshot differs from the scene as loaded: an element changed before its text was kept');
+    }
+    return runs;
+  });
+  let next = 0;
+  idle((hasTime) => {
+    if (snap.complete) return true;
+    // A canvas given up (its elements' pictures let go) has no history left to complete.
+    if ((canvas as { disposed?: boolean }).disposed) {
+      if (loaded === l) loaded = null;
+      return true;
+    }
+    while (next < elements.length && hasTime()) {
+      if (l.texts[next] === undefined) l.texts[next] = writeText(canvas, elements[next]);
+      next++;
+    }
+    if (next < elements.length) return false;
+    void snap.runs;
+    return true;
+  });
+  return snap;
 }

@@ -105,6 +105,20 @@ E.bindEvents = function (this: CanvasEngine) {
   c.on('mouse:move', (o) => this.onMove(o));
   c.on('mouse:up', () => this.onUp());
   c.on('mouse:wheel', (o) => this.onWheel(o.e as WheelEvent));
+  // The wheel only zooms: the canvas's search for the element under the pointer, which tests
+  // every element, is left out for it, as when target finding is off.
+  const events = c as unknown as { _cacheTransformEventData(e: Event): void };
+  const cacheEventData = events._cacheTransformEventData.bind(c);
+  events._cacheTransformEventData = (e: Event) => {
+    if (e.type !== 'wheel') return cacheEventData(e);
+    const skip = c.skipTargetFind;
+    c.skipTargetFind = true;
+    try {
+      cacheEventData(e);
+    } finally {
+      c.skipTargetFind = skip;
+    }
+  };
   c.on('mouse:dblclick', (o) => this.onDblClick(o));
   c.on('object:modified', (o) => {
     this.clearSnapGuides();

@@ -2,6 +2,7 @@
 import { classRegistry, util, type FabricObject } from 'fabric';
 import { CanvasEngine } from './CanvasEngine';
 import { addAll, removeAll } from './chunks';
+import { storedElements, takeSnapshot, withoutKeepingTexts } from './historyRecords';
 import { cleanRecord, HeldValue, sceneRecords, type ElementType } from './sceneRecords';
 import { savedProperties, SCENE_VERSION } from './tables';
 import type { ElementRecord, SceneData } from './types';
@@ -11,6 +12,7 @@ declare module './CanvasEngine' {
     sceneObject(): SceneData;
     serialize(): string;
     toSceneJSON(): SceneData;
+    toSceneText(): string;
     loadSceneJSON(data: SceneData | string | null | undefined): Promise<void>;
     count(): number;
   }
@@ -39,6 +41,14 @@ P.serialize = function (this: CanvasEngine) {
 
 P.toSceneJSON = function (this: CanvasEngine) {
   return this.sceneObject();
+};
+
+/**
+ * The scene data's JSON text, the same as `JSON.stringify(toSceneJSON())`, from the element
+ * texts the history keeps: only elements that changed since they were last written are written.
+ */
+P.toSceneText = function (this: CanvasEngine) {
+  return takeSnapshot(this.canvas, storedElements(this.canvas, new Set([this.temp, this.ghost, ...this.snapGuides]))).text();
 };
 
 P.count = function (this: CanvasEngine) {
@@ -101,6 +111,40 @@ function settle(o: FabricObject) {
   if (Array.isArray(members)) members.forEach(settle);
 }
 
+/** Records made between two looks at the clock. */
+const MAKE_CHUNK = 500;
+/** Main-thread time a load may hold the page before it gives it a turn. */
+const YIELD_AFTER_MS = 200;
+
+/** A very large scene takes many seconds to check and make: the page gets a turn now and then. */
+class Turns {
+  private since = performance.now();
+
+  /** Resolves at once, or, once the load has held the page long enough, in a task of its own. */
+  async due(): Promise<void> {
+    if (performance.now() - this.since < YIELD_AFTER_MS) return;
+    await new Promise<void>((resolve) => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => {
+        channel.port1.close();
+        resolve();
+      };
+      channel.port2.postMessage(null);
+    });
+    this.since = performance.now();
+  }
+}
+
+/** One element from its cleaned record; null when it cannot be made (a picture that does not load). */
+function makeOne(r: ElementRecord): Promise<FabricObject | null> {
+  try {
+    const made = classRegistry.getClass<{ fromObject(o: ElementRecord): Promise<FabricObject> }>(r.type as string).fromObject(r);
+    return made.catch(() => null);
+  } catch {
+    return Promise.resolve(null);
+  }
+}
+
 /**
  * Makes the elements of scene data (already parsed), each record on its own:
  * a picture or member that cannot be made is left out, an unknown top-level
@@ -108,19 +152,29 @@ function settle(o: FabricObject) {
  */
 export async function makeElements(data: unknown): Promise<FabricObject[]> {
   const patternSources = new Set<string>();
-  const records = sceneRecords(data)
-    .map((r) => cleanRecord(r, { isMethodKey, patternSources }))
-    .filter((r): r is ElementRecord => r !== null);
+  const opts = { isMethodKey, patternSources };
+  const list = sceneRecords(data);
+  const records: ElementRecord[] = [];
+  const turn = new Turns();
+  for (let i = 0; i < list.length; i += MAKE_CHUNK) {
+    for (let j = i; j < Math.min(list.length, i + MAKE_CHUNK); j++) {
+      const r = cleanRecord(list[j], opts);
+      if (r) records.push(r);
+    }
+    await turn.due();
+  }
   if (patternSources.size) {
     const sources = [...patternSources];
     const ok = await Promise.all(sources.map(loads));
     const failed = new Set(sources.filter((_, i) => !ok[i]));
     if (failed.size) dropFailedPatterns(records, failed);
   }
-  const made = await Promise.all(
-    records.map((r) => util.enlivenObjects<FabricObject>([r]).catch((): FabricObject[] => [])),
-  );
-  const elements = made.flat();
+  const elements: FabricObject[] = [];
+  for (let i = 0; i < records.length; i += MAKE_CHUNK) {
+    const part = await Promise.all(records.slice(i, i + MAKE_CHUNK).map(makeOne));
+    for (const el of part) if (el) elements.push(el);
+    await turn.due();
+  }
   for (const el of elements) {
     settle(el);
     el.selectable = true;
@@ -190,10 +244,8 @@ P.loadSceneJSON = function (this: CanvasEngine, data: SceneData | string | null 
   this.cancelTransient();
   return inLoadOrder(this, async () => {
     const elements = await makeElements(parseScene(data));
-    showElements(this, elements);
-    this.history = [];
-    this.hpos = -1;
-    this.pushHistory();
+    withoutKeepingTexts(() => showElements(this, elements));
+    this.beginHistory();
   }).then(() => this.emit());
 };
 

@@ -10,6 +10,7 @@ import { FabricObject, type Canvas, type TMat2D } from 'fabric';
 import { watchPropertyWrites } from './propertyWrites';
 import { BoxIndex } from './geom/boxIndex';
 import { cornerBox, paintReach } from './offscreen';
+import { paintElements } from './fastPaint';
 
 /** Quiet time after the last scaled frame before the view is redrawn in full detail. */
 export const REST_MS = 80;
@@ -263,7 +264,9 @@ class SceneLayer {
     if (area > MAX_FRESH_SHARE * W * H) return false;
     ctx.save();
     ctx.setTransform(1, 0, 0, 1, 0, 0);
-    ctx.imageSmoothingEnabled = true;
+    // Nearest pixels: smoothing the scaled bitmap costs three times as much, more than a frame
+    // leaves at this size, and full detail follows once the gesture rests.
+    ctx.imageSmoothingEnabled = false;
     ctx.drawImage(this.base, dx, dy, W * s, H * s);
     ctx.restore();
     if (fresh.length) this.drawIn(ctx, objects, fresh, true);
@@ -296,7 +299,7 @@ class SceneLayer {
     }
     ctx.setTransform(r, 0, 0, r, 0, 0);
     ctx.transform(v[0], v[1], v[2], v[3], v[4], v[5]);
-    for (const o of list) o.render(ctx);
+    paintElements(ctx, list);
     ctx.restore();
   }
 

@@ -54,8 +54,12 @@ const finite = (v: unknown): v is number => typeof v === 'number' && Number.isFi
 const isNumberList = (v: unknown) => Array.isArray(v) && v.every(finite);
 const isPointList = (v: unknown) =>
   Array.isArray(v) && v.every((p) => isRecord(p) && finite(p.x) && finite(p.y));
-const isPathCommands = (v: unknown) =>
-  Array.isArray(v) && v.every((c) => Array.isArray(c) && typeof c[0] === 'string' && c.slice(1).every(finite));
+function isPathCommand(c: unknown): boolean {
+  if (!Array.isArray(c) || typeof c[0] !== 'string') return false;
+  for (let i = 1; i < c.length; i++) if (!finite(c[i])) return false;
+  return true;
+}
+const isPathCommands = (v: unknown) => Array.isArray(v) && v.every(isPathCommand);
 
 /**
  * Whether a value has the shape its key needs. A value of the wrong kind would make the
@@ -244,6 +248,10 @@ export function cleanRecord(record: unknown, opts: CleanOptions, topLevel = true
       if (isRecord(value) && value.type === 'layoutManager' && ['fit-content', 'fixed'].includes(value.strategy as string)) {
         out.layoutManager = { type: 'layoutManager', strategy: value.strategy };
       }
+    } else if (key === 'path' && type === 'Path') {
+      // Checked above to be commands of a letter and numbers, which the canvas layer copies as it
+      // reads them: a copy here would be the third of the largest part of a scene.
+      out.path = value;
     } else if (isRecord(value) && 'type' in value) {
       // Any other value with a `type` would be made into a canvas object (a picture, a filter...).
       continue;

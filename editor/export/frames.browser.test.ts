@@ -103,7 +103,7 @@ describe('PNG archive', () => {
 test('PDF slides: one page per frame, each of its own size', async () => {
   frame(0, 0, 99, 49, 1);
   frame(0, 0, 299, 399, 2);
-  const pages = pdfPages(buildFramesPdf(canvas, listFrames(canvas), '#ffffff'));
+  const pages = pdfPages(await buildFramesPdf(canvas, listFrames(canvas), '#ffffff'));
   expect(pages.map((p) => p.mediaBox)).toEqual([
     [0, 0, 100, 50],
     [0, 0, 300, 400],

@@ -60,7 +60,7 @@ export async function exportFramesPNG(canvas: StaticCanvas, frames: readonly Fra
   downloadFile(new Blob([bytes as Uint8Array<ArrayBuffer>], { type: 'application/zip' }), `${baseName}-frames.zip`);
 }
 
-export function buildFramesPdf(canvas: StaticCanvas, frames: readonly FrameRecord[], color: string | null | undefined): Uint8Array<ArrayBuffer> {
+export function buildFramesPdf(canvas: StaticCanvas, frames: readonly FrameRecord[], color: string | null | undefined): Promise<Uint8Array<ArrayBuffer>> {
   return buildPdf(frames.length, (i) => ({
     width: frames[i].bounds.width,
     height: frames[i].bounds.height,
@@ -69,7 +69,7 @@ export function buildFramesPdf(canvas: StaticCanvas, frames: readonly FrameRecor
 }
 
 export async function exportFramesPDF(canvas: StaticCanvas, frames: readonly FrameRecord[], baseName: string, color: string | null | undefined): Promise<void> {
-  const bytes = buildFramesPdf(canvas, frames, color);
+  const bytes = await buildFramesPdf(canvas, frames, color);
   downloadFile(new Blob([bytes], { type: 'application/pdf' }), `${baseName}-slides.pdf`);
 }
 

@@ -3,7 +3,7 @@ import { unzlibSync } from 'fflate';
 import { describe, expect, test } from 'vitest';
 import { contentBounds } from './canvasRegions';
 import { buildDrawingPDF } from './imageExport';
-import { splitRows } from './pdfRaster';
+import { pdfRaster, splitRows } from './pdfRaster';
 import { renderRegionCanvas, withBackground } from './render';
 import { canvasForEachTest } from './testing/fixtures';
 
@@ -79,4 +79,37 @@ test('rows carry a filter byte each and the differences to the pixel before; alp
   expect(splitRows(px, 2, 2)).toEqual({ rgb: new Uint8Array([1, 1, 2, 3, 3, 4, 254, 1, 7, 8, 9, 3, 3, 3]), alpha: null });
   px[15] = 0;
   expect(splitRows(px, 2, 2).alpha).toEqual(new Uint8Array([1, 255, 0, 1, 255, 1]));
+});
+
+test('a picture read band by band keeps every row, and its alpha from the first pixel that is not opaque on', async () => {
+  const width = 5;
+  const height = 300;
+  const picture = document.createElement('canvas');
+  picture.width = width;
+  picture.height = height;
+  const ctx = picture.getContext('2d')!;
+  for (let y = 0; y < height; y++) {
+    // Opaque rows, then, well below the first band, rows that are not.
+    ctx.fillStyle = `rgba(${y % 256}, ${(y * 7) % 256}, 40, ${y < 200 ? 1 : 0.5})`;
+    ctx.fillRect(0, y, width, 1);
+  }
+  ctx.clearRect(2, 250, 1, 1);
+  const px = ctx.getImageData(0, 0, width, height).data;
+  const r = await pdfRaster(picture);
+  const unpredicted = (rows: Uint8Array, colors: number) => {
+    const row = width * colors;
+    const out = new Uint8Array(row * height);
+    for (let y = 0; y < height; y++) {
+      expect(rows[y * (row + 1)]).toBe(1);
+      for (let x = 0; x < row; x++) {
+        out[y * row + x] = (rows[y * (row + 1) + 1 + x] + (x >= colors ? out[y * row + x - colors] : 0)) & 255;
+      }
+    }
+    return out;
+  };
+  const rgb = unpredicted(unzlibSync(r.rgb), 3);
+  const alpha = unpredicted(unzlibSync(r.alpha!), 1);
+  for (let i = 0; i < width * height; i++) {
+    expect([rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2], alpha[i]]).toEqual([px[i * 4], px[i * 4 + 1], px[i * 4 + 2], px[i * 4 + 3]]);
+  }
 });

@@ -1,6 +1,6 @@
 // A drawn picture as a PDF image: its pixels deflated once, natively, and embedded as they are,
 // so the PDF writer neither decodes a PNG nor compresses the pixels again.
-import { jsPDF } from 'jspdf';
+import type { jsPDF } from 'jspdf';
 
 /** Pixels ready for a PDF image: deflated rows of RGB (and of alpha when any pixel is not opaque). */
 export interface PdfRaster {
@@ -15,42 +15,136 @@ export interface PdfRaster {
  * one a pixel before), which turns runs of one colour into zeros that deflate quickly.
  */
 export function splitRows(px: Uint8ClampedArray, width: number, height: number): { rgb: Uint8Array; alpha: Uint8Array | null } {
-  const rgb = new Uint8Array((width * 3 + 1) * height);
-  const alpha = new Uint8Array((width + 1) * height);
-  let opaque = true;
-  let o = 0;
-  let a = 0;
-  let p = 0;
-  for (let y = 0; y < height; y++) {
-    rgb[o++] = 1;
-    alpha[a++] = 1;
-    let r0 = 0, g0 = 0, b0 = 0, a0 = 0;
-    for (let x = 0; x < width; x++, p += 4) {
-      const r = px[p], g = px[p + 1], b = px[p + 2], v = px[p + 3];
-      rgb[o++] = r - r0;
-      rgb[o++] = g - g0;
-      rgb[o++] = b - b0;
-      alpha[a++] = v - a0;
-      r0 = r; g0 = g; b0 = b; a0 = v;
-      if (v !== 255) opaque = false;
-    }
-  }
-  return { rgb, alpha: opaque ? null : alpha };
+  const rows = new PdfRows(width, height);
+  rows.add(px, 0, height);
+  return rows.done();
 }
 
-async function deflate(bytes: Uint8Array): Promise<Uint8Array> {
-  const stream = new Blob([bytes as Uint8Array<ArrayBuffer>]).stream().pipeThrough(new CompressionStream('deflate'));
-  return new Uint8Array(await new Response(stream).arrayBuffer());
+/**
+ * The rows of a picture, filled band by band: each band's pixels are read while they are fresh
+ * from the canvas, and no copy of the whole picture's pixels is ever held.
+ */
+class PdfRows {
+  readonly rgb: Uint8Array;
+  private alpha: Uint8Array | null = null;
+
+  constructor(
+    private readonly width: number,
+    private readonly height: number,
+  ) {
+    this.rgb = new Uint8Array((width * 3 + 1) * height);
+  }
+
+  /** The rows from `top` on, `count` of them, from their RGBA pixels. */
+  add(px: Uint8ClampedArray, top: number, count: number) {
+    const width = this.width;
+    // One read per pixel: R, G, B and A are its bytes from the lowest (the byte order of every
+    // machine the editor runs on); a byte array takes each difference modulo 256.
+    const words = new Uint32Array(px.buffer, px.byteOffset, width * count);
+    const rgb = this.rgb;
+    let opaque = true;
+    let o = (width * 3 + 1) * top;
+    let p = 0;
+    for (let y = 0; y < count; y++) {
+      rgb[o++] = 1;
+      let before = 0;
+      for (let x = 0; x < width; x++) {
+        const v = words[p++];
+        rgb[o++] = (v & 255) - (before & 255);
+        rgb[o++] = ((v >>> 8) & 255) - ((before >>> 8) & 255);
+        rgb[o++] = ((v >>> 16) & 255) - ((before >>> 16) & 255);
+        if (v < 0xff000000) opaque = false;
+        before = v;
+      }
+    }
+    if (!opaque && !this.alpha) this.alpha = opaqueRows(width, this.height);
+    if (this.alpha) alphaRows(this.alpha, words, width, top, count);
+  }
+
+  done(): { rgb: Uint8Array; alpha: Uint8Array | null } {
+    return { rgb: this.rgb, alpha: this.alpha };
+  }
 }
+
+/** Alpha rows of a picture whose every pixel is opaque. */
+function opaqueRows(width: number, height: number): Uint8Array {
+  const alpha = new Uint8Array((width + 1) * height);
+  for (let y = 0; y < height; y++) {
+    alpha[y * (width + 1)] = 1;
+    alpha[y * (width + 1) + 1] = 255;
+  }
+  return alpha;
+}
+
+function alphaRows(alpha: Uint8Array, words: Uint32Array, width: number, top: number, count: number) {
+  let a = (width + 1) * top;
+  let p = 0;
+  for (let y = 0; y < count; y++) {
+    alpha[a++] = 1;
+    let before = 0;
+    for (let x = 0; x < width; x++) {
+      const v = words[p++] >>> 24;
+      alpha[a++] = v - before;
+      before = v;
+    }
+  }
+}
+
+/** A deflate stream fed piece by piece while the next rows are made; `end` answers all of it. */
+class Deflater {
+  private readonly writer: WritableStreamDefaultWriter<Uint8Array<ArrayBuffer>>;
+  private readonly out: Promise<ArrayBuffer>;
+  private writes: Promise<void>[] = [];
+
+  constructor() {
+    const stream = new CompressionStream('deflate');
+    this.writer = stream.writable.getWriter();
+    this.out = new Response(stream.readable).arrayBuffer();
+  }
+
+  /** `bytes` must stay as they are until `end` has answered. */
+  write(bytes: Uint8Array) {
+    if (!bytes.length) return;
+    const written = this.writer.write(bytes as Uint8Array<ArrayBuffer>);
+    // A failure is answered by `end`; until then it is not an unhandled one.
+    written.catch(() => undefined);
+    this.writes.push(written);
+  }
+
+  async end(): Promise<Uint8Array> {
+    this.writes.push(this.writer.close());
+    const [out] = await Promise.all([this.out, ...this.writes]);
+    return new Uint8Array(out);
+  }
+}
+
+/** Rows of pixels read from the canvas at a time. */
+const BAND = 128;
 
 /** The picture's pixels deflated for a PDF image. */
 export async function pdfRaster(picture: HTMLCanvasElement): Promise<PdfRaster> {
   const { width, height } = picture;
   const ctx = picture.getContext('2d');
   if (!ctx) throw new Error('The picture has no 2-D context');
-  const rows = splitRows(ctx.getImageData(0, 0, width, height).data, width, height);
-  const [rgb, alpha] = await Promise.all([deflate(rows.rgb), rows.alpha ? deflate(rows.alpha) : Promise.resolve(null)]);
-  return { width, height, rgb, alpha };
+  const split = new PdfRows(width, height);
+  const rgb = new Deflater();
+  let alpha: Deflater | null = null;
+  let alphaSent = 0;
+  for (let top = 0; top < height; top += BAND) {
+    const count = Math.min(BAND, height - top);
+    split.add(ctx.getImageData(0, top, width, count).data, top, count);
+    // Each band's rows go to the streams as soon as they are made, so deflating runs beside reading.
+    rgb.write(split.rgb.subarray((width * 3 + 1) * top, (width * 3 + 1) * (top + count)));
+    const rows = split.done().alpha;
+    if (rows) {
+      alpha ??= new Deflater();
+      const end = (width + 1) * (top + count);
+      alpha.write(rows.subarray(alphaSent, end));
+      alphaSent = end;
+    }
+  }
+  const [rgbOut, alphaOut] = await Promise.all([rgb.end(), alpha ? alpha.end() : Promise.resolve(null)]);
+  return { width, height, rgb: rgbOut, alpha: alphaOut };
 }
 
 const FORMAT = 'DEFLATEDROWS';
@@ -62,8 +156,12 @@ function binary(bytes: Uint8Array): string {
   return s;
 }
 
-// The writer asks a processor named after the format for the image record it embeds.
-(jsPDF.API as unknown as Record<string, unknown>)[`process${FORMAT}`] = function (data: Uint8Array, index: number, alias: string) {
+/** The writer asks a processor named after the format for the image record it embeds. */
+export function registerRasterFormat(pdf: typeof jsPDF): void {
+  (pdf.API as unknown as Record<string, unknown>)[`process${FORMAT}`] = processRaster;
+}
+
+function processRaster(data: Uint8Array, index: number, alias: string) {
   const r = rasters.get(data);
   if (!r) throw new Error('Unknown picture');
   const rows = `/BitsPerComponent 8 /Columns ${r.width}`;
@@ -73,7 +171,7 @@ function binary(bytes: Uint8Array): string {
     bitsPerComponent: 8, colorSpace: 'DeviceRGB',
     ...(r.alpha ? { sMask: binary(r.alpha), sMaskBitsPerComponent: 8 } : {}),
   };
-};
+}
 
 /** Puts the picture on the current page of `doc` at (0, 0, width, height) in page units. */
 export function addRaster(doc: jsPDF, r: PdfRaster, alias: string, width: number, height: number) {

@@ -1,7 +1,24 @@
 // Builds PDF files of whole-page pictures: one page per picture, 1 unit = 1 point.
-import { jsPDF } from 'jspdf';
+import type { jsPDF } from 'jspdf';
 import { pdfPageSize } from './pdfPage';
-import { addRaster, type PdfRaster } from './pdfRaster';
+import { addRaster, registerRasterFormat, type PdfRaster } from './pdfRaster';
+
+let library: Promise<typeof import('jspdf')> | null = null;
+
+/** The PDF library is large: it loads with the first PDF, not with the page; a failed load is tried again. */
+function loadPdfLibrary(): Promise<typeof import('jspdf')> {
+  library ??= import('jspdf').then(
+    (m) => {
+      registerRasterFormat(m.jsPDF);
+      return m;
+    },
+    (e: unknown) => {
+      library = null;
+      throw e;
+    },
+  );
+  return library;
+}
 
 export interface PdfPicture {
   /** Page size in points. */
@@ -14,13 +31,14 @@ export interface PdfPicture {
  * Pages are made one at a time, so only one picture is held at once. Pages
  * over the reader's size limit get a larger user unit instead of being cropped.
  */
-export function buildPdf(count: number, picture: (i: number) => PdfPicture): Uint8Array<ArrayBuffer> {
+export async function buildPdf(count: number, picture: (i: number) => PdfPicture): Promise<Uint8Array<ArrayBuffer>> {
+  const { jsPDF: Pdf } = await loadPdfLibrary();
   let doc: jsPDF | null = null;
   for (let i = 0; i < count; i++) {
     const pic = picture(i);
     const page = pdfPageSize(pic.width, pic.height);
     const format: [number, number] = [page.width, page.height];
-    if (!doc) doc = new jsPDF({ unit: 'pt', format, orientation: page.orientation, compress: true });
+    if (!doc) doc = new Pdf({ unit: 'pt', format, orientation: page.orientation, compress: true });
     else doc.addPage(format, page.orientation);
     doc.getPageInfo(i + 1).pageContext.userUnit = page.userUnit;
     if (typeof pic.png === 'object' && 'rgb' in pic.png) addRaster(doc, pic.png, `picture${i}`, page.width, page.height);

@@ -2,6 +2,7 @@
 import type { FabricObject, StaticCanvas, TMat2D } from 'fabric';
 import { isOverlayObject } from './canvasRegions';
 import { pixelSize, type ExportRegion } from './region';
+import { paintElements } from '../engine/fastPaint';
 
 /**
  * Runs the step with the canvas background set to the colour, and always
@@ -122,11 +123,7 @@ export function drawRegionObjects(
     ctx.imageSmoothingEnabled = canvas.imageSmoothingEnabled;
     ctx.save();
     ctx.transform(...vpt);
-    withoutCaches(objects, () => {
-      for (const obj of objects) {
-        if (!isOverlayObject(obj)) obj.render(ctx);
-      }
-    });
+    withoutCaches(objects, () => paintElements(ctx, objects.filter((obj) => !isOverlayObject(obj))));
     ctx.restore();
   } finally {
     canvas.viewportTransform = saved.vpt;

@@ -2,6 +2,7 @@
 import { newSceneId } from './ids';
 import type { SceneController, SceneEngine } from './sceneController';
 import { DOCUMENT_NAME } from './shellNames';
+import { sceneRecordText } from './store';
 import type { SceneRecord } from './types';
 import {
   isBackgroundKey, isGridMode, isGridSize, isPlainObject, isPngDataUrl, isScaleReference,
@@ -130,7 +131,7 @@ export async function saveDocument<E extends SceneEngine>(
   deps: DocumentDeps<E>, download: (text: string, name: string) => void = downloadText,
 ): Promise<void> {
   if (!deps.engine()) return;
-  const text = JSON.stringify(deps.scenes.currentRecord());
+  const text = sceneRecordText(deps.scenes.currentRecord());
   if (deps.bridge.isDesktop()) {
     let outcome: unknown;
     try {

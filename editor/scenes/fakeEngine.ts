@@ -32,6 +32,7 @@ export class FakeEngine implements SceneEngine {
   setViewOnly(on: boolean): void { this.viewOnly = on; }
   resize(): void {}
   toSceneJSON(): SceneData { return this.content ?? sceneOf(); }
+  toSceneText(): string { return JSON.stringify(this.toSceneJSON()); }
 
   async loadSceneJSON(data: SceneData | string | null): Promise<void> {
     this.loads++;

@@ -8,6 +8,9 @@ import { getActiveSceneId, storageKeys } from './store';
 import { installMemoryStorage, type MemoryStorage } from './testStorage';
 import type { SceneRecord } from './types';
 
+/** From a change to its write: the delay, then the task after the one that builds the record. */
+const SAVED_AFTER = 801;
+
 let ls: MemoryStorage;
 let engine: FakeEngine;
 let toasts: string[];
@@ -134,6 +137,9 @@ describe('autosave', () => {
     expect(ls.writes).toEqual([]);
     vi.advanceTimersByTime(499);
     expect(ls.writes).toEqual([]);
+    // The record is built when the delay ends, and written in the task after.
+    vi.advanceTimersByTime(1);
+    expect(ls.writes).toEqual([]);
     vi.advanceTimersByTime(1);
     expect(ls.writes).toEqual([storageKeys.scenes]);
     expect(c.getView().saveState).toBe('saved');
@@ -148,7 +154,7 @@ describe('autosave', () => {
     const c = await started(make());
     clock = 50;
     c.scheduleSave();
-    vi.advanceTimersByTime(800);
+    vi.advanceTimersByTime(SAVED_AFTER);
     expect(stored().map((r) => [r.id, r.modified])).toEqual([['a', 50], ['b', 9]]);
   });
 
@@ -176,7 +182,7 @@ describe('autosave', () => {
     if (filler) ls.setItem(storageKeys.lastOpen, filler);
     ls.failWrites = true;
     c.scheduleSave();
-    vi.advanceTimersByTime(800);
+    vi.advanceTimersByTime(SAVED_AFTER);
     expect(c.getView().saveState).toBe('saving');
     expect(toasts).toEqual([message]);
     ls.failWrites = false;
@@ -196,6 +202,64 @@ describe('autosave', () => {
     expect(stored()[0].scene!.objects).toHaveLength(2);
     vi.advanceTimersByTime(1000);
     expect(ls.writes).toEqual([storageKeys.scenes]);
+  });
+
+  describe('between the record and its write', () => {
+    // The record is built when the delay ends (800 ms); the write follows in the next task.
+    async function built() {
+      store(rec('a', 'A', 5), rec('b', 'B', 4));
+      ls.setItem(storageKeys.activeScene, 'a');
+      const c = await started(make());
+      engine.draw('first');
+      c.scheduleSave();
+      vi.advanceTimersByTime(800);
+      ls.writes = [];
+      return c;
+    }
+    const names = (id: string) => stored().find((r) => r.id === id)!.scene!.objects.map((o) => o.qpId);
+
+    it('an edit lets the record be written, keeps the scene unsaved and is written after its own delay', async () => {
+      const c = await built();
+      engine.draw('second');
+      c.scheduleSave();
+      vi.advanceTimersByTime(1);
+      expect(names('a')).toEqual(['a', 'first']);
+      expect(c.getView().saveState).toBe('saving');
+      vi.advanceTimersByTime(SAVED_AFTER);
+      expect(names('a')).toEqual(['a', 'first', 'second']);
+      expect(c.getView().saveState).toBe('saved');
+      expect(ls.writes).toEqual([storageKeys.scenes, storageKeys.scenes]);
+    });
+
+    it('a page going away writes the newest record once', async () => {
+      const c = await built();
+      engine.draw('second');
+      c.flushPendingSave();
+      vi.advanceTimersByTime(SAVED_AFTER);
+      expect(names('a')).toEqual(['a', 'first', 'second']);
+      expect(ls.writes).toEqual([storageKeys.scenes]);
+    });
+
+    it('a switch writes the scene left once and never the built record over the scene opened', async () => {
+      const c = await built();
+      await c.switchScene('b');
+      vi.advanceTimersByTime(SAVED_AFTER);
+      expect(names('a')).toEqual(['a', 'first']);
+      expect(names('b')).toEqual(['b']);
+      expect(ls.writes.filter((k) => k === storageKeys.scenes)).toHaveLength(1);
+    });
+
+    it('a refused write keeps the record unsaved until the tick writes it', async () => {
+      const c = await built();
+      ls.failWrites = true;
+      vi.advanceTimersByTime(1);
+      expect(stored().find((r) => r.id === 'a')!.modified).toBe(5);
+      expect(c.getView().saveState).toBe('saving');
+      ls.failWrites = false;
+      c.autosaveTick();
+      expect(names('a')).toEqual(['a', 'first']);
+      expect(c.getView().saveState).toBe('saved');
+    });
   });
 
   it('saves nothing while a load runs', async () => {
@@ -255,7 +319,7 @@ describe('scene operations', () => {
     expect(toasts).toEqual([TEXT_LOAD_FAILED]);
     engine.draw('later');
     c.scheduleSave();
-    vi.advanceTimersByTime(800);
+    vi.advanceTimersByTime(SAVED_AFTER);
     expect(stored().find((r) => r.id === 'a')!.scene!.objects).toHaveLength(2);
     expect(stored().find((r) => r.id === 'b')!.scene).toEqual(brokenScene());
   });
@@ -264,7 +328,7 @@ describe('scene operations', () => {
     store({ ...rec('a', 'A', 5), name: 7 as unknown as string, created: 'x' as unknown as number });
     const c = await started(make());
     c.scheduleSave();
-    vi.advanceTimersByTime(800);
+    vi.advanceTimersByTime(SAVED_AFTER);
     expect(stored()[0]).toMatchObject({ id: 'a', name: 'Untitled scene', created: 1000 });
   });
 
@@ -396,7 +460,7 @@ describe('failed loads and writes', () => {
     await c.switchScene('b');
     engine.draw('kept');
     c.scheduleSave();
-    vi.advanceTimersByTime(800);
+    vi.advanceTimersByTime(SAVED_AFTER);
     expect(stored().find((r) => r.id === 'b')!.scene!.objects).toHaveLength(2);
     expect(stored().find((r) => r.id === 'a')!.scene!.objects).toHaveLength(1);
   });
@@ -410,7 +474,7 @@ describe('failed loads and writes', () => {
     expect(c.getView().saveState).toBe('saving');
     engine.draw('x');
     c.scheduleSave();
-    vi.advanceTimersByTime(800);
+    vi.advanceTimersByTime(SAVED_AFTER);
     expect([c.getView().saveState, toasts.length]).toEqual(['saving', 1]);
     ls.failWrites = false;
     vi.advanceTimersByTime(30_000);

@@ -4,7 +4,7 @@ import type { BackgroundKey, GridMode, ScaleReference, SceneData } from '../engi
 import { newSceneId } from './ids';
 import {
   getActiveSceneId, isStorageNearlyFull, loadScenes, readStoredScenes, setActiveSceneId,
-  takeUnreadableNotice, writeSceneChanges, type SceneChange,
+  sceneTextOf, takeUnreadableNotice, withSceneText, writeSceneChanges, type SceneChange,
 } from './store';
 import type { SaveState, SceneList, SceneRecord, SceneSummary } from './types';
 import { isBackgroundKey, isGridMode, isGridSize, isScaleReference } from './validate';
@@ -21,6 +21,8 @@ export interface SceneEngine {
   setViewOnly(on: boolean): void;
   loadSceneJSON(data: SceneData | string | null): Promise<void>;
   toSceneJSON(): SceneData;
+  /** The same as `JSON.stringify(toSceneJSON())`, made more cheaply where the engine can. */
+  toSceneText(): string;
   resize(): void;
 }
 
@@ -83,6 +85,10 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
   sceneRecords: SceneList = [];
   loadingScene = false;
   saveTimer: ReturnType<typeof setTimeout> | null = null;
+  /** A record built and waiting for its write in a task of its own. */
+  private writeTimer: ReturnType<typeof setTimeout> | null = null;
+  /** Counts the changes scheduled for saving, so a write knows whether one came after its record. */
+  private edits = 0;
   /** Something changed since the last write; the 30 s save skips a scene that did not. */
   private dirty = false;
   private savedMeta = '';
@@ -142,18 +148,21 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
     const e = this.engine()!;
     let thumb = '';
     try { thumb = this.deps.makeThumbnail(e); } catch { thumb = ''; }
-    return {
+    const record: SceneRecord = {
       id: this.currentId,
       name: this.currentName,
       created: this.currentCreated,
       modified: this.now(),
-      scene: e.toSceneJSON(),
+      scene: null,
       gridMode: e.gridMode,
       gridSize: e.gridSize,
       background: e.background,
       scale: e.scale,
       thumb,
     };
+    // The scene's text comes from the engine's kept element texts; the record's stored text is
+    // made from it, so a save never writes the whole scene out again.
+    return withSceneText(record, e.toSceneText());
   }
 
   /** Replaces the list in memory and in storage; answers whether the write succeeded. */
@@ -208,11 +217,38 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
     return JSON.stringify([e.gridMode, e.gridSize, e.background, e.scale]);
   }
 
+  private savable(e: E | null): e is E {
+    return !!e && !e.viewOnly && !this.loadingScene && !this.canvasUntrusted && this.isCurrentListed();
+  }
+
   /** Answers whether a write was tried. */
   saveCurrentScene(): boolean {
     const e = this.engine();
-    if (!e || e.viewOnly || this.loadingScene || this.canvasUntrusted || !this.isCurrentListed()) return false;
+    if (!this.savable(e)) return false;
+    this.cancelWrite();
+    this.writeRecord(this.currentRecord(), this.metaOf(e), this.edits);
+    return true;
+  }
+
+  /**
+   * Saves in two tasks: the record is built in this one, and written in the next, so that no
+   * task of a save takes longer than the write itself. A save made in between writes instead.
+   */
+  saveSoon(): void {
+    const e = this.engine();
+    if (!this.savable(e)) return;
+    this.cancelWrite();
     const record = this.currentRecord();
+    const meta = this.metaOf(e);
+    const edits = this.edits;
+    this.writeTimer = setTimeout(() => {
+      this.writeTimer = null;
+      // A load or a mode change since the record was built: the record is no longer the canvas's.
+      if (this.savable(this.engine()) && this.engine() === e && record.id === this.currentId) this.writeRecord(record, meta, edits);
+    }, 0);
+  }
+
+  private writeRecord(record: SceneRecord, meta: string, edits: number): void {
     const known = this.knownModified;
     const ok = this.changeScenes(putSorted(record), (before) => {
       const stored = before?.find((r) => r.id === record.id);
@@ -220,27 +256,28 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
       if (stored && known !== null && stored.modified !== known) this.deps.showToast(TEXT_CHANGED_ELSEWHERE);
       this.knownModified = record.modified;
     });
-    if (ok) {
+    // A change made after the record was built is still to be saved (its timer runs).
+    if (ok && edits === this.edits) {
       this.dirty = false;
-      this.savedMeta = this.metaOf(e);
+      this.savedMeta = meta;
       this.setView({ saveState: 'saved' });
     }
-    return true;
   }
 
   scheduleSave(): void {
     this.dirty = true;
+    this.edits++;
     this.setView({ saveState: 'saving' });
     this.cancelSaveTimer();
     this.saveTimer = setTimeout(() => {
       this.saveTimer = null;
-      this.saveCurrentScene();
+      this.saveSoon();
     }, SAVE_DELAY_MS);
   }
 
-  /** Writes a save that is still waiting for its timer, for a page that is going away. */
+  /** Writes a save that is still waiting for its timer or its write, for a page that is going away. */
   flushPendingSave(): void {
-    if (this.saveTimer === null) return;
+    if (this.saveTimer === null && this.writeTimer === null) return;
     this.cancelSaveTimer();
     this.saveCurrentScene();
   }
@@ -257,6 +294,11 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
   private cancelSaveTimer(): void {
     if (this.saveTimer !== null) clearTimeout(this.saveTimer);
     this.saveTimer = null;
+  }
+
+  private cancelWrite(): void {
+    if (this.writeTimer !== null) clearTimeout(this.writeTimer);
+    this.writeTimer = null;
   }
 
   private find(id: string): SceneRecord | undefined {
@@ -277,6 +319,7 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
     const e = this.engine();
     if (!e) return false;
     this.cancelSaveTimer();
+    this.cancelWrite();
     const prev = {
       id: this.currentId, name: this.currentName, created: this.currentCreated,
       gridMode: e.gridMode, gridSize: e.gridSize, background: e.background, scale: e.scale,
@@ -291,7 +334,7 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
       e.setBackground(isBackgroundKey(record.background) ? record.background : e.background);
       e.setGrid(mode, size);
       e.scale = isScaleReference(record.scale) ? record.scale : null;
-      await e.loadSceneJSON(record.scene ?? null);
+      await e.loadSceneJSON(sceneTextOf(record) ?? record.scene ?? null);
     } catch {
       this.currentId = prev.id;
       this.currentName = prev.name;
@@ -326,7 +369,7 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
     const left = this.find(this.currentId);
     if (!left) return;
     try {
-      await e.loadSceneJSON(left.scene ?? null);
+      await e.loadSceneJSON(sceneTextOf(left) ?? left.scene ?? null);
       this.canvasUntrusted = false;
     } catch {
       // stays untrusted: the stored record is kept as it is

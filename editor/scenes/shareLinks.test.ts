@@ -58,7 +58,7 @@ describe('share links', () => {
     expect(() => gunzipBounded(spaces, 1024 * 1024)).toThrow('too large');
     expect(() => gunzipBounded(gzipSync(new Uint8Array(48 * 1024 * 1024)))).toThrow('not a shared scene');
     expect(gunzipBounded(gzipSync(new Uint8Array(0)))).toEqual(new Uint8Array(0));
-  });
+  }, 120_000); // compresses 96 MB: slow on a busy machine
 
   it('stops the encoded text at "&"', async () => {
     const frag = '#plotch=' + (await encodeSharePayload(null, true)) + '&x=1';

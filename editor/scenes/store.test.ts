@@ -1,8 +1,9 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import {
   defaultPreferences, estimateStorageBytes, getActiveSceneId, isStorageNearlyFull, loadPrefs,
-  loadScenes, saveScenes, savePrefs, storageKeys, takeUnreadableNotice, writeSceneChanges,
+  loadScenes, saveScenes, savePrefs, sceneTextOf, storageKeys, takeUnreadableNotice, withSceneText, writeSceneChanges,
 } from './store';
+import type { SceneRecord } from './types';
 import { installMemoryStorage, type MemoryStorage } from './testStorage';
 
 let ls: MemoryStorage;
@@ -129,6 +130,31 @@ describe('writeSceneChanges', () => {
     expect(ls.getItem(storageKeys.unreadableScenes)).toBe('[{"id"');
     expect(takeUnreadableNotice()).toBe(true);
     expect(takeUnreadableNotice()).toBe(false);
+  });
+});
+
+describe('a record made from its scene text', () => {
+  const sceneText = JSON.stringify({ version: '7.3.1', objects: [{ type: 'Rect', qpId: 'a', left: 1.5, text: 'é"\\\u2028' }], background: 'transparent' });
+  it.each([
+    ['every field', { id: 'a', name: 'é"\\', created: 1, modified: 2, scene: null, gridMode: 'dot', gridSize: 10, background: 'white', scale: { unit: 'm', perPx: 0.5 }, thumb: '' }],
+    ['a null scale and no thumb', { id: 'b', name: 'B', created: 1, modified: 2, scene: null, gridMode: 'off', gridSize: 20, background: 'quarn', scale: null }],
+    ['fields left undefined and members of its own', { id: 'c', name: 'C', created: 1, modified: 2, scene: null, scale: undefined, later: [1, { x: null }] }],
+  ])('writes the text JSON.stringify gives the record with its scene read (%s)', (_name, fields) => {
+    const record = withSceneText({ ...fields } as SceneRecord, sceneText);
+    saveScenes([record]);
+    const plain = { ...fields, scene: JSON.parse(sceneText) };
+    expect(ls.getItem(storageKeys.scenes)).toBe(JSON.stringify([plain]));
+    expect(Object.keys(record)).toEqual(Object.keys(fields));
+    expect(record.scene).toEqual(plain.scene);
+    expect(sceneTextOf(record)).toBe(sceneText);
+  });
+
+  it('a scene put in its place is the one written', () => {
+    const record = withSceneText({ id: 'a', name: 'A', created: 1, modified: 2, scene: null }, sceneText);
+    record.scene = { version: '7.3.1', objects: [], background: 'transparent' };
+    saveScenes([record]);
+    expect(ls.getItem(storageKeys.scenes)).toBe('[{"id":"a","name":"A","created":1,"modified":2,"scene":{"version":"7.3.1","objects":[],"background":"transparent"}}]');
+    expect(sceneTextOf(record)).toBeUndefined();
   });
 });
 

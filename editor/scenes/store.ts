@@ -193,18 +193,53 @@ export function writeSceneChanges(
 // Records are replaced, never changed, once they are in the list: the text of
 // the scenes not on the canvas is made once instead of at every save.
 const recordText = new WeakMap<SceneRecord, string>();
+const sceneTexts = new WeakMap<SceneRecord, string>();
+
+/**
+ * Makes `record` hold the scene given as its JSON text: the record's own text (the same as
+ * JSON.stringify of the record with the scene read from that text) is made from it now, and the
+ * scene is read from it only when something asks for it.
+ */
+export function withSceneText(record: SceneRecord, sceneText: string): SceneRecord {
+  const parts: string[] = [];
+  for (const [key, value] of Object.entries(record)) {
+    const text = key === 'scene' ? sceneText : JSON.stringify(value);
+    if (text !== undefined) parts.push(`${JSON.stringify(key)}:${text}`);
+  }
+  let scene: SceneRecord['scene'] | undefined;
+  Object.defineProperty(record, 'scene', {
+    enumerable: true,
+    configurable: true,
+    get: () => (scene ??= JSON.parse(sceneText) as SceneRecord['scene']),
+    set: (value: SceneRecord['scene']) => {
+      scene = value;
+      recordText.delete(record);
+      sceneTexts.delete(record);
+    },
+  });
+  recordText.set(record, `{${parts.join(',')}}`);
+  sceneTexts.set(record, sceneText);
+  return record;
+}
+
+/** The scene of a record as the JSON text it was made from, when it was made so. */
+export function sceneTextOf(record: SceneRecord): string | undefined {
+  return sceneTexts.get(record);
+}
+
+/** The record's JSON text, the same as JSON.stringify(record). */
+export function sceneRecordText(record: SceneRecord): string {
+  let text = recordText.get(record);
+  if (text === undefined) {
+    text = JSON.stringify(record);
+    recordText.set(record, text);
+  }
+  return text;
+}
 
 /** The list's JSON text, the same as JSON.stringify of the whole list. */
 export function sceneListText(list: SceneList): string {
-  const parts = list.map((r) => {
-    let text = recordText.get(r);
-    if (text === undefined) {
-      text = JSON.stringify(r);
-      recordText.set(r, text);
-    }
-    return text;
-  });
-  return `[${parts.join(',')}]`;
+  return `[${list.map(sceneRecordText).join(',')}]`;
 }
 
 export function saveScenes(list: SceneList): boolean {

@@ -12,7 +12,7 @@ export function useScenes(
   const ref = useRef<SceneController<CanvasEngine> | null>(null);
   // A record saved before its thumbnail is ready is saved again with it.
   const thumbs = useRef<SlicedThumbnail | null>(null);
-  thumbs.current ??= new SlicedThumbnail(() => ref.current?.saveCurrentScene());
+  thumbs.current ??= new SlicedThumbnail(() => ref.current?.saveSoon());
   const thumb = thumbs.current;
   // Each change starts the thumbnail of the new content, so the save 800 ms later finds it made.
   const watched = useRef<CanvasEngine | null>(null);

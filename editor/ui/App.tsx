@@ -135,8 +135,9 @@ export function App() {
       engineRef.current = engine;
       const p = loadPrefs();
       adopt(p);
-      engine.setGrid(p.gridMode, p.gridSize);
-      engine.setBackground(p.background);
+      // Each of these repaints the whole grid: only what differs from the engine's own start.
+      if (p.gridMode !== engine.gridMode || p.gridSize !== engine.gridSize) engine.setGrid(p.gridMode, p.gridSize);
+      if (p.background !== engine.background) engine.setBackground(p.background);
       engine.snapEnabled = p.smartSnap ?? true;
       scenes.begin();
       startupDone.current = new Promise<void>((resolve) => {

@@ -41,7 +41,7 @@ async function run() {
   scenes.commitScenes([{ id, name: 'Bench', created: 1, modified: 1, scene: null }]);
   scenes.currentId = id;
 
-  const build: number[] = [], thumb: number[] = [], write: number[] = [], whole: number[] = [];
+  const build: number[] = [], buildText: number[] = [], thumb: number[] = [], write: number[] = [], whole: number[] = [];
   let bytes = 0;
   let written = true;
   for (let r = 0; r < RUNS; r++) {
@@ -49,16 +49,28 @@ async function run() {
     const scene = engine.toSceneJSON();
     build.push(performance.now() - t);
     t = performance.now();
+    engine.toSceneText();
+    buildText.push(performance.now() - t);
+    t = performance.now();
     makeThumbnail(engine.canvas);
     thumb.push(performance.now() - t);
     t = performance.now();
     const list = [{ ...scenes.sceneRecords[0], scene }];
     written = saveScenes(list) && written;
-    write.push(performance.now() - t);
-    bytes = JSON.stringify(list).length * 2;
-    t = performance.now();
-    scenes.saveCurrentScene();
     whole.push(performance.now() - t);
+    // The local-storage write itself: the list's text handed to storage.
+    const text = JSON.stringify(list);
+    t = performance.now();
+    localStorage.setItem(storageKeys.scenes, text);
+    write.push(performance.now() - t);
+    bytes = text.length * 2;
+  }
+  const oldWhole = median(whole);
+  whole.length = 0;
+  for (let r = 0; r < RUNS; r++) {
+    const t0 = performance.now();
+    scenes.saveCurrentScene();
+    whole.push(performance.now() - t0);
   }
   // One thumbnail taken apart: the drawing's region, the render and the PNG encoding.
   let t = performance.now();
@@ -104,21 +116,41 @@ async function run() {
   idleScenes.commitScenes([{ id, name: 'Bench', created: 1, modified: 1, scene: null }]);
   idleScenes.currentId = id;
   await new Promise((r) => setTimeout(r, 200));
+  // Each task the save runs from a timer, and each storage write, timed.
+  const timerTasks: number[] = [];
+  const setItems: number[] = [];
+  const ownSetTimeout = window.setTimeout;
+  const ownSetItem = Storage.prototype.setItem;
+  window.setTimeout = ((fn: () => void, ms?: number) => ownSetTimeout(() => {
+    const s0 = performance.now();
+    fn();
+    timerTasks.push(performance.now() - s0);
+  }, ms)) as typeof setTimeout;
+  Storage.prototype.setItem = function (this: Storage, k: string, v: string) {
+    const s0 = performance.now();
+    ownSetItem.call(this, k, v);
+    setItems.push(performance.now() - s0);
+  };
   longTasks.length = 0;
   t = performance.now();
   const saveStart = t;
-  idleScenes.saveCurrentScene();
+  // As the editor saves: the record built in this task, written in the next; the thumbnail, once
+  // ready, saves again the same way.
+  idleScenes.saveSoon();
   const firstSave = performance.now() - t;
   await done;
   t = performance.now();
-  idleScenes.saveCurrentScene();
+  idleScenes.saveSoon();
   const secondSave = performance.now() - t;
+  await new Promise((r) => ownSetTimeout(r, 200));
+  window.setTimeout = ownSetTimeout;
+  Storage.prototype.setItem = ownSetItem;
   const withThumb = JSON.parse(localStorage.getItem(storageKeys.scenes) ?? '[]');
-  await new Promise((r) => setTimeout(r, 200));
   observer.disconnect();
   (window as unknown as { __bench: unknown }).__bench = {
-    elements: engine.count(), build: median(build), thumb: median(thumb), write: median(write),
-    whole: median(whole), bytes, written, boundsMs, renderMs, encodeMs,
+    elements: engine.count(), build: median(build), buildText: median(buildText), thumb: median(thumb), write: median(write),
+    oldWhole, whole: median(whole), bytes, written, boundsMs, renderMs, encodeMs,
+    writeTask: timerTasks.length ? Math.max(...timerTasks) : 0, setItemMax: setItems.length ? Math.max(...setItems) : 0, writes: setItems.length,
     firstSave, secondSave, takeMs, slices: slices.length, sliceMax: Math.max(...slices), sliceSum: slices.reduce((a, b) => a + b, 0),
     readyAfter: readyAt - saveStart, longest: longTasks.length ? Math.max(...longTasks) : 0, longTasks: longTasks.length,
     savedThumb: Array.isArray(withThumb) ? String(withThumb[0]?.thumb ?? '').slice(0, 22) : '',

@@ -58,10 +58,12 @@ async function run() {
     pdfBytes = bytes.length;
   }
   // The PDF as it was made before, once, for comparison in the same run: the PNG handed to the writer.
-  const [pdfFromPng, old] = time(() => buildPdf(1, () => ({
+  const t1 = performance.now();
+  const old = await buildPdf(1, () => ({
     width: region.width, height: region.height,
     png: withBackground(engine.canvas, bg, () => renderRegion(engine.canvas, region, 2)),
-  })));
+  }));
+  const pdfFromPng = performance.now() - t1;
   return {
     elements: engine.canvas.getObjects().length,
     width: Math.floor(region.width * 2),

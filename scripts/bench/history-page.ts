@@ -63,6 +63,8 @@ async function run() {
   // The page's copy of the stored text is not the engine's: it goes before the heap is read.
   text = null;
   await nextFrame();
+  // Once the load's undo snapshot, written in idle time, is complete.
+  while (engine.history[0] && !engine.history[0].complete) await nextFrame();
   const afterLoad = heapMB();
   const objects = () => engine.canvas.getObjects();
 

@@ -5,10 +5,13 @@
 import { CanvasEngine } from '../../editor/engine/index';
 import { fittedView, sceneText, type Bounds } from './workload';
 import { heapMB, quantile } from './measure';
+import { paintElements } from '../../editor/engine/fastPaint';
 
 type Figures = {
   size: number; load: number; heapMB: number | null; panMedian: number; panP95: number;
   zoomP95: number | null; restMs: number | null; textMB: number; snapshotMs: number; drawMs: number; panJs: number;
+  ownRenderMs: number; listDrawMs: number;
+  longestLoadTask: number;
 };
 const page = window as unknown as { __bench?: Figures[] | { error: string }; gc?: () => void };
 
@@ -31,11 +34,11 @@ let lastDrawMs = 0;
     redraws++;
   };
 }
-// The history snapshot that every load ends with, timed on its own.
+// The start of the history that every load ends with (its snapshot is written later, in idle time), timed on its own.
 let lastSnapshotMs = 0;
 {
-  const own = engine.pushHistory.bind(engine);
-  engine.pushHistory = () => {
+  const own = engine.beginHistory.bind(engine);
+  engine.beginHistory = () => {
     const t = performance.now();
     own();
     lastSnapshotMs = performance.now() - t;
@@ -96,6 +99,41 @@ async function zoom(steps: number) {
   return { frames, restMs: performance.now() - rest };
 }
 
+/**
+ * One draw of every element at the fitted view on a surface of the view's size, read back so
+ * that the browser has painted it: once with each element's own render, once with the list
+ * draw the view uses; alternating, medians of five.
+ */
+function drawWays() {
+  const canvas = engine.canvas;
+  const el = canvas.getElement();
+  const surface = document.createElement('canvas');
+  surface.width = el.width;
+  surface.height = el.height;
+  const ctx = surface.getContext('2d')!;
+  const objects = canvas.getObjects();
+  const r = canvas.getRetinaScaling();
+  const v = canvas.viewportTransform;
+  const once = (draw: () => void) => {
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.clearRect(0, 0, surface.width, surface.height);
+    ctx.getImageData(0, 0, 1, 1);
+    const t = performance.now();
+    ctx.setTransform(r, 0, 0, r, 0, 0);
+    ctx.transform(v[0], v[1], v[2], v[3], v[4], v[5]);
+    draw();
+    ctx.getImageData(0, 0, 1, 1);
+    return performance.now() - t;
+  };
+  const own: number[] = [];
+  const list: number[] = [];
+  for (let i = 0; i < 5; i++) {
+    own.push(once(() => objects.forEach((o) => o.render(ctx))));
+    list.push(once(() => paintElements(ctx, objects)));
+  }
+  return { ownRenderMs: quantile(own, 0.5), listDrawMs: quantile(list, 0.5) };
+}
+
 async function measure(size: number): Promise<Figures> {
   const scene: { text: string | null; bounds: Bounds } = await sceneText(engine, size);
   const bounds = scene.bounds;
@@ -106,28 +144,49 @@ async function measure(size: number): Promise<Figures> {
   engine.drawGrid();
   await raf();
   const since = redraws;
+  // The longest the page is held during the load, first draw included.
+  const loadTasks: number[] = [];
+  const observer = new PerformanceObserver((list) => {
+    for (const e of list.getEntries()) loadTasks.push(e.duration);
+  });
+  observer.observe({ type: 'longtask', buffered: false });
   const t = performance.now();
   await engine.loadSceneJSON(scene.text);
   // The page's copy of the stored text is not the engine's: it goes before the heap is read.
   scene.text = null;
   await frameAfterRedraw(since);
   const load = performance.now() - t;
+  await raf();
+  observer.disconnect();
+  const longestLoadTask = loadTasks.length ? Math.max(...loadTasks) : 0;
   const snapshotMs = lastSnapshotMs;
   const drawMs = lastDrawMs;
+  // The heap is read once the load's undo snapshot, written in idle time, is complete.
+  while (engine.history[0] && !engine.history[0].complete) await raf();
   page.gc?.();
   page.gc?.();
   const heap = heapMB();
   const big = size > 20000;
+  const ways = drawWays();
   const frames = await pan(big ? 1 : 3, big ? 10 : 40);
   const panJs = quantile(panDrawMs.splice(0).slice(-frames.length), 0.5);
   const z = big ? null : await zoom(60);
   engine.canvas.setViewportTransform(vpt);
-  await engine.loadSceneJSON(null);
+  if (!hold) await engine.loadSceneJSON(null);
   return {
     size, load, heapMB: heap, panMedian: quantile(frames, 0.5), panP95: quantile(frames, 0.95),
-    zoomP95: z ? quantile(z.frames, 0.95) : null, restMs: z ? z.restMs : null, textMB, snapshotMs, drawMs, panJs,
+    zoomP95: z ? quantile(z.frames, 0.95) : null, restMs: z ? z.restMs : null, textMB, snapshotMs, drawMs, panJs, longestLoadTask, ...ways,
   };
 }
+
+/** `?hold`: the last scene stays loaded and the page offers a full redraw, for profiling. */
+const hold = new URLSearchParams(location.search).has('hold');
+(window as unknown as { __engine: CanvasEngine }).__engine = engine;
+(window as unknown as { __fullRedraw: () => number }).__fullRedraw = () => {
+  const t = performance.now();
+  engine.canvas.renderAll();
+  return performance.now() - t;
+};
 
 async function run() {
   await raf();

@@ -51,6 +51,8 @@ test('three quick edits 300 ms apart give one write, 800 ms after the last', asy
   await expect(status(page, 'save')).toHaveText('SAVING...');
   await page.clock.runFor(799);
   expect(await writes()).toBe(before);
+  // The record is built as the delay ends, and written in the task after.
+  await page.clock.runFor(1);
   await page.clock.runFor(1);
   expect(await writes()).toBe(before + 1);
   await expect(status(page, 'save')).toHaveText('SAVED');

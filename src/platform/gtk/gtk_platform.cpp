@@ -64,6 +64,7 @@ int GtkPlatform::run(std::string& error) {
     return 101;
   }
 
+  startup_.mark("registered");
   std::vector<char*> argv;
   for (std::string& a : args_) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -87,16 +87,9 @@ gboolean GtkPlatform::on_page_message(WebKitUserContentManager*, JSCValue* value
 void GtkPlatform::create_main_window() {
   startup_.mark("window-creating");
   const WindowSettings& settings = main_window(context_);
-  GtkSettings* gtk_settings = gtk_settings_get_default();
-  if (gtk_settings && settings.theme == "dark") {
-    g_object_set(gtk_settings, "gtk-application-prefer-dark-theme", TRUE, nullptr);
-  }
-  GdkPixbuf* icon = gdk_pixbuf_new_from_data(context_.default_window_icon.data(), GDK_COLORSPACE_RGB, TRUE, 8,
-                                             kIconSize, kIconSize, kIconSize * 4, nullptr, nullptr);
-  gtk_window_set_default_icon(icon);
-  g_object_unref(icon);
-
+  // The page first: its processes start while the window is being built.
   web_context_ = make_web_context();
+  startup_.mark("context-made");
   WebKitUserContentManager* content = make_page_bridge();
 
   WebKitSettings* web_settings = webkit_settings_new();
@@ -139,6 +132,20 @@ void GtkPlatform::create_main_window() {
   g_signal_connect(view_, "drag-motion", G_CALLBACK(on_refuse_drag), nullptr);
   g_signal_connect(view_, "drag-drop", G_CALLBACK(on_refuse_drag), nullptr);
 
+  const std::string url = std::string(kAssetOrigin) + "/" + settings.url;
+  webkit_web_view_load_uri(view_, url.c_str());
+  startup_.mark("load-started");
+
+  // Loading the theme (and its dark variant) takes a while; the window needs it only to show.
+  GtkSettings* gtk_settings = gtk_settings_get_default();
+  if (gtk_settings && settings.theme == "dark") {
+    g_object_set(gtk_settings, "gtk-application-prefer-dark-theme", TRUE, nullptr);
+  }
+  GdkPixbuf* icon = gdk_pixbuf_new_from_data(context_.default_window_icon.data(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                             kIconSize, kIconSize, kIconSize * 4, nullptr, nullptr);
+  gtk_window_set_default_icon(icon);
+  g_object_unref(icon);
+
   window_ = GTK_WINDOW(gtk_application_window_new(app_));
   gtk_window_set_title(window_, settings.title.c_str());
   gtk_window_set_default_size(window_, settings.width, settings.height);
@@ -163,8 +170,6 @@ void GtkPlatform::create_main_window() {
                      &startup_);
   }
 
-  const std::string url = std::string(kAssetOrigin) + "/" + settings.url;
-  webkit_web_view_load_uri(view_, url.c_str());
   gtk_widget_show_all(GTK_WIDGET(window_));
   gtk_window_present(window_);
 }

@@ -3,18 +3,30 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "startup_message.hpp"
+
 namespace app_lib::gtk {
 namespace {
 
 constexpr const char* kChannel = "plotchStartup";
 
-// Posts once the editor's engine is in place, with the page's own timings.
+// Posts the page's own milestones; the last once the editor's engine is in
+// place. The document is parsed before its module scripts run and ready after
+// them, so the two bracket the scripts' evaluation. The first paint is known
+// only afterwards: it goes with how long ago it was.
 constexpr const char* kWatchScript = R"JS((function () {
   const post = (name) => window.webkit.messageHandlers.plotchStartup.postMessage(name);
+  document.addEventListener('readystatechange', () => {
+    if (document.readyState === 'interactive') post('page-parsed');
+  });
   document.addEventListener('DOMContentLoaded', () => post('dom-ready'));
   const check = () => {
     if (window.__plotch && window.__plotch.engine) {
-      requestAnimationFrame(() => post('editor-ready'));
+      requestAnimationFrame(() => {
+        const paint = performance.getEntriesByName('first-contentful-paint')[0];
+        if (paint) post('first-paint ' + Math.max(0, performance.now() - paint.startTime).toFixed(1));
+        post('editor-ready');
+      });
       return;
     }
     requestAnimationFrame(check);
@@ -28,10 +40,12 @@ StartupReport::StartupReport() {
   if (const char* path = std::getenv("PLOTCH_STARTUP_REPORT")) path_ = path;
 }
 
-void StartupReport::mark(const char* name) const {
+void StartupReport::mark(const char* name) const { mark_at(name, g_get_monotonic_time()); }
+
+void StartupReport::mark_at(const char* name, gint64 monotonic_us) const {
   if (path_.empty()) return;
   if (FILE* out = std::fopen(path_.c_str(), "a")) {
-    std::fprintf(out, "%s %lld\n", name, static_cast<long long>(g_get_monotonic_time()));
+    std::fprintf(out, "%s %lld\n", name, static_cast<long long>(monotonic_us));
     std::fclose(out);
   }
 }
@@ -41,11 +55,12 @@ void StartupReport::watch_page(WebKitUserContentManager* content, WebKitWebView*
   webkit_user_content_manager_register_script_message_handler(content, kChannel);
   g_signal_connect(content, (std::string("script-message-received::") + kChannel).c_str(),
                    G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
-                     gchar* name = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
-                     const std::string got = name ? name : "";
-                     g_free(name);
-                     if (got == "dom-ready" || got == "editor-ready") {
-                       static_cast<const StartupReport*>(data)->mark(got.c_str());
+                     gchar* text = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
+                     const std::string got = text ? text : "";
+                     g_free(text);
+                     if (const auto message = parse_startup_message(got)) {
+                       static_cast<const StartupReport*>(data)->mark_at(message->name.c_str(),
+                                                                        g_get_monotonic_time() - message->age_us);
                      }
                    }),
                    this);

@@ -13,6 +13,7 @@ class StartupReport {
   StartupReport();
   bool enabled() const { return !path_.empty(); }
   void mark(const char* name) const;
+  void mark_at(const char* name, gint64 monotonic_us) const;
   // Watches the page for the editor's engine and marks its arrival.
   void watch_page(WebKitUserContentManager* content, WebKitWebView* view);
 
