@@ -23,6 +23,8 @@ async function run() {
   await engine.loadSceneJSON(scene.text);
   scene.text = null;
   for (let i = 0; i < 5; i++) await raf();
+  // The heap is read once the load's undo snapshot, written in idle time, is complete.
+  while (engine.history[0] && !engine.history[0].complete) await raf();
   page.gc?.();
   page.gc?.();
   const afterLoad = heapMB();
