@@ -2,6 +2,8 @@
 // concern files (core, history, viewport, input, ...) through declaration merging;
 // import the engine from ./index so that all of them are present.
 import { Canvas, type FabricObject } from 'fabric';
+import './sharedDefaults';
+import './compactPaths';
 import './offscreen';
 import './painting';
 import './pathBounds';

@@ -11,6 +11,8 @@
 // layer's own code, on the context state the list started with.
 import { Ellipse, FabricObject, FabricText, IText, Path, Rect } from 'fabric';
 // The element drawing patches this stands beside, in place before their steps are noted.
+import './sharedDefaults';
+import './compactPaths';
 import './painting';
 import './handDrawnFill';
 import './offscreen';

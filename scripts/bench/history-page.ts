@@ -55,10 +55,13 @@ function sceneText(engine: CanvasEngine): string {
 
 async function run() {
   const engine = new CanvasEngine(document.getElementById('host')!, document.getElementById('bg') as HTMLCanvasElement);
-  const text = sceneText(engine);
+  let text: string | null = sceneText(engine);
+  const textMB = text.length / 2 ** 20;
   await engine.loadSceneJSON(null);
   const empty = heapMB();
   await engine.loadSceneJSON(text);
+  // The page's copy of the stored text is not the engine's: it goes before the heap is read.
+  text = null;
   await nextFrame();
   // Once the load's undo snapshot, written in idle time, is complete.
   while (engine.history[0] && !engine.history[0].complete) await nextFrame();
@@ -96,7 +99,7 @@ async function run() {
   if (engine.history.length !== 120) throw new Error(`history holds ${engine.history.length}`);
   page.__bench = {
     elements: engine.count(),
-    textMB: text.length / 2 ** 20,
+    textMB,
     commit: median(commit), commitMax: Math.max(...commit),
     undo: median(undo), redo: median(redo),
     heapEmpty: empty, heapAfterLoad: afterLoad, heapAfter120: after120,

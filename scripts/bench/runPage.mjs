@@ -46,7 +46,7 @@ export function benchShell(name, host, handFont) {
   };
 }
 
-export async function runBenchPage(name, { port, timeout = 300000, optimizeDeps, viewport = { width: 1280, height: 800 }, host = viewport, handFont = false, query = '' } = {}) {
+export async function runBenchPage(name, { port, timeout = 300000, optimizeDeps, viewport = { width: 1280, height: 800 }, host = viewport, handFont = false, query = '', inspect } = {}) {
   const listenPort = Number(process.env.BENCH_PORT ?? port);
   // No watcher and no HMR: a change in the tree would reload the page mid-run.
   const server = await createServer({
@@ -68,7 +68,8 @@ export async function runBenchPage(name, { port, timeout = 300000, optimizeDeps,
     await page.waitForFunction(() => window.__bench, null, { timeout: Number(process.env.BENCH_TIMEOUT ?? timeout) });
     const result = await page.evaluate(() => window.__bench);
     if (result && result.error) throw new Error(result.error);
-    return result;
+    // A bench may look further into the page (a heap snapshot) before it closes.
+    return inspect ? { ...result, ...(await inspect(page)) } : result;
   } finally {
     await browser.close();
     await server.close();
