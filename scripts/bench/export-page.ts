@@ -4,6 +4,7 @@ import { CanvasEngine } from '../../editor/engine/index';
 import { contentBounds } from '../../editor/export/canvasRegions';
 import { buildDrawingPDF } from '../../editor/export/imageExport';
 import { buildPdf } from '../../editor/export/pdfWriter';
+import { pdfRaster } from '../../editor/export/pdfRaster';
 import { renderRegion, renderRegionCanvas, withBackground } from '../../editor/export/render';
 
 const ELEMENTS = 5000;
@@ -57,6 +58,20 @@ async function run() {
     pdf.push(performance.now() - t0);
     pdfBytes = bytes.length;
   }
+  // Where the time of the main-thread way goes, once: recording the drawing, its lazy raster
+  // (forced by a one-pixel read), reading every pixel, the browser's PNG encoding, and the PDF's steps.
+  const [tRecord, pic] = time(() => withBackground(engine.canvas, bg, () => renderRegionCanvas(engine.canvas, region, 2)));
+  const pctx = pic.getContext('2d')!;
+  const [tRaster] = time(() => pctx.getImageData(0, 0, 1, 1));
+  const [tRead] = time(() => pctx.getImageData(0, 0, pic.width, pic.height));
+  const [tEncode] = time(() => pic.toDataURL('image/png'));
+  const tr0 = performance.now();
+  const raster = await pdfRaster(pic);
+  const tRows = performance.now() - tr0;
+  const tw0 = performance.now();
+  await buildPdf(1, () => ({ width: region.width, height: region.height, png: raster }));
+  const tWriter = performance.now() - tw0;
+  const split = { record: tRecord, raster: tRaster, read: tRead, encode: tEncode, pdfRows: tRows, pdfWriter: tWriter };
   // The PDF as it was made before, once, for comparison in the same run: the PNG handed to the writer.
   const t1 = performance.now();
   const old = await buildPdf(1, () => ({
@@ -75,6 +90,7 @@ async function run() {
     pdfBytes,
     pdfFromPng,
     pdfFromPngBytes: old.length,
+    split,
   };
 }
 
