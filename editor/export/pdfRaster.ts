@@ -24,19 +24,22 @@ export function splitRows(px: Uint8ClampedArray, width: number, height: number):
  * The rows of a picture, filled band by band: each band's pixels are read while they are fresh
  * from the canvas, and no copy of the whole picture's pixels is ever held.
  */
-class PdfRows {
+export class PdfRows {
   readonly rgb: Uint8Array;
   private alpha: Uint8Array | null = null;
 
   constructor(
     private readonly width: number,
     private readonly height: number,
+    /** Alpha rows from the first row on, for a band whose neighbours may need them. */
+    withAlpha = false,
   ) {
     this.rgb = new Uint8Array((width * 3 + 1) * height);
+    if (withAlpha) this.alpha = new Uint8Array((width + 1) * height);
   }
 
-  /** The rows from `top` on, `count` of them, from their RGBA pixels. */
-  add(px: Uint8ClampedArray, top: number, count: number) {
+  /** The rows from `top` on, `count` of them, from their RGBA pixels; whether every one of them is opaque. */
+  add(px: Uint8ClampedArray, top: number, count: number): boolean {
     const width = this.width;
     // One read per pixel: R, G, B and A are its bytes from the lowest (the byte order of every
     // machine the editor runs on); a byte array takes each difference modulo 256.
@@ -59,6 +62,7 @@ class PdfRows {
     }
     if (!opaque && !this.alpha) this.alpha = opaqueRows(width, this.height);
     if (this.alpha) alphaRows(this.alpha, words, width, top, count);
+    return opaque;
   }
 
   done(): { rgb: Uint8Array; alpha: Uint8Array | null } {
