@@ -48,6 +48,22 @@ export interface BandTimes {
 export type BandOutput = ({ png: PngBand } | { pdf: PdfBand }) & { ms?: BandTimes };
 
 /**
+ * A surface beyond the browser's size or area limit may still hand out a context that draws
+ * nothing and reads back nothing: paint the far corner and read it.
+ */
+function backsEveryPixel(ctx: OffscreenCanvasRenderingContext2D, width: number, height: number): boolean {
+  try {
+    ctx.fillStyle = '#000';
+    ctx.fillRect(width - 1, height - 1, 1, 1);
+    const painted = ctx.getImageData(width - 1, height - 1, 1, 1).data[3] === 255;
+    ctx.clearRect(width - 1, height - 1, 1, 1);
+    return painted;
+  } catch {
+    return false;
+  }
+}
+
+/**
  * A worker's surface, kept from band to band: making a surface of a large picture costs far
  * more than clearing the rows the last band painted.
  */
@@ -64,7 +80,10 @@ export class BandSurface {
       this.release();
       this.surface = new OffscreenCanvas(width, height);
       ctx = this.ctx = this.surface.getContext('2d');
-      if (!ctx) throw new Error('No 2-D context for a band');
+      if (!ctx || !backsEveryPixel(ctx, width, height)) {
+        this.release();
+        throw new Error(`No surface of ${width} × ${height} pixels for a band`);
+      }
     } else if (this.dirtyBottom > this.dirtyTop) {
       ctx.clearRect(0, this.dirtyTop, width, this.dirtyBottom - this.dirtyTop);
     }

@@ -3,7 +3,8 @@ import { Pattern, type FabricObject, type StaticCanvas } from 'fabric';
 import { bandPdfRaster, bandPng } from './bandExport';
 import { areaRegion, contentBounds, isOverlayObject, type ExportArea } from './canvasRegions';
 import { dataUrlToBytes, downloadFile } from './download';
-import { buildPdf } from './pdfWriter';
+import { pdfPageSize } from './pdfPage';
+import { rasterPdf } from './rasterPdf';
 import { printDocument } from './printDocument';
 import { pdfRaster } from './pdfRaster';
 import { allObjects, renderRegion, renderRegionCanvas, withBackground } from './render';
@@ -101,7 +102,7 @@ export async function buildDrawingPDF(canvas: StaticCanvas, area: ExportArea, co
   const region = areaRegion(canvas, area);
   const raster = (await bandPdfRaster(canvas, region, FIXED_MULTIPLIER, color))
     ?? await pdfRaster(withBackground(canvas, color, () => renderRegionCanvas(canvas, region, FIXED_MULTIPLIER)));
-  return buildPdf(1, () => ({ width: region.width, height: region.height, png: raster }));
+  return rasterPdf(raster, pdfPageSize(region.width, region.height));
 }
 
 export async function exportPDF(canvas: StaticCanvas, area: ExportArea, baseName: string, color: string | null | undefined): Promise<void> {

@@ -1,6 +1,5 @@
 // A drawn picture as a PDF image: its pixels deflated once, natively, and embedded as they are,
-// so the PDF writer neither decodes a PNG nor compresses the pixels again.
-import type { jsPDF } from 'jspdf';
+// so the PDF file holds them as they are, neither decoding a PNG nor compressing them again.
 
 /** Pixels ready for a PDF image: deflated rows of RGB (and of alpha when any pixel is not opaque). */
 export interface PdfRaster {
@@ -149,36 +148,4 @@ export async function pdfRaster(picture: HTMLCanvasElement): Promise<PdfRaster> 
   }
   const [rgbOut, alphaOut] = await Promise.all([rgb.end(), alpha ? alpha.end() : Promise.resolve(null)]);
   return { width, height, rgb: rgbOut, alpha: alphaOut };
-}
-
-const FORMAT = 'DEFLATEDROWS';
-const rasters = new WeakMap<Uint8Array, PdfRaster>();
-
-function binary(bytes: Uint8Array): string {
-  let s = '';
-  for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-  return s;
-}
-
-/** The writer asks a processor named after the format for the image record it embeds. */
-export function registerRasterFormat(pdf: typeof jsPDF): void {
-  (pdf.API as unknown as Record<string, unknown>)[`process${FORMAT}`] = processRaster;
-}
-
-function processRaster(data: Uint8Array, index: number, alias: string) {
-  const r = rasters.get(data);
-  if (!r) throw new Error('Unknown picture');
-  const rows = `/BitsPerComponent 8 /Columns ${r.width}`;
-  return {
-    alias, index, data: binary(r.rgb), width: r.width, height: r.height,
-    filter: 'FlateDecode', predictor: 15, decodeParameters: `/Predictor 15 /Colors 3 ${rows}`,
-    bitsPerComponent: 8, colorSpace: 'DeviceRGB',
-    ...(r.alpha ? { sMask: binary(r.alpha), sMaskBitsPerComponent: 8 } : {}),
-  };
-}
-
-/** Puts the picture on the current page of `doc` at (0, 0, width, height) in page units. */
-export function addRaster(doc: jsPDF, r: PdfRaster, alias: string, width: number, height: number) {
-  rasters.set(r.rgb, r);
-  doc.addImage(r.rgb, FORMAT, 0, 0, width, height, alias);
 }

@@ -4,7 +4,8 @@ import { CanvasEngine } from '../../editor/engine/index';
 import { contentBounds } from '../../editor/export/canvasRegions';
 import { bandPdfRaster, lastBandSplit, type BandSplit } from '../../editor/export/bandExport';
 import { buildPNG } from '../../editor/export/imageExport';
-import { buildPdf } from '../../editor/export/pdfWriter';
+import { pdfPageSize } from '../../editor/export/pdfPage';
+import { rasterPdf } from '../../editor/export/rasterPdf';
 import { pdfRaster } from '../../editor/export/pdfRaster';
 import { renderRegion, renderRegionCanvas, withBackground } from '../../editor/export/render';
 
@@ -63,7 +64,7 @@ async function run() {
     pngBytes = Math.round((url.length - url.indexOf(',') - 1) * 0.75);
     const t0 = performance.now();
     const raster = await pdfRaster(withBackground(engine.canvas, bg, () => renderRegionCanvas(engine.canvas, region, 2)));
-    const bytes = await buildPdf(1, () => ({ width: region.width, height: region.height, png: raster }));
+    const bytes = await rasterPdf(raster, pdfPageSize(region.width, region.height));
     pdf.push(performance.now() - t0);
     pdfBytes = bytes.length;
 
@@ -77,7 +78,7 @@ async function run() {
     const banded = await bandPdfRaster(engine.canvas, region, 2, bg);
     if (!banded) throw new Error('the PDF picture was not painted in bands');
     const t3 = performance.now();
-    const pdfFile = await buildPdf(1, () => ({ width: region.width, height: region.height, png: banded }));
+    const pdfFile = await rasterPdf(banded, pdfPageSize(region.width, region.height));
     pdfBands.push(performance.now() - t2);
     pdfBandBytes = pdfFile.length;
     pdfSplit = { ...lastBandSplit()!, writer: performance.now() - t3 };
@@ -93,7 +94,7 @@ async function run() {
   const raster = await pdfRaster(pic);
   const tRows = performance.now() - tr0;
   const tw0 = performance.now();
-  await buildPdf(1, () => ({ width: region.width, height: region.height, png: raster }));
+  await rasterPdf(raster, pdfPageSize(region.width, region.height));
   const tWriter = performance.now() - tw0;
   const split = { record: tRecord, raster: tRaster, read: tRead, encode: tEncode, pdfRows: tRows, pdfWriter: tWriter };
   return {
