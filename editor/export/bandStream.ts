@@ -1,7 +1,7 @@
 // Bands of picture rows deflated apart and joined into one zlib stream: each band but the last
 // ends on a byte boundary (a sync flush), and the stream's Adler-32 is joined from the bands' own.
 // PNG files and PDF images both hold their rows in one such stream.
-import { deflateDifferenceRows, deflatePixelRows, deflateRows } from './rowDeflate';
+import { deflateDifferenceRows, deflatePixelRows } from './rowDeflate';
 
 const ADLER_BASE = 65521;
 // The most bytes summed before the sums must be reduced to stay below 2^32.
@@ -75,38 +75,6 @@ export interface DeflatedBand {
 
 // The zlib header of a deflate stream with a 32 KB window and no preset dictionary.
 const ZLIB_HEADER = [0x78, 0x01];
-
-/** Rows of `stride` bytes (the filter byte included) of `pixel`-byte pixels, as band `first`/`last` of a stream. */
-export function deflateBand(rows: Uint8Array, stride: number, pixel: number, first: boolean, last: boolean): DeflatedBand {
-  const deflated = deflateRows(rows, stride, pixel, last);
-  const head = first ? ZLIB_HEADER.length : 0;
-  const data = new Uint8Array(head + deflated.length);
-  if (first) data.set(ZLIB_HEADER);
-  data.set(deflated, head);
-  return { data, adler: adler32(rows), length: rows.length };
-}
-
-/** The Adler-32 of unfiltered PNG rows (a zero filter byte before each row) from the pixels alone. */
-export function pixelRowsAdler32(rgba: Uint8Array | Uint8ClampedArray, width: number): number {
-  const bytes = new Uint8Array(rgba.buffer, rgba.byteOffset, rgba.length);
-  const stride = width * 4;
-  let a = 1;
-  let b = 0;
-  for (let at = 0; at + stride <= bytes.length && stride > 0; at += stride) {
-    // The filter byte adds nothing to the first sum and the first sum to the second.
-    b += a;
-    for (let i = at; i < at + stride;) {
-      const end = Math.min(i + ADLER_NMAX, at + stride);
-      for (; i < end; i++) {
-        a += bytes[i];
-        b += a;
-      }
-      a %= ADLER_BASE;
-      b %= ADLER_BASE;
-    }
-  }
-  return ((b << 16) | a) >>> 0;
-}
 
 /** Unfiltered RGBA rows of `width` pixels, straight from the pixels, as band `first`/`last` of a stream. */
 export function deflatePixelBand(rgba: Uint8Array | Uint8ClampedArray, width: number, first: boolean, last: boolean): DeflatedBand {
