@@ -127,9 +127,8 @@ export function encodeBand(job: BandJob, px: Uint8ClampedArray): BandOutput {
     const band = deflatePixelBand(px, width, first, last);
     return { png: { chunk: pngChunk('IDAT', band.data), adler: band.adler, length: band.length } };
   }
-  const words = new Uint32Array(px.buffer, px.byteOffset, px.length >> 2);
   let opaque = true;
-  for (let i = 0; i < words.length && opaque; i++) if (words[i] < 0xff000000) opaque = false;
+  for (let i = 3; i < px.length && opaque; i += 4) if (px[i] !== 255) opaque = false;
   return {
     pdf: {
       rgb: deflateDifferenceBand(px, width, false, first, last),

@@ -112,7 +112,8 @@ const ADLER_BASE = 65521;
  * cost one comparison a pixel, and a long run of one colour adds to the checksum at once.
  */
 export function deflatePixelRows(rgba: Uint8Array | Uint8ClampedArray, width: number, final: boolean, room?: Uint8Array): { bytes: Uint8Array; adler: number } {
-  const words = new Uint32Array(rgba.buffer, rgba.byteOffset, rgba.length >> 2);
+  // Signed words: an opaque pixel read from unsigned ones would not fit a small integer and slow every step.
+  const words = new Int32Array(rgba.buffer, rgba.byteOffset, rgba.length >> 2);
   const rows = width > 0 ? words.length / width : 0;
   const size = Math.ceil(((rgba.length + rows) * 9) / 8) + 16;
   const out = new BlockWriter(room && room.length >= size ? room : new Uint8Array(size), final);
@@ -170,10 +171,13 @@ export function deflatePixelRows(rgba: Uint8Array | Uint8ClampedArray, width: nu
         while (j < end && words[j] === v) j++;
         left = j - x;
       }
+      // A repeat of the row above stops where a run of one colour starts: that run is a repeat to
+      // the left, whose checksum is summed at once rather than pixel by pixel.
       let over = 0;
-      if (above && left < end - x) {
+      if (above && left < 4) {
         let j = x;
-        while (j < end && words[j] === words[j - width]) j++;
+        while (j < end && words[j] === words[j - width] && (j === p || words[j] !== words[j - 1])) j++;
+        if (j === x && words[j] === words[j - width]) j++;
         over = j - x;
       }
       if (left === 0 && over === 0) {
@@ -215,7 +219,8 @@ const differences = (v: number, before: number, alpha: boolean) => alpha
  * pixel; the samples are never held.
  */
 export function deflateDifferenceRows(rgba: Uint8Array | Uint8ClampedArray, width: number, alpha: boolean, final: boolean): { bytes: Uint8Array; adler: number } {
-  const words = new Uint32Array(rgba.buffer, rgba.byteOffset, rgba.length >> 2);
+  // Signed words: an opaque pixel read from unsigned ones would not fit a small integer and slow every step.
+  const words = new Int32Array(rgba.buffer, rgba.byteOffset, rgba.length >> 2);
   const rows = width > 0 ? words.length / width : 0;
   const size = alpha ? 1 : 3;
   const out = new BlockWriter(new Uint8Array(Math.ceil((rows * (width * size + 1) * 9) / 8) + 16), final);
