@@ -116,6 +116,37 @@ function releaseLater() {
   }, IDLE_MS);
 }
 
+/** A small picture of plain shapes that runs every step a band takes. */
+function warmUpJob(format: 'png' | 'pdf'): BandJob {
+  const width = 1024;
+  const height = 96;
+  const records: DrawRecord[] = [];
+  for (let i = 0; i < 24; i++) {
+    const paint = {
+      m: [1, 0, 0, 1, 24 + i * 41, 30 + (i % 3) * 17], opacity: i % 4 ? 1 : 0.5, fill: i % 2 ? '#3b82f6' : null, stroke: '#1e1e1e',
+      fillRule: 'nonzero', strokeFirst: false, strokeWidth: 2, cap: 'butt', join: 'miter', miter: 4, dash: [], dashOffset: 0,
+    } as const;
+    records.push(i % 2 ? { kind: 'rect', ...paint, w: 30, h: 20, rx: 0, ry: 0 } : { kind: 'ellipse', ...paint, rx: 15, ry: 10 });
+  }
+  return {
+    format, width, height, top: 0, rows: height, paintedTop: 0, paintedBottom: height, first: true, last: true,
+    view: [1, 0, 0, 1, 0, 0], background: '#0a0a0c', records,
+  };
+}
+
+/**
+ * Starts the workers and runs a small picture through each, so that an export soon after
+ * finds them loaded and their encoders compiled (the export dialog calls it when it opens).
+ */
+export function prepareBandWorkers(): void {
+  const workers = bandPool();
+  if (!workers) return;
+  for (let i = 0; i < workers.size; i++) {
+    for (const format of ['png', 'pdf'] as const) workers.run(i, warmUpJob(format), []).catch(() => undefined);
+  }
+  releaseLater();
+}
+
 /** Test hook: the pool the next exports use (null: none), and whether the workers count as failed. */
 export function setBandPool(next: BandPool | null, failed = false) {
   if (pool && pool !== next) pool.close();

@@ -2,7 +2,7 @@
 import { Rect } from 'fabric';
 import { CanvasEngine } from '../../editor/engine/index';
 import { contentBounds } from '../../editor/export/canvasRegions';
-import { bandPdfRaster, lastBandSplit, type BandSplit } from '../../editor/export/bandExport';
+import { bandPdfRaster, lastBandSplit, prepareBandWorkers, type BandSplit } from '../../editor/export/bandExport';
 import { buildPNG } from '../../editor/export/imageExport';
 import { pdfPageSize } from '../../editor/export/pdfPage';
 import { rasterPdf } from '../../editor/export/rasterPdf';
@@ -56,6 +56,9 @@ async function run() {
   let pdfBandBytes = 0;
   let pngSplit: BandSplit | null = null;
   let pdfSplit: (BandSplit & { writer: number }) | null = null;
+  // As the export dialog does when it opens: the workers start while the user chooses, here a second.
+  prepareBandWorkers();
+  await new Promise((done) => setTimeout(done, 1000));
   // The page's own way (Copy as PNG, Print, and every fallback) and the banded way, in turns.
   for (let r = 0; r < RUNS; r++) {
     draw.push(time(() => withBackground(engine.canvas, bg, () => renderRegionCanvas(engine.canvas, region, 2)))[0]);
