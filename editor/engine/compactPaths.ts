@@ -4,6 +4,7 @@
 // array of plain numbers, and the element's `path` reads as the same list of commands it was
 // given (a list whose commands are made when read). The layer draws straight from the numbers.
 import { Path } from 'fabric';
+import { tracePath } from './drawRecords';
 
 type Command = (string | number)[];
 
@@ -167,34 +168,7 @@ proto._renderPathCommands = function (this: Drawn, ctx: CanvasRenderingContext2D
     return;
   }
   // The same calls, with the same sums, as the layer's own loop over the command arrays.
-  const l = -this.pathOffset.x;
-  const t = -this.pathOffset.y;
-  const v = p.numbers;
-  let k = 0;
-  ctx.beginPath();
-  for (let i = 0; i < p.letters.length; i++) {
-    switch (p.letters[i]) {
-      case 'L':
-        ctx.lineTo(v[k] + l, v[k + 1] + t);
-        k += 2;
-        break;
-      case 'M':
-        ctx.moveTo(v[k] + l, v[k + 1] + t);
-        k += 2;
-        break;
-      case 'C':
-        ctx.bezierCurveTo(v[k] + l, v[k + 1] + t, v[k + 2] + l, v[k + 3] + t, v[k + 4] + l, v[k + 5] + t);
-        k += 6;
-        break;
-      case 'Q':
-        ctx.quadraticCurveTo(v[k] + l, v[k + 1] + t, v[k + 2] + l, v[k + 3] + t);
-        k += 4;
-        break;
-      case 'Z':
-        ctx.closePath();
-        break;
-    }
-  }
+  tracePath(ctx, p.letters, p.numbers, -this.pathOffset.x, -this.pathOffset.y);
 };
 
 // Records are written from the numbers too: the layer's own writer copies each command through the list's reads.

@@ -58,7 +58,8 @@ const sameDash = (a: number[] | null, b: readonly number[]) => !!a && a.length =
 
 type Context2D = CanvasRenderingContext2D | OffscreenCanvasRenderingContext2D;
 
-function tracePath(ctx: Context2D, letters: string, v: readonly number[], l: number, t: number) {
+/** Traces path commands (letters, then their numbers in order), each point offset by (l, t), as the canvas layer does. */
+export function tracePath(ctx: Context2D, letters: string, v: readonly number[], l: number, t: number) {
   let k = 0;
   ctx.beginPath();
   for (let i = 0; i < letters.length; i++) {

@@ -198,20 +198,11 @@ function pictureRecords(canvas: StaticCanvas, region: ExportRegion, multiplier: 
   });
 }
 
-interface FaceRule {
-  family: string;
-  url: string;
-  style: string;
-  weight: string;
-  stretch: string;
-  unicodeRange: string;
-}
-
 const unquote = (s: string) => s.trim().replace(/^(['"])(.*)\1$/, '$2');
 
 /** The page's font-face rules that name one file each, with that file's address. */
-function faceRules(): FaceRule[] {
-  const out: FaceRule[] = [];
+function faceRules(): FontSource[] {
+  const out: FontSource[] = [];
   for (const sheet of Array.from(document.styleSheets)) {
     let rules: CSSRuleList;
     try {

@@ -5,6 +5,7 @@
 // only the elements that meet the band are painted, and only its rows are read.
 import { RecordPainter, type DrawRecord } from '../engine/drawRecords';
 import { deflateDifferenceBand, deflatePixelBand, pngChunk, type DeflatedBand } from './bandStream';
+import { backsEveryPixel } from './surfaceFits';
 
 export interface BandJob {
   format: 'png' | 'pdf';
@@ -46,22 +47,6 @@ export interface BandTimes {
 }
 
 export type BandOutput = ({ png: PngBand } | { pdf: PdfBand }) & { ms?: BandTimes };
-
-/**
- * A surface beyond the browser's size or area limit may still hand out a context that draws
- * nothing and reads back nothing: paint the far corner and read it.
- */
-function backsEveryPixel(ctx: OffscreenCanvasRenderingContext2D, width: number, height: number): boolean {
-  try {
-    ctx.fillStyle = '#000';
-    ctx.fillRect(width - 1, height - 1, 1, 1);
-    const painted = ctx.getImageData(width - 1, height - 1, 1, 1).data[3] === 255;
-    ctx.clearRect(width - 1, height - 1, 1, 1);
-    return painted;
-  } catch {
-    return false;
-  }
-}
 
 /**
  * A worker's surface, kept from band to band: making a surface of a large picture costs far

@@ -3,6 +3,7 @@ import type { FabricObject, StaticCanvas, TMat2D } from 'fabric';
 import { isOverlayObject } from './canvasRegions';
 import { pixelSize, type ExportRegion } from './region';
 import { paintElements } from '../engine/fastPaint';
+import { backsEveryPixel } from './surfaceFits';
 
 /**
  * Runs the step with the canvas background set to the colour, and always
@@ -64,22 +65,6 @@ export class RenderTooLargeError extends Error {
   constructor(width: number, height: number) {
     super(`The picture of ${width} × ${height} pixels is too large for this browser`);
     this.name = 'RenderTooLargeError';
-  }
-}
-
-/**
- * A canvas beyond the browser's size or area limit still hands out a context,
- * but draws nothing and reads back nothing: paint the far corner and read it.
- */
-function backsEveryPixel(ctx: CanvasRenderingContext2D, width: number, height: number): boolean {
-  try {
-    ctx.fillStyle = '#000';
-    ctx.fillRect(width - 1, height - 1, 1, 1);
-    const painted = ctx.getImageData(width - 1, height - 1, 1, 1).data[3] === 255;
-    ctx.clearRect(width - 1, height - 1, 1, 1);
-    return painted;
-  } catch {
-    return false;
   }
 }
 
