@@ -16,5 +16,5 @@ console.log(`  PDF, page (2x picture on one page):    ${ms(r.pdf)}, ${mb(r.pdfBy
 console.log(`  PDF, painted in bands (export):        ${ms(r.pdfBands)}, ${mb(r.pdfBandBytes)}   ${verdict(r.pdfBands, 1500)}`);
 const s = r.split;
 console.log(`  where the page's way spends its time (one run): record ${ms(s.record)}, raster ${ms(s.raster)}, read every pixel ${ms(s.read)}, PNG encode ${ms(s.encode)}; PDF rows read + split + deflate ${ms(s.pdfRows)}, PDF writer ${ms(s.pdfWriter)}`);
-const b = (x) => `records on the page ${ms(x.records)}, bands ${ms(x.bands)} (slowest band: paint + read ${ms(x.paint)}, encode ${ms(x.encode)})`;
+const b = (x) => `records on the page ${ms(x.records)}, handing them over ${ms(x.posted)}, bands ${ms(x.bands)} (slowest band: paint + read ${ms(x.paint)}, encode ${ms(x.encode)})`;
 console.log(`  where the banded way spends its time (last run): PNG ${b(r.pngSplit)}; PDF ${b(r.pdfSplit)}, PDF writer ${ms(r.pdfSplit.writer)}`);

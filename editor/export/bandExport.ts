@@ -253,6 +253,8 @@ function fontsFor(records: readonly Placed[]): FontSource[] | null {
 /** Where the last banded picture's time went: its records on the page, the bands' wall time, and the slowest band's painting and encoding. */
 export interface BandSplit {
   records: number;
+  /** Handing the bands' records to the workers. */
+  posted: number;
   bands: number;
   paint: number;
   encode: number;
@@ -296,9 +298,11 @@ async function paintInBands(
   });
   try {
     const t1 = performance.now();
-    const out = await Promise.all(jobs.map((j, i) => workers.run(i, j, fonts)));
+    const running = jobs.map((j, i) => workers.run(i, j, fonts));
+    const posted = performance.now() - t1;
+    const out = await Promise.all(running);
     lastSplit = {
-      records: t1 - t0, bands: performance.now() - t1,
+      records: t1 - t0, posted, bands: performance.now() - t1,
       paint: Math.max(...out.map((b) => b.ms?.paint ?? 0)), encode: Math.max(...out.map((b) => b.ms?.encode ?? 0)),
     };
     return { width, height, bands: out };

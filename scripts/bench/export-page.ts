@@ -2,8 +2,7 @@
 import { Rect } from 'fabric';
 import { CanvasEngine } from '../../editor/engine/index';
 import { contentBounds } from '../../editor/export/canvasRegions';
-import { bandPdfRaster, lastBandSplit, prepareBandWorkers, type BandSplit } from '../../editor/export/bandExport';
-import { buildPNG } from '../../editor/export/imageExport';
+import { bandPdfRaster, bandPng, lastBandSplit, prepareBandWorkers, type BandSplit } from '../../editor/export/bandExport';
 import { pdfPageSize } from '../../editor/export/pdfPage';
 import { rasterPdf } from '../../editor/export/rasterPdf';
 import { pdfRaster } from '../../editor/export/pdfRaster';
@@ -71,10 +70,11 @@ async function run() {
     pdf.push(performance.now() - t0);
     pdfBytes = bytes.length;
 
+    // Both ways from the region found once, as the page's way above is timed.
     const t1 = performance.now();
-    const file = await buildPNG(engine.canvas, 'full', 2, bg);
+    const file = await bandPng(engine.canvas, region, 2, bg);
     pngBands.push(performance.now() - t1);
-    if (typeof file === 'string') throw new Error('the PNG was not painted in bands');
+    if (!file) throw new Error('the PNG was not painted in bands');
     pngBandBytes = file.size;
     pngSplit = lastBandSplit();
     const t2 = performance.now();
