@@ -13,7 +13,7 @@ import { joinBands, joinedCheck, pngChunk } from './bandStream';
 import { isOverlayObject } from './canvasRegions';
 import type { PdfRaster } from './pdfRaster';
 import { pixelSize, type ExportRegion } from './region';
-import { pictureBackground, regionView, withBackground, withPictureView } from './render';
+import { pictureBackground, regionView, withPictureView } from './render';
 
 const MAX_WORKERS = 8;
 // Below this many rows a band's painting and messages cost more than they save.
@@ -277,7 +277,8 @@ async function paintInBands(
 ): Promise<{ width: number; height: number; bands: BandOutput[] } | null> {
   const { width, height } = pixelSize(region, multiplier);
   if (!(width >= 1 && height >= 1)) return null;
-  const background = withBackground(canvas, color, () => pictureBackground(canvas));
+  // Not through `withBackground`: its redraw of the live view would run beside the workers.
+  const background = pictureBackground(canvas, color);
   const workers = bandPool();
   if (!workers) return null;
   const t0 = performance.now();

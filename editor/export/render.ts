@@ -132,9 +132,9 @@ export function drawRegionObjects(
   });
 }
 
-/** The colour the picture's background is filled with, or null for none. */
-export function pictureBackground(canvas: StaticCanvas): string | null {
-  const bg = canvas.backgroundColor;
+/** The colour a picture of the canvas is filled with, or null for none; `color`, when given, stands for the canvas's own. */
+export function pictureBackground(canvas: StaticCanvas, color?: string | null): string | null {
+  const bg = color || canvas.backgroundColor;
   return typeof bg === 'string' && bg !== '' && bg !== 'transparent' ? bg : null;
 }
 

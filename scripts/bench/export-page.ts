@@ -16,6 +16,9 @@ function median(xs: number[]) {
   return s[Math.floor(s.length / 2)];
 }
 
+/** Lets the live view's redraw that an export asks for run before the next one is timed. */
+const settle = () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+
 function time<T>(step: () => T): [number, T] {
   const t0 = performance.now();
   const out = step();
@@ -60,10 +63,13 @@ async function run() {
   await new Promise((done) => setTimeout(done, 1000));
   // The page's own way (Copy as PNG, Print, and every fallback) and the banded way, in turns.
   for (let r = 0; r < RUNS; r++) {
+    await settle();
     draw.push(time(() => withBackground(engine.canvas, bg, () => renderRegionCanvas(engine.canvas, region, 2)))[0]);
+    await settle();
     const [tPng, url] = time(() => withBackground(engine.canvas, bg, () => renderRegion(engine.canvas, region, 2)));
     png.push(tPng);
     pngBytes = Math.round((url.length - url.indexOf(',') - 1) * 0.75);
+    await settle();
     const t0 = performance.now();
     const raster = await pdfRaster(withBackground(engine.canvas, bg, () => renderRegionCanvas(engine.canvas, region, 2)));
     const bytes = await rasterPdf(raster, pdfPageSize(region.width, region.height));
@@ -71,12 +77,14 @@ async function run() {
     pdfBytes = bytes.length;
 
     // Both ways from the region found once, as the page's way above is timed.
+    await settle();
     const t1 = performance.now();
     const file = await bandPng(engine.canvas, region, 2, bg);
     pngBands.push(performance.now() - t1);
     if (!file) throw new Error('the PNG was not painted in bands');
     pngBandBytes = file.size;
     pngSplit = lastBandSplit();
+    await settle();
     const t2 = performance.now();
     const banded = await bandPdfRaster(engine.canvas, region, 2, bg);
     if (!banded) throw new Error('the PDF picture was not painted in bands');
