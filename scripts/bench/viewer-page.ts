@@ -6,12 +6,19 @@ import { CanvasEngine } from '../../editor/engine/index';
 import { fittedView, sceneText, type Bounds } from './workload';
 import { heapMB, quantile } from './measure';
 import { paintElements } from '../../editor/engine/fastPaint';
+import { sceneLayer } from '../../editor/engine/sceneLayer';
 
 type Figures = {
   size: number; load: number; heapMB: number | null; panMedian: number; panP95: number;
   zoomP95: number | null; restMs: number | null; textMB: number; snapshotMs: number; drawMs: number; panJs: number;
   ownRenderMs: number; listDrawMs: number;
   longestLoadTask: number;
+  /** Animation-frame intervals with nothing to do, right before the pans: the machine's own cadence. */
+  idleMedian: number; idleP95: number;
+  /** Full redraws that started while the wheel turned (a rest detected between two notches). */
+  zoomFullRedraws: number | null;
+  /** The redraw that brought full detail back, main-thread time. */
+  restDrawMs: number | null;
 };
 const page = window as unknown as { __bench?: Figures[] | { error: string }; gc?: () => void };
 
@@ -79,11 +86,20 @@ async function pan(cycles: number, warm: number) {
   return frames;
 }
 
+/** Intervals between animation frames while the page has nothing to do. */
+async function idleFrames(count: number) {
+  const times: number[] = [];
+  for (let i = 0; i <= count; i++) times.push(await raf());
+  return times.slice(1).map((t, i) => t - times[i]);
+}
+
 /** Wheel steps on the drawing layer at the middle of the view, as a mouse wheel gives them. */
 async function zoom(steps: number) {
   const el = engine.canvas.upperCanvasEl;
   const r = el.getBoundingClientRect();
   const frames: number[] = [];
+  const layer = sceneLayer(engine.canvas)!;
+  const fullBefore = layer.fullRedraws;
   for (let i = 0; i < steps; i++) {
     const since = redraws;
     const t = performance.now();
@@ -92,11 +108,12 @@ async function zoom(steps: number) {
     await frameAfterRedraw(since);
     frames.push(performance.now() - t);
   }
+  const fullRedraws = layer.fullRedraws - fullBefore;
   // Full detail: the drawing layer equals a full redraw again.
   const rest = performance.now();
   const exact = () => engine.viewIsExact();
   for (let i = 0; i < 600 && !exact(); i++) await raf();
-  return { frames, restMs: performance.now() - rest };
+  return { frames, restMs: performance.now() - rest, fullRedraws, restDrawMs: lastDrawMs };
 }
 
 /**
@@ -168,6 +185,7 @@ async function measure(size: number): Promise<Figures> {
   const heap = heapMB();
   const big = size > 20000;
   const ways = drawWays();
+  const idle = await idleFrames(61);
   const frames = await pan(big ? 1 : 3, big ? 10 : 40);
   const panJs = quantile(panDrawMs.splice(0).slice(-frames.length), 0.5);
   const z = big ? null : await zoom(60);
@@ -175,7 +193,8 @@ async function measure(size: number): Promise<Figures> {
   if (!hold) await engine.loadSceneJSON(null);
   return {
     size, load, heapMB: heap, panMedian: quantile(frames, 0.5), panP95: quantile(frames, 0.95),
-    zoomP95: z ? quantile(z.frames, 0.95) : null, restMs: z ? z.restMs : null, textMB, snapshotMs, drawMs, panJs, longestLoadTask, ...ways,
+    zoomP95: z ? quantile(z.frames, 0.95) : null, restMs: z ? z.restMs : null, zoomFullRedraws: z ? z.fullRedraws : null, restDrawMs: z ? z.restDrawMs : null,
+    idleMedian: quantile(idle, 0.5), idleP95: quantile(idle, 0.95), textMB, snapshotMs, drawMs, panJs, longestLoadTask, ...ways,
   };
 }
 
