@@ -166,36 +166,41 @@ proto._renderPathCommands = function (this: Drawn, ctx: CanvasRenderingContext2D
     layerCommands.call(this, ctx);
     return;
   }
-  // The same calls, with the same sums, as the layer's own loop over the command arrays.
-  const l = -this.pathOffset.x;
-  const t = -this.pathOffset.y;
+  ctx.beginPath();
+  traceNumbers(ctx, p, -this.pathOffset.x, -this.pathOffset.y);
+};
+
+/**
+ * Traces compact commands moved by (l, t) on a context or a `Path2D`: the same calls, with the
+ * same sums, as the layer's own loop over the command arrays.
+ */
+export function traceNumbers(sink: CanvasPath, p: { letters: string; numbers: readonly number[] }, l: number, t: number) {
   const v = p.numbers;
   let k = 0;
-  ctx.beginPath();
   for (let i = 0; i < p.letters.length; i++) {
     switch (p.letters[i]) {
       case 'L':
-        ctx.lineTo(v[k] + l, v[k + 1] + t);
+        sink.lineTo(v[k] + l, v[k + 1] + t);
         k += 2;
         break;
       case 'M':
-        ctx.moveTo(v[k] + l, v[k + 1] + t);
+        sink.moveTo(v[k] + l, v[k + 1] + t);
         k += 2;
         break;
       case 'C':
-        ctx.bezierCurveTo(v[k] + l, v[k + 1] + t, v[k + 2] + l, v[k + 3] + t, v[k + 4] + l, v[k + 5] + t);
+        sink.bezierCurveTo(v[k] + l, v[k + 1] + t, v[k + 2] + l, v[k + 3] + t, v[k + 4] + l, v[k + 5] + t);
         k += 6;
         break;
       case 'Q':
-        ctx.quadraticCurveTo(v[k] + l, v[k + 1] + t, v[k + 2] + l, v[k + 3] + t);
+        sink.quadraticCurveTo(v[k] + l, v[k + 1] + t, v[k + 2] + l, v[k + 3] + t);
         k += 4;
         break;
       case 'Z':
-        ctx.closePath();
+        sink.closePath();
         break;
     }
   }
-};
+}
 
 // Records are written from the numbers too: the layer's own writer copies each command through the list's reads.
 type Written = Drawn & { toObject(props?: string[]): object };

@@ -5,10 +5,11 @@
 // shadow, clip, cache, background or other blending) this draws the same calls with the same
 // numbers: the transform is set to the list's own and then multiplied by the element's as the
 // layer does, and each paint property is set only when it differs from what the context holds.
-// Outlines are traced on the context call by call, as the layer traces them: a kept `Path2D`
-// is transformed at raster time, whereas the context's own path is transformed as it is traced,
-// and turned shapes then differ by a shade at their edges. Every other element is drawn by the
-// layer's own code, on the context state the list started with.
+// Path outlines come from `Path2D`s kept per element (outlines.ts), traced with the layer's
+// calls and numbers, so such a draw is a transform and a paint. Outlines both filled and
+// stroked are traced on the context as the layer does: the browser draws the shared edges of
+// two paints of one kept outline a shade off. So are rectangles and ellipses, a few calls each. Every other element
+// is drawn by the layer's own code, on the context state the list started with.
 import { Ellipse, FabricObject, FabricText, IText, Path, Rect } from 'fabric';
 // The element drawing patches this stands beside, in place before their steps are noted.
 import './sharedDefaults';
@@ -17,6 +18,7 @@ import './painting';
 import './handDrawnFill';
 import './offscreen';
 import './textDraw';
+import { pathOutline, polygonOutline } from './outlines';
 
 type Inner = FabricObject & {
   _render(ctx: CanvasRenderingContext2D): void;
@@ -66,40 +68,44 @@ function layerSteps() {
 const known = layerSteps();
 const unchanged = () => layerSteps().every((f, i) => f === known[i]);
 
-type Cmd = (string | number)[];
-/** Traces a path's commands as the layer does. */
-function tracePath(ctx: CanvasRenderingContext2D, commands: Cmd[], l: number, t: number) {
-  ctx.beginPath();
-  for (const c of commands) {
-    switch (c[0]) {
-      case 'L': ctx.lineTo((c[1] as number) + l, (c[2] as number) + t); break;
-      case 'M': ctx.moveTo((c[1] as number) + l, (c[2] as number) + t); break;
-      case 'C': ctx.bezierCurveTo((c[1] as number) + l, (c[2] as number) + t, (c[3] as number) + l, (c[4] as number) + t, (c[5] as number) + l, (c[6] as number) + t); break;
-      case 'Q': ctx.quadraticCurveTo((c[1] as number) + l, (c[2] as number) + t, (c[3] as number) + l, (c[4] as number) + t); break;
-      case 'Z': ctx.closePath(); break;
-    }
+type Traced = Inner & { _renderPathCommands(ctx: CanvasRenderingContext2D): void };
+const K = 0.4477152502;
+/** Traces a plain shape's outline on the context as the layer does; null, for the paints that follow. */
+function trace(ctx: CanvasRenderingContext2D, o: Inner): null {
+  const C = o.constructor;
+  if (C === Path) {
+    (o as Traced)._renderPathCommands(ctx);
+  } else if (C === Rect) {
+    const r = o as unknown as Rect;
+    const w = r.width;
+    const h = r.height;
+    const x = -w / 2;
+    const y = -h / 2;
+    const rx = r.rx ? Math.min(r.rx, w / 2) : 0;
+    const ry = r.ry ? Math.min(r.ry, h / 2) : 0;
+    const round = rx !== 0 || ry !== 0;
+    ctx.beginPath();
+    ctx.moveTo(x + rx, y);
+    ctx.lineTo(x + w - rx, y);
+    if (round) ctx.bezierCurveTo(x + w - K * rx, y, x + w, y + K * ry, x + w, y + ry);
+    ctx.lineTo(x + w, y + h - ry);
+    if (round) ctx.bezierCurveTo(x + w, y + h - K * ry, x + w - K * rx, y + h, x + w - rx, y + h);
+    ctx.lineTo(x + rx, y + h);
+    if (round) ctx.bezierCurveTo(x + K * rx, y + h, x, y + h - K * ry, x, y + h - ry);
+    ctx.lineTo(x, y + ry);
+    if (round) ctx.bezierCurveTo(x, y + K * ry, x + K * rx, y, x + rx, y);
+    ctx.closePath();
+  } else {
+    const e = o as unknown as Ellipse;
+    ctx.beginPath();
+    ctx.ellipse(0, 0, e.rx, e.ry, 0, 0, Math.PI * 2, false);
   }
+  return null;
 }
 
-const K = 0.4477152502;
-/** Traces a rectangle as the layer does. */
-function traceRect(ctx: CanvasRenderingContext2D, w: number, h: number, rxIn: number, ryIn: number) {
-  const x = -w / 2;
-  const y = -h / 2;
-  const rx = rxIn ? Math.min(rxIn, w / 2) : 0;
-  const ry = ryIn ? Math.min(ryIn, h / 2) : 0;
-  const round = rx !== 0 || ry !== 0;
-  ctx.beginPath();
-  ctx.moveTo(x + rx, y);
-  ctx.lineTo(x + w - rx, y);
-  if (round) ctx.bezierCurveTo(x + w - K * rx, y, x + w, y + K * ry, x + w, y + ry);
-  ctx.lineTo(x + w, y + h - ry);
-  if (round) ctx.bezierCurveTo(x + w, y + h - K * ry, x + w - K * rx, y + h, x + w - rx, y + h);
-  ctx.lineTo(x + rx, y + h);
-  if (round) ctx.bezierCurveTo(x + K * rx, y + h, x, y + h - K * ry, x, y + h - ry);
-  ctx.lineTo(x, y + ry);
-  if (round) ctx.bezierCurveTo(x, y + K * ry, x + K * rx, y, x + rx, y);
-  ctx.closePath();
+/** A path's kept outline, or null when the outline is traced on the context instead. */
+function keptOutline(o: Inner): Path2D | null {
+  return o.constructor === Path ? pathOutline(o as unknown as Path) : null;
 }
 
 interface Pt { x: number; y: number }
@@ -210,13 +216,19 @@ function apart(ctx: CanvasRenderingContext2D) {
   ctx.restore();
 }
 
-function fillNow(ctx: CanvasRenderingContext2D, held: Held, fill: string, rule: string) {
+/** Fills `outline`, or the context's own path when it is null. */
+function fillNow(ctx: CanvasRenderingContext2D, held: Held, fill: string, rule: string, outline: Path2D | null) {
   if (held.fill !== fill) ctx.fillStyle = held.fill = fill;
-  if (rule === 'evenodd') ctx.fill('evenodd');
+  const evenOdd = rule === 'evenodd';
+  if (outline) {
+    if (evenOdd) ctx.fill(outline, 'evenodd');
+    else ctx.fill(outline);
+  } else if (evenOdd) ctx.fill('evenodd');
   else ctx.fill();
 }
 
-function strokeNow(ctx: CanvasRenderingContext2D, held: Held, o: FabricObject, stroke: string) {
+/** Strokes `outline`, or the context's own path when it is null. */
+function strokeNow(ctx: CanvasRenderingContext2D, held: Held, o: FabricObject, stroke: string, outline: Path2D | null) {
   const dash = o.strokeDashArray && o.strokeDashArray.length ? o.strokeDashArray : noDash;
   if (!sameDash(held.dash, dash)) {
     ctx.setLineDash(dash);
@@ -228,7 +240,8 @@ function strokeNow(ctx: CanvasRenderingContext2D, held: Held, o: FabricObject, s
   if (held.join !== o.strokeLineJoin) ctx.lineJoin = held.join = o.strokeLineJoin;
   if (held.miter !== o.strokeMiterLimit) ctx.miterLimit = held.miter = o.strokeMiterLimit;
   if (held.stroke !== stroke) ctx.strokeStyle = held.stroke = stroke;
-  ctx.stroke();
+  if (outline) ctx.stroke(outline);
+  else ctx.stroke();
 }
 
 /**
@@ -257,6 +270,7 @@ export function paintElements(ctx: CanvasRenderingContext2D, objects: readonly F
     const a = alpha * o.opacity;
     if (held.alpha !== a) ctx.globalAlpha = held.alpha = a;
   };
+  let kept: Path2D | null;
   for (const el of objects) {
     const o = el as Inner;
     const t = el as unknown as TextInner;
@@ -290,37 +304,27 @@ export function paintElements(ctx: CanvasRenderingContext2D, objects: readonly F
     const C = o.constructor;
     if (C === Path) {
       const p = o as unknown as Path;
-      const { x, y } = p.pathOffset;
       const pts = fillPolygon(p);
       if (pts) {
         // A hand-drawn polygon fills the polygon of its vertices, then strokes its outline.
-        ctx.beginPath();
-        pts.forEach((q, i) => (i ? ctx.lineTo(q.x - x, q.y - y) : ctx.moveTo(q.x - x, q.y - y)));
-        ctx.closePath();
-        fillNow(ctx, held, fill!, o.fillRule);
+        fillNow(ctx, held, fill!, o.fillRule, polygonOutline(p, pts));
         apart(ctx);
-        tracePath(ctx, p.path as unknown as Cmd[], -x, -y);
-        if (stroke) strokeNow(ctx, held, o, stroke);
+        if (stroke) strokeNow(ctx, held, o, stroke, pathOutline(p) ?? trace(ctx, o));
         o.dirty = false;
         continue;
       }
-      tracePath(ctx, p.path as unknown as Cmd[], -x, -y);
-    } else if (C === Rect) {
-      const r = o as unknown as Rect;
-      traceRect(ctx, r.width, r.height, r.rx, r.ry);
-    } else {
-      const e = o as unknown as Ellipse;
-      ctx.beginPath();
-      ctx.ellipse(0, 0, e.rx, e.ry, 0, 0, Math.PI * 2, false);
     }
+    // A fill and a stroke of one outline: the browser draws their shared edges a shade off
+    // when both come from a kept outline, so that outline is traced on the context.
+    const outline = (fill && stroke) || !(kept = keptOutline(o)) ? trace(ctx, o) : kept;
     if (o.paintFirst === 'stroke') {
-      if (stroke) strokeNow(ctx, held, o, stroke);
+      if (stroke) strokeNow(ctx, held, o, stroke, outline);
       if (fill && stroke) apart(ctx);
-      if (fill) fillNow(ctx, held, fill, o.fillRule);
+      if (fill) fillNow(ctx, held, fill, o.fillRule, outline);
     } else {
-      if (fill) fillNow(ctx, held, fill, o.fillRule);
+      if (fill) fillNow(ctx, held, fill, o.fillRule, outline);
       if (fill && stroke) apart(ctx);
-      if (stroke) strokeNow(ctx, held, o, stroke);
+      if (stroke) strokeNow(ctx, held, o, stroke, outline);
     }
     o.dirty = false;
   }
