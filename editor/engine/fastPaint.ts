@@ -245,12 +245,12 @@ function strokeNow(ctx: CanvasRenderingContext2D, held: Held, o: FabricObject, s
 }
 
 /**
- * Draws the elements on `ctx` as each one's own `render` would, bottom first. The context's
- * state is the same afterwards as before.
+ * Draws the elements `from` up to `to` on `ctx` as each one's own `render` would, bottom
+ * first. The context's state is the same afterwards as before.
  */
-export function paintElements(ctx: CanvasRenderingContext2D, objects: readonly FabricObject[]) {
+export function paintElements(ctx: CanvasRenderingContext2D, objects: readonly FabricObject[], from = 0, to = objects.length) {
   if (!unchanged()) {
-    for (const o of objects) o.render(ctx);
+    for (let i = from; i < to; i++) objects[i].render(ctx);
     return;
   }
   ctx.save();
@@ -271,7 +271,8 @@ export function paintElements(ctx: CanvasRenderingContext2D, objects: readonly F
     if (held.alpha !== a) ctx.globalAlpha = held.alpha = a;
   };
   let kept: Path2D | null;
-  for (const el of objects) {
+  for (let i = from; i < to; i++) {
+    const el = objects[i];
     const o = el as Inner;
     const t = el as unknown as TextInner;
     if (element && t._textLines && plainText(t, t._textLines.length)) {

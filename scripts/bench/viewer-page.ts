@@ -15,10 +15,10 @@ type Figures = {
   longestLoadTask: number;
   /** Animation-frame intervals with nothing to do, right before the pans: the machine's own cadence. */
   idleMedian: number; idleP95: number;
-  /** Full redraws that started while the wheel turned (a rest detected between two notches). */
-  zoomFullRedraws: number | null;
-  /** The redraw that brought full detail back, main-thread time. */
-  restDrawMs: number | null;
+  /** Full redraws while the wheel turned, and redraws at rest started between two notches and dropped. */
+  zoomFullRedraws: number | null; zoomRestsDropped: number | null;
+  /** The redraw at rest that brought full detail back: its parts and their drawing time. */
+  restParts: number | null; restWorkMs: number | null;
 };
 const page = window as unknown as { __bench?: Figures[] | { error: string }; gc?: () => void };
 
@@ -100,6 +100,7 @@ async function zoom(steps: number) {
   const frames: number[] = [];
   const layer = sceneLayer(engine.canvas)!;
   const fullBefore = layer.fullRedraws;
+  const droppedBefore = layer.restsDropped;
   for (let i = 0; i < steps; i++) {
     const since = redraws;
     const t = performance.now();
@@ -109,11 +110,12 @@ async function zoom(steps: number) {
     frames.push(performance.now() - t);
   }
   const fullRedraws = layer.fullRedraws - fullBefore;
+  const restsDropped = layer.restsDropped - droppedBefore;
   // Full detail: the drawing layer equals a full redraw again.
   const rest = performance.now();
   const exact = () => engine.viewIsExact();
   for (let i = 0; i < 600 && !exact(); i++) await raf();
-  return { frames, restMs: performance.now() - rest, fullRedraws, restDrawMs: lastDrawMs };
+  return { frames, restMs: performance.now() - rest, fullRedraws, restsDropped, rest: { ...layer.lastRest } };
 }
 
 /**
@@ -193,7 +195,8 @@ async function measure(size: number): Promise<Figures> {
   if (!hold) await engine.loadSceneJSON(null);
   return {
     size, load, heapMB: heap, panMedian: quantile(frames, 0.5), panP95: quantile(frames, 0.95),
-    zoomP95: z ? quantile(z.frames, 0.95) : null, restMs: z ? z.restMs : null, zoomFullRedraws: z ? z.fullRedraws : null, restDrawMs: z ? z.restDrawMs : null,
+    zoomP95: z ? quantile(z.frames, 0.95) : null, restMs: z ? z.restMs : null, zoomFullRedraws: z ? z.fullRedraws : null, zoomRestsDropped: z ? z.restsDropped : null,
+    restParts: z ? z.rest.parts : null, restWorkMs: z ? z.rest.workMs : null,
     idleMedian: quantile(idle, 0.5), idleP95: quantile(idle, 0.95), textMB, snapshotMs, drawMs, panJs, longestLoadTask, ...ways,
   };
 }
