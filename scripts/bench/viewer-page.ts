@@ -13,8 +13,8 @@ type Figures = {
   zoomP95: number | null; restMs: number | null; textMB: number; snapshotMs: number; drawMs: number; panJs: number;
   ownRenderMs: number; listDrawMs: number;
   longestLoadTask: number;
-  /** Animation-frame intervals with nothing to do, right before the pans: the machine's own cadence. */
-  idleMedian: number; idleP95: number;
+  /** Animation frames with nothing to do, right before the pans: the machine's own cadence, stamp to stamp and by the clock as pan frames are timed. */
+  idleMedian: number; idleP95: number; idleClockMedian: number; idleClockP95: number;
   /** Full redraws while the wheel turned, and redraws at rest started between two notches and dropped. */
   zoomFullRedraws: number | null; zoomRestsDropped: number | null;
   /** The redraw at rest that brought full detail back: its parts and their drawing time. */
@@ -86,11 +86,21 @@ async function pan(cycles: number, warm: number) {
   return frames;
 }
 
-/** Intervals between animation frames while the page has nothing to do. */
+/**
+ * Animation frames while the page has nothing to do, two ways: the frames' own time stamps
+ * apart, and, as the pan and zoom frames are timed, the clock from inside one frame's callback
+ * to the next one's (the stamps are aligned to the frame cadence; callbacks come late under load).
+ */
 async function idleFrames(count: number) {
-  const times: number[] = [];
-  for (let i = 0; i <= count; i++) times.push(await raf());
-  return times.slice(1).map((t, i) => t - times[i]);
+  const stamps: number[] = [];
+  const clock: number[] = [];
+  stamps.push(await raf());
+  for (let i = 0; i < count; i++) {
+    const t = performance.now();
+    stamps.push(await raf());
+    clock.push(performance.now() - t);
+  }
+  return { stamps: stamps.slice(1).map((t, i) => t - stamps[i]), clock };
 }
 
 /** Wheel steps on the drawing layer at the middle of the view, as a mouse wheel gives them. */
@@ -197,7 +207,8 @@ async function measure(size: number): Promise<Figures> {
     size, load, heapMB: heap, panMedian: quantile(frames, 0.5), panP95: quantile(frames, 0.95),
     zoomP95: z ? quantile(z.frames, 0.95) : null, restMs: z ? z.restMs : null, zoomFullRedraws: z ? z.fullRedraws : null, zoomRestsDropped: z ? z.restsDropped : null,
     restParts: z ? z.rest.parts : null, restWorkMs: z ? z.rest.workMs : null,
-    idleMedian: quantile(idle, 0.5), idleP95: quantile(idle, 0.95), textMB, snapshotMs, drawMs, panJs, longestLoadTask, ...ways,
+    idleMedian: quantile(idle.stamps, 0.5), idleP95: quantile(idle.stamps, 0.95),
+    idleClockMedian: quantile(idle.clock, 0.5), idleClockP95: quantile(idle.clock, 0.95), textMB, snapshotMs, drawMs, panJs, longestLoadTask, ...ways,
   };
 }
 
