@@ -276,8 +276,8 @@ class SceneLayer {
     window.clearTimeout(this.restTimer);
   }
 
-  /** Moves the kept bitmap by whole device pixels and draws the strips that came into view. */
-  private shiftBase(objects: FabricObject[], dx: number, dy: number, W: number, H: number) {
+  /** The spare bitmap at the drawing area's size, cleared, with its context at device pixels. */
+  private clearedSpare(W: number, H: number) {
     const next = this.spare;
     if (next.width !== W || next.height !== H) {
       next.width = W;
@@ -286,6 +286,13 @@ class SceneLayer {
     const ctx = next.getContext('2d')!;
     ctx.setTransform(1, 0, 0, 1, 0, 0);
     ctx.clearRect(0, 0, W, H);
+    return ctx;
+  }
+
+  /** Moves the kept bitmap by whole device pixels and draws the strips that came into view. */
+  private shiftBase(objects: FabricObject[], dx: number, dy: number, W: number, H: number) {
+    const ctx = this.clearedSpare(W, H);
+    const next = this.spare;
     ctx.drawImage(this.base, dx, dy);
     this.spare = this.base;
     this.base = next;
@@ -374,14 +381,7 @@ class SceneLayer {
     if (this.exact || this.stale || !lower.width || !lower.height) return;
     const W = lower.width;
     const H = lower.height;
-    const next = this.spare;
-    if (next.width !== W || next.height !== H) {
-      next.width = W;
-      next.height = H;
-    }
-    const ctx = next.getContext('2d')!;
-    ctx.setTransform(1, 0, 0, 1, 0, 0);
-    ctx.clearRect(0, 0, W, H);
+    this.clearedSpare(W, H);
     this.job = { generation: this.generation, vpt: [...this.canvas.viewportTransform] as TMat2D, W, H, next: 0, parts: 0, workMs: 0 };
     this.scheduleJob();
   }
