@@ -377,6 +377,7 @@ class SceneLayer {
    */
   private restInParts() {
     this.dropJob();
+    if (this.canvas.destroyed) return;
     const lower = this.canvas.getElement();
     if (this.exact || this.stale || !lower.width || !lower.height) return;
     const W = lower.width;
@@ -386,23 +387,43 @@ class SceneLayer {
     this.scheduleJob();
   }
 
+  /**
+   * Gives the page its turn before the next part: a message, which unlike a timer is not held
+   * back to a minimum wait. The channel lives as long as the redraw: an open one is never freed.
+   */
+  private turns: MessageChannel | null = null;
   private scheduleJob() {
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => this.drawPart();
+    if (!this.turns) {
+      this.turns = new MessageChannel();
+      this.turns.port1.onmessage = () => this.drawPart();
+    }
     this.jobTask = 1;
-    channel.port2.postMessage(0);
+    this.turns.port2.postMessage(0);
+  }
+
+  private endJob() {
+    this.job = null;
+    this.jobTask = 0;
+    if (this.turns) {
+      this.turns.port1.close();
+      this.turns.port2.close();
+      this.turns = null;
+    }
   }
 
   private dropJob() {
     if (this.job) this.restsDropped++;
-    this.job = null;
-    this.jobTask = 0;
+    this.endJob();
   }
 
   private drawPart() {
     const job = this.job;
     if (!job || !this.jobTask) return;
     this.jobTask = 0;
+    if (this.canvas.destroyed) {
+      this.dropJob();
+      return;
+    }
     const lower = this.canvas.getElement();
     const v = this.canvas.viewportTransform;
     if (job.generation !== this.generation || this.stale || lower.width !== job.W || lower.height !== job.H || !v.every((x, i) => x === job.vpt[i])) {
@@ -430,7 +451,7 @@ class SceneLayer {
       this.scheduleJob();
       return;
     }
-    this.job = null;
+    this.endJob();
     this.lastRest = { parts: job.parts, workMs: job.workMs };
     this.adopt(this.spare, job.vpt);
   }
