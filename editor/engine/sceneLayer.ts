@@ -3,9 +3,9 @@
 // bitmap by whole device pixels and draws only the strips that came into view; a zoom shows it
 // scaled and draws what it does not cover. Either way the view is redrawn in full once it rests
 // (edge smoothing differs by a shade at another offset): in parts on a spare bitmap, with the
-// page's turn between parts, shown once complete and dropped if anything changes on the way. While the canvas's own handles move,
-// scale or turn elements, only the places that the changed elements left or reached are drawn
-// again, and the whole view once the gesture ends. Any other render request (an edit, a
+// page's turn between parts, shown once complete and dropped if anything changes on the way.
+// While the canvas's own handles move, scale or turn elements, only the places that the
+// changed elements left or reached are drawn again, and the whole view once the gesture ends. Any other render request (an edit, a
 // selection, a hover) redraws in full, so the bitmap never shows a stale element. The selection handles and the after-render drawings go on top each frame.
 import { FabricObject, type Canvas, type TMat2D } from 'fabric';
 import { watchPropertyWrites } from './propertyWrites';
@@ -63,7 +63,12 @@ class SceneLayer {
   private lastObjects: FabricObject[] = [];
   /** The full-detail redraw at rest under way, drawn in parts on the spare bitmap. */
   private job: { generation: number; vpt: TMat2D; W: number; H: number; next: number; parts: number; workMs: number } | null = null;
-  private jobTask = 0;
+  private partQueued = false;
+  /**
+   * Gives the page its turn before the next part: a message, which unlike a timer is not held
+   * back to a minimum wait. The channel lives as long as the redraw: an open one is never freed.
+   */
+  private turns: MessageChannel | null = null;
   /** Redraws at rest dropped on the way, and the parts and drawing time of the last one completed (read by benches). */
   restsDropped = 0;
   lastRest = { parts: 0, workMs: 0 };
@@ -387,23 +392,18 @@ class SceneLayer {
     this.scheduleJob();
   }
 
-  /**
-   * Gives the page its turn before the next part: a message, which unlike a timer is not held
-   * back to a minimum wait. The channel lives as long as the redraw: an open one is never freed.
-   */
-  private turns: MessageChannel | null = null;
   private scheduleJob() {
     if (!this.turns) {
       this.turns = new MessageChannel();
       this.turns.port1.onmessage = () => this.drawPart();
     }
-    this.jobTask = 1;
+    this.partQueued = true;
     this.turns.port2.postMessage(0);
   }
 
   private endJob() {
     this.job = null;
-    this.jobTask = 0;
+    this.partQueued = false;
     if (this.turns) {
       this.turns.port1.close();
       this.turns.port2.close();
@@ -418,8 +418,8 @@ class SceneLayer {
 
   private drawPart() {
     const job = this.job;
-    if (!job || !this.jobTask) return;
-    this.jobTask = 0;
+    if (!job || !this.partQueued) return;
+    this.partQueued = false;
     if (this.canvas.destroyed) {
       this.dropJob();
       return;
