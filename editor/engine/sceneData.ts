@@ -2,6 +2,7 @@
 import { classRegistry, util, type FabricObject } from 'fabric';
 import { CanvasEngine } from './CanvasEngine';
 import { addAll, removeAll } from './chunks';
+import { makeDirect } from './directMake';
 import { storedElements, takeSnapshot, withoutKeepingTexts } from './historyRecords';
 import { cleanRecord, HeldValue, sceneRecords, type ElementType } from './sceneRecords';
 import { savedProperties, SCENE_VERSION } from './tables';
@@ -169,12 +170,21 @@ export async function makeElements(data: unknown): Promise<FabricObject[]> {
     const failed = new Set(sources.filter((_, i) => !ok[i]));
     if (failed.size) dropFailedPatterns(records, failed);
   }
-  const elements: FabricObject[] = [];
+  const made: (FabricObject | null | Promise<FabricObject | null>)[] = [];
+  let waiting = false;
   for (let i = 0; i < records.length; i += MAKE_CHUNK) {
-    const part = await Promise.all(records.slice(i, i + MAKE_CHUNK).map(makeOne));
-    for (const el of part) if (el) elements.push(el);
+    for (let j = i; j < Math.min(records.length, i + MAKE_CHUNK); j++) {
+      const el = makeDirect(records[j]);
+      if (el !== undefined) made.push(el);
+      else {
+        made.push(makeOne(records[j]));
+        waiting = true;
+      }
+    }
     await turn.due();
   }
+  const elements: FabricObject[] = [];
+  for (const el of waiting ? await Promise.all(made) : (made as (FabricObject | null)[])) if (el) elements.push(el);
   for (const el of elements) {
     settle(el);
     el.selectable = true;

@@ -1,0 +1,98 @@
+// Elements made from cleaned records the short way. The library's own reader copies each
+// record twice, walks it for values to bring to life and settles one promise per record, and
+// its property writes pass the change hooks and search the class's cache-property list for
+// every key. For a record of plain values none of that changes the result: the same
+// constructors run, with the same values written in the same order.
+import { Circle, classRegistry, Ellipse, FabricObject, FabricText, IText, Path, Polygon, Polyline, Rect, Triangle, util } from 'fabric';
+import { keepOutlineOfOldRecord } from './pathBounds';
+import { once } from './sharedDefaults';
+import type { ElementRecord } from './types';
+
+type Bag = Record<string, unknown>;
+type Made = FabricObject & Bag;
+type Maker = new (...args: unknown[]) => FabricObject;
+
+/** The classes made here, with the record key each one's reader passes as the constructor's first argument. */
+const direct = new Map<string, { klass: Maker; first?: string }>([
+  ['Rect', { klass: Rect as unknown as Maker }],
+  ['Ellipse', { klass: Ellipse as unknown as Maker }],
+  ['Circle', { klass: Circle as unknown as Maker }],
+  ['Triangle', { klass: Triangle as unknown as Maker }],
+  ['Path', { klass: Path as unknown as Maker, first: 'path' }],
+  ['Polygon', { klass: Polygon as unknown as Maker, first: 'points' }],
+  ['Polyline', { klass: Polyline as unknown as Maker, first: 'points' }],
+  ['IText', { klass: IText as unknown as Maker, first: 'text' }],
+  ['Text', { klass: FabricText as unknown as Maker, first: 'text' }],
+]);
+
+// Keys whose write does more than store the value (scales flip, a shadow is made, radii size
+// the box, a text's path is measured): they keep the library's own write.
+const writtenThroughSet = new Set(['scaleX', 'scaleY', 'shadow', 'rx', 'ry', 'radius', 'path', 'points', 'text', 'canvas', 'parent', 'group', 'x1', 'y1', 'x2', 'y2']);
+
+const cacheKeys = new WeakMap<object, Set<string>>();
+function cachePropertiesOf(klass: object): Set<string> {
+  let keys = cacheKeys.get(klass);
+  if (!keys) cacheKeys.set(klass, (keys = new Set((klass as { cacheProperties: string[] }).cacheProperties)));
+  return keys;
+}
+
+/** The record key the constructor under way takes as its first argument; null when no element is made here. */
+let making: { skip: string | undefined } | null = null;
+
+type OptionsSetter = { setOptions(this: Made, options?: Bag): void };
+let base: object | null = Rect.prototype;
+while (base && !Object.prototype.hasOwnProperty.call(base, 'setOptions')) base = Object.getPrototypeOf(base) as object | null;
+const baseProto = base as OptionsSetter;
+const setOptions = baseProto.setOptions;
+baseProto.setOptions = function (this: Made, options?: Bag) {
+  if (making === null || !options || this.initialized) return setOptions.call(this, options);
+  // An element under construction belongs to no canvas, group or history yet, so the
+  // change hooks have nothing to learn, and the library's write of a plain key stores it
+  // and marks the element dirty when a cached property changed.
+  const skip = making.skip;
+  const cached = cachePropertiesOf(this.constructor);
+  for (const key in options) {
+    if (key === 'type' || key === skip) continue;
+    const value = once(key, options[key]);
+    if (writtenThroughSet.has(key)) {
+      (this as FabricObject).set(key, value);
+      continue;
+    }
+    const changed = this[key] !== value;
+    this[key] = value;
+    if (changed && cached.has(key)) this.dirty = true;
+  }
+};
+
+// The only values of a cleaned record of these types that the library's reader brings to life
+// (a gradient, a pattern, a layout): any other value with a type is dropped by the record check.
+const livingKeys = ['fill', 'stroke', 'layoutManager', 'shadow', 'clipPath'];
+
+function needsReader(r: ElementRecord): boolean {
+  for (const key of livingKeys) {
+    const v = r[key] as { type?: unknown } | null | undefined;
+    if (v && typeof v === 'object' && typeof v.type === 'string' && classRegistry.has(v.type)) return true;
+  }
+  return false;
+}
+
+/**
+ * The element of a cleaned record, made as the library's reader makes it; null when its
+ * constructor fails; undefined when the record is not one for this way (the reader's own
+ * way makes it then). The record is taken over.
+ */
+export function makeDirect(r: ElementRecord): FabricObject | null | undefined {
+  const kind = direct.get(r.type);
+  if (!kind || classRegistry.getClass(r.type) !== kind.klass || needsReader(r)) return undefined;
+  making = { skip: kind.first };
+  try {
+    if (kind.first === 'text') r.styles = util.stylesFromArray((r.styles || {}) as never, r.text as string);
+    const el = kind.first ? new kind.klass(r[kind.first], r) : new kind.klass(r);
+    if (el instanceof Path) keepOutlineOfOldRecord(el, r as { width?: unknown; height?: unknown });
+    return el;
+  } catch {
+    return null;
+  } finally {
+    making = null;
+  }
+}
