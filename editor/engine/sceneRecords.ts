@@ -217,8 +217,11 @@ export function cleanRecord(record: unknown, opts: CleanOptions, topLevel = true
   if ((type === 'Polygon' || type === 'Polyline') && !isPointList(record.points)) return null;
 
   const quick = cleanByTable(record, type, opts);
-  if (quick !== undefined) return quick;
+  return quick !== undefined ? quick : cleanKeyByKey(record, type, opts);
+}
 
+/** `cleanRecord`'s copy of a record whose type and geometry passed, made key by key. */
+export function cleanKeyByKey(record: Record<string, unknown>, type: ElementType, opts: CleanOptions): ElementRecord | null {
   const out: ElementRecord = { type };
   for (const [key, value] of Object.entries(record)) {
     if (key === 'type' || blockedKeys.has(key)) continue;
