@@ -92,6 +92,7 @@ const rect = { type: 'Rect', originX: 'left', originY: 'top', left: 10, top: 10,
 /** Records of the forms the tools do not make, or make only with other values. */
 const moreRecords: [string, Bag][] = [
   ['a rectangle with one corner radius, flipped by a negative scale, turned and faded', { ...rect, rx: 6, scaleX: -1.5, scaleY: 0.75, angle: 30, opacity: 0.6, strokeDashArray: [5, 3] }],
+  ['a rectangle of no width by its scale, flipped upright, its stroke kept uniform', { ...rect, scaleX: 0, scaleY: -2, strokeUniform: true, strokeWidth: 4 }],
   ['a rectangle filled with a gradient (the reader makes it)', { ...rect, fill: { type: 'linear', coords: { x1: 0, y1: 0, x2: 40, y2: 0 }, colorStops: [{ offset: 0, color: '#ff0000' }, { offset: 1, color: '#0000ff' }] } }],
   ['a rectangle with a key of its own making and a nested value', { ...rect, foo: { a: [1, 2, { b: 3 }] }, qpId: 'abcdefgh', qpKind: 'rect' }],
   ['an ellipse written without its box', { type: 'Ellipse', left: 120, top: 40, rx: 30, ry: 12, fill: 'transparent', stroke: '#2563eb', strokeWidth: 3 }],

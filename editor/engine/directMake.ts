@@ -25,9 +25,9 @@ const direct = new Map<string, { klass: Maker; first?: string }>([
   ['Text', { klass: FabricText as unknown as Maker, first: 'text' }],
 ]);
 
-// Keys whose write does more than store the value (scales flip, a shadow is made, radii size
-// the box, a text's path is measured): they keep the library's own write.
-const writtenThroughSet = new Set(['scaleX', 'scaleY', 'shadow', 'rx', 'ry', 'radius', 'path', 'points', 'text', 'canvas', 'parent', 'group', 'x1', 'y1', 'x2', 'y2']);
+// Keys whose write does more than store the value (a shadow is made, radii size the box, a
+// text's path is measured): they keep the library's own write.
+const writtenThroughSet = new Set(['shadow', 'rx', 'ry', 'radius', 'path', 'points', 'text', 'canvas', 'parent', 'group', 'x1', 'y1', 'x2', 'y2']);
 
 const cacheKeys = new WeakMap<object, Set<string>>();
 function cachePropertiesOf(klass: object): Set<string> {
@@ -54,7 +54,8 @@ baseProto.setOptions = function (this: Made, options?: Bag) {
   for (const key in options) {
     if (key === 'type' || key === skip) continue;
     const value = once(key, options[key]);
-    if (writtenThroughSet.has(key)) {
+    // A scale below the least one, or below zero (a flip), is the library's to write.
+    if (writtenThroughSet.has(key) || ((key === 'scaleX' || key === 'scaleY') && !(typeof value === 'number' && value > 0 && value >= this.minScaleLimit))) {
       (this as FabricObject).set(key, value);
       continue;
     }
