@@ -5,6 +5,7 @@
 // constructors run, with the same values written in the same order.
 import { Circle, classRegistry, Ellipse, FabricObject, FabricText, IText, Path, Polygon, Polyline, Rect, Triangle, util } from 'fabric';
 import { keepOutlineOfOldRecord } from './pathBounds';
+import { unwatched } from './propertyWrites';
 import { once } from './sharedDefaults';
 import type { ElementRecord } from './types';
 
@@ -88,9 +89,11 @@ export function makeDirect(r: ElementRecord): FabricObject | null | undefined {
   making = { skip: kind.first };
   try {
     if (kind.first === 'text') r.styles = util.stylesFromArray((r.styles || {}) as never, r.text as string);
-    const el = kind.first ? new kind.klass(r[kind.first], r) : new kind.klass(r);
-    if (el instanceof Path) keepOutlineOfOldRecord(el, r as { width?: unknown; height?: unknown });
-    return el;
+    return unwatched(() => {
+      const el = kind.first ? new kind.klass(r[kind.first], r) : new kind.klass(r);
+      if (el instanceof Path) keepOutlineOfOldRecord(el, r as { width?: unknown; height?: unknown });
+      return el;
+    });
   } catch {
     return null;
   } finally {
