@@ -3,7 +3,7 @@
 // its property writes pass the change hooks and search the class's cache-property list for
 // every key. For a record of plain values none of that changes the result: the same
 // constructors run, with the same values written in the same order.
-import { Circle, classRegistry, Ellipse, FabricObject, FabricText, IText, Path, Polygon, Polyline, Rect, Triangle, util } from 'fabric';
+import { Circle, classRegistry, Ellipse, FabricObject, FabricText, Group, IText, LayoutManager, Line, Path, Polygon, Polyline, Rect, Triangle, util, type FitContentLayout } from 'fabric';
 import { keepOutlineOfOldRecord } from './pathBounds';
 import { unwatched } from './propertyWrites';
 import { once } from './sharedDefaults';
@@ -13,8 +13,8 @@ type Bag = Record<string, unknown>;
 type Made = FabricObject & Bag;
 type Maker = new (...args: unknown[]) => FabricObject;
 
-/** The classes made here, with the record key each one's reader passes as the constructor's first argument. */
-const direct = new Map<string, { klass: Maker; first?: string }>([
+/** The classes made here, with the record keys each one's reader passes as the constructor's first argument. */
+const direct = new Map<string, { klass: Maker; first?: string; line?: true }>([
   ['Rect', { klass: Rect as unknown as Maker }],
   ['Ellipse', { klass: Ellipse as unknown as Maker }],
   ['Circle', { klass: Circle as unknown as Maker }],
@@ -24,6 +24,7 @@ const direct = new Map<string, { klass: Maker; first?: string }>([
   ['Polyline', { klass: Polyline as unknown as Maker, first: 'points' }],
   ['IText', { klass: IText as unknown as Maker, first: 'text' }],
   ['Text', { klass: FabricText as unknown as Maker, first: 'text' }],
+  ['Line', { klass: Line as unknown as Maker, line: true }],
 ]);
 
 // Keys whose write does more than store the value (a shadow is made, radii size the box, a
@@ -37,8 +38,9 @@ function cachePropertiesOf(klass: object): Set<string> {
   return keys;
 }
 
-/** The record key the constructor under way takes as its first argument; null when no element is made here. */
-let making: { skip: string | undefined } | null = null;
+/** The record keys the constructor under way takes as its first argument; null when no element is made here. */
+let making: { skip: readonly string[] } | null = null;
+const lineEnds = ['x1', 'y1', 'x2', 'y2'];
 
 type OptionsSetter = { setOptions(this: Made, options?: Bag): void };
 let base: object | null = Rect.prototype;
@@ -53,7 +55,7 @@ baseProto.setOptions = function (this: Made, options?: Bag) {
   const skip = making.skip;
   const cached = cachePropertiesOf(this.constructor);
   for (const key in options) {
-    if (key === 'type' || key === skip) continue;
+    if (key === 'type' || skip.includes(key)) continue;
     const value = once(key, options[key]);
     // A scale below the least one, or below zero (a flip), is the library's to write.
     if (writtenThroughSet.has(key) || ((key === 'scaleX' || key === 'scaleY') && !(typeof value === 'number' && value > 0 && value >= this.minScaleLimit))) {
@@ -69,13 +71,67 @@ baseProto.setOptions = function (this: Made, options?: Bag) {
 // The only values of a cleaned record of these types that the library's reader brings to life
 // (a gradient, a pattern, a layout): any other value with a type is dropped by the record check.
 const livingKeys = ['fill', 'stroke', 'layoutManager', 'shadow', 'clipPath'];
+// A group's layout is given here, as the reader gives it.
+const groupLivingKeys = ['fill', 'stroke', 'shadow', 'clipPath'];
 
-function needsReader(r: ElementRecord): boolean {
-  for (const key of livingKeys) {
+function needsReader(r: ElementRecord, keys: string[]): boolean {
+  for (const key of keys) {
     const v = r[key] as { type?: unknown } | null | undefined;
     if (v && typeof v === 'object' && typeof v.type === 'string' && classRegistry.has(v.type)) return true;
   }
   return false;
+}
+
+/** The layout a group is built under, as the library's reader builds it: none runs. */
+class NoLayout extends LayoutManager {
+  performLayout() {}
+}
+
+/** Whether the record, and every member of it, is one for this way. */
+function directable(r: ElementRecord): boolean {
+  if (r.type === 'Group') {
+    if (classRegistry.getClass('Group') !== Group || needsReader(r, groupLivingKeys)) return false;
+    return !Array.isArray(r.objects) || (r.objects as ElementRecord[]).every(directable);
+  }
+  const kind = direct.get(r.type);
+  return !!kind && classRegistry.getClass(r.type) === kind.klass && !needsReader(r, livingKeys);
+}
+
+function make(r: ElementRecord): FabricObject {
+  if (r.type === 'Group') return makeGroup(r);
+  const kind = direct.get(r.type)!;
+  making = { skip: kind.line ? lineEnds : kind.first ? [kind.first] : [] };
+  try {
+    if (kind.first === 'text') r.styles = util.stylesFromArray((r.styles || {}) as never, r.text as string);
+    const el = kind.line ? new kind.klass(lineEnds.map((k) => r[k]), r) : kind.first ? new kind.klass(r[kind.first], r) : new kind.klass(r);
+    if (el instanceof Path) keepOutlineOfOldRecord(el, r as { width?: unknown; height?: unknown });
+    return el;
+  } finally {
+    making = null;
+  }
+}
+
+/** A group as the library's reader makes one: members first, its layout given once it is built. */
+function makeGroup(r: ElementRecord): FabricObject {
+  const { type: _type, objects = [], layoutManager, ...options } = r as ElementRecord & { objects?: ElementRecord[]; layoutManager?: { type: string; strategy: string } };
+  const members = objects.map(make);
+  making = { skip: [] };
+  let group: Group;
+  try {
+    group = new Group(members, { ...options, layoutManager: new NoLayout() });
+  } finally {
+    making = null;
+  }
+  if (layoutManager) {
+    const Layout = classRegistry.getClass<typeof LayoutManager>(layoutManager.type);
+    const Strategy = classRegistry.getClass<new () => FitContentLayout>(layoutManager.strategy);
+    group.layoutManager = new Layout(new Strategy());
+  } else {
+    group.layoutManager = new LayoutManager();
+  }
+  group.layoutManager.subscribeTargets({ type: 'initialization', target: group, targets: group.getObjects() });
+  group.setCoords();
+  return group;
 }
 
 /**
@@ -84,19 +140,10 @@ function needsReader(r: ElementRecord): boolean {
  * way makes it then). The record is taken over.
  */
 export function makeDirect(r: ElementRecord): FabricObject | null | undefined {
-  const kind = direct.get(r.type);
-  if (!kind || classRegistry.getClass(r.type) !== kind.klass || needsReader(r)) return undefined;
-  making = { skip: kind.first };
+  if (!directable(r)) return undefined;
   try {
-    if (kind.first === 'text') r.styles = util.stylesFromArray((r.styles || {}) as never, r.text as string);
-    return unwatched(() => {
-      const el = kind.first ? new kind.klass(r[kind.first], r) : new kind.klass(r);
-      if (el instanceof Path) keepOutlineOfOldRecord(el, r as { width?: unknown; height?: unknown });
-      return el;
-    });
+    return unwatched(() => make(r));
   } catch {
     return null;
-  } finally {
-    making = null;
   }
 }
