@@ -149,11 +149,12 @@ function makeOne(r: ElementRecord): Promise<FabricObject | null> {
 /**
  * Makes the elements of scene data (already parsed), each record on its own:
  * a picture or member that cannot be made is left out, an unknown top-level
- * type throws before anything is made.
+ * type throws before anything is made. `parsedHere`: the data was parsed for this alone, and
+ * its records may be changed.
  */
-export async function makeElements(data: unknown): Promise<FabricObject[]> {
+export async function makeElements(data: unknown, parsedHere = false): Promise<FabricObject[]> {
   const patternSources = new Set<string>();
-  const opts = { isMethodKey, patternSources };
+  const opts = { isMethodKey, patternSources, inPlace: parsedHere };
   const list = sceneRecords(data);
   const records: ElementRecord[] = [];
   const turn = new Turns();
@@ -253,7 +254,7 @@ export function loadsPending(engine: CanvasEngine): boolean {
 P.loadSceneJSON = function (this: CanvasEngine, data: SceneData | string | null | undefined) {
   this.cancelTransient();
   return inLoadOrder(this, async () => {
-    const elements = await makeElements(parseScene(data));
+    const elements = await makeElements(parseScene(data), typeof data === 'string');
     withoutKeepingTexts(() => showElements(this, elements));
     this.beginHistory();
   }).then(() => this.emit());

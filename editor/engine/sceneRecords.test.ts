@@ -217,7 +217,7 @@ describe('the shortcut for records kept whole', () => {
     ['qpId', ['abcdefgh', 5]], ['qpSloppy', [{ level: 1, kind: 'poly', pts: [{ x: 1, y: 2, z: 3 }], extra: 1 }, 'x']],
     ['layoutManager', [{ type: 'layoutManager', strategy: 'fixed' }, { type: 'layoutManager', strategy: 'evil' }]],
     ['foo', [{ a: [1, { b: 2 }] }, { type: 'Rect' }, [1, 2], 'plain']],
-    ['objects', [[{ type: 'Rect', left: 1, fill: '#00ff00' }, { type: 'Image', src: 'http://x' }], [{ type: 'Star' }], 'x']],
+    ['objects', [[{ type: 'rect', left: 1, fill: '#00ff00', qpId: 'member01' }, { type: 'Image', src: 'http://x' }], [{ type: 'Star' }], 'x']],
     ['text', ['hi', 3]], ['top', [7]],
   ];
   // Keys that never pass.
@@ -247,10 +247,13 @@ describe('the shortcut for records kept whole', () => {
     for (const r of records) {
       const a = opts();
       const b = opts();
-      const quick = cleanRecord(structuredClone(r), a);
       const full = cleanKeyByKey(structuredClone(r), canonicalType(r.type)!, b);
-      expect(quick === null ? null : Object.keys(quick)).toEqual(full === null ? null : Object.keys(full));
-      expect(quick).toEqual(full);
+      // Cleaned from a copy, and in place (a record parsed for the load alone).
+      for (const inPlace of [false, true]) {
+        const quick = cleanRecord(structuredClone(r), { ...a, inPlace });
+        expect(quick === null ? null : Object.keys(quick)).toEqual(full === null ? null : Object.keys(full));
+        expect(quick).toEqual(full);
+      }
       expect([...a.patternSources]).toEqual([...b.patternSources]);
       if (full && Object.keys(r).every((k) => k in full)) whole++;
     }

@@ -101,6 +101,8 @@ export interface CleanOptions {
   isMethodKey(type: ElementType, key: string): boolean;
   /** Pattern sources seen, so that the caller can check they load. */
   patternSources?: Set<string>;
+  /** The records are the caller's own copies (parsed for this): a record kept whole is cleaned in place. */
+  inPlace?: boolean;
 }
 
 export class UnknownTypeError extends Error {
@@ -220,6 +222,17 @@ export function cleanRecord(record: unknown, opts: CleanOptions, topLevel = true
   return quick !== undefined ? quick : cleanKeyByKey(record, type, opts);
 }
 
+/** A group's cleaned members; null when one is not an element record, which leaves the group out. */
+function cleanMembers(list: unknown[], opts: CleanOptions): ElementRecord[] | null {
+  const members: ElementRecord[] = [];
+  for (const m of list) {
+    if (!isRecord(m) || !canonicalType(m.type)) return null;
+    const cm = cleanRecord(m, opts, false);
+    if (cm) members.push(cm);
+  }
+  return members;
+}
+
 /** `cleanRecord`'s copy of a record whose type and geometry passed, made key by key. */
 export function cleanKeyByKey(record: Record<string, unknown>, type: ElementType, opts: CleanOptions): ElementRecord | null {
   const out: ElementRecord = { type };
@@ -243,12 +256,8 @@ export function cleanKeyByKey(record: Record<string, unknown>, type: ElementType
       out.styles = (value as unknown[]).length ? cleanStyles(value as unknown[]) : {};
     } else if (key === 'objects' && type === 'Group') {
       if (!Array.isArray(value)) continue;
-      const members: ElementRecord[] = [];
-      for (const m of value) {
-        if (!isRecord(m) || !canonicalType(m.type)) return null;
-        const cm = cleanRecord(m, opts, false);
-        if (cm) members.push(cm);
-      }
+      const members = cleanMembers(value, opts);
+      if (!members) return null;
       out.objects = members;
     } else if (key === 'layoutManager') {
       if (isRecord(value) && value.type === 'layoutManager' && ['fit-content', 'fixed'].includes(value.strategy as string)) {
@@ -325,28 +334,29 @@ function rulesFor(opts: CleanOptions, type: ElementType): Map<string, Rule> {
 
 /**
  * `cleanRecord`'s result for a record none of whose keys is dropped, made from a copy of the
- * whole record (a copy that keeps the record's fast layout, where a record built key by key is
- * slow to read through); undefined when a key is to be dropped, for the full check to do.
+ * whole record, or the record itself when it is the caller's to change (either keeps the
+ * record's fast layout, where a record built key by key is slow to read through); undefined
+ * when a key is to be dropped, for the full check to do.
  */
 function cleanByTable(record: Record<string, unknown>, type: ElementType, opts: CleanOptions): ElementRecord | null | undefined {
   const table = rulesFor(opts, type);
-  const out = { ...record } as ElementRecord;
-  out.type = type;
-  for (const key of Object.keys(out)) {
+  // Values put in place of the record's, written once every key has passed.
+  const changes: [string, unknown][] = [];
+  for (const key of Object.keys(record)) {
     if (key === 'type') continue;
     let rule = table.get(key);
     if (rule === undefined) {
       rule = ruleOf(opts, type, key);
       if (table.size < MAX_RULES) table.set(key, rule);
     }
-    const value = out[key];
+    const value = record[key];
     switch (rule) {
       case Rule.Drop:
         return undefined;
       case Rule.Own: {
         const own = rebuildOwnValue(key as SavedProperty, value);
         if (own === undefined) return undefined;
-        out[key] = new HeldValue(own);
+        changes.push([key, new HeldValue(own)]);
         break;
       }
       case Rule.Number:
@@ -364,11 +374,11 @@ function cleanByTable(record: Record<string, unknown>, type: ElementType, opts: 
       case Rule.Dash:
         if (value === null) break;
         if (!isNumberList(value)) return undefined;
-        out[key] = (value as number[]).slice();
+        changes.push([key, (value as number[]).slice()]);
         break;
       case Rule.Styles:
         if (!Array.isArray(value)) return undefined;
-        out.styles = value.length ? cleanStyles(value) : {};
+        changes.push([key, value.length ? cleanStyles(value) : {}]);
         break;
       case Rule.NoShadow:
         if (value !== null) return undefined;
@@ -380,7 +390,7 @@ function cleanByTable(record: Record<string, unknown>, type: ElementType, opts: 
         }
         const paint = cleanPaint(value, opts);
         if (paint === undefined) return undefined;
-        out[key] = paint;
+        changes.push([key, paint]);
         break;
       }
       case Rule.Color:
@@ -388,27 +398,27 @@ function cleanByTable(record: Record<string, unknown>, type: ElementType, opts: 
         break;
       case Rule.Members: {
         if (!Array.isArray(value)) return undefined;
-        const members: ElementRecord[] = [];
-        for (const m of value) {
-          if (!isRecord(m) || !canonicalType(m.type)) return null;
-          const cm = cleanRecord(m, opts, false);
-          if (cm) members.push(cm);
-        }
-        out.objects = members;
+        // Copies: a key of the group dropped later sends the members to the full check as they came.
+        const members = cleanMembers(value, opts.inPlace ? { ...opts, inPlace: false } : opts);
+        if (!members) return null;
+        changes.push([key, members]);
         break;
       }
       case Rule.Layout:
         if (!isRecord(value) || value.type !== 'layoutManager' || !['fit-content', 'fixed'].includes(value.strategy as string)) return undefined;
-        out.layoutManager = { type: 'layoutManager', strategy: value.strategy };
+        changes.push([key, { type: 'layoutManager', strategy: value.strategy }]);
         break;
       case Rule.PathCommands:
         break;
       case Rule.Other:
         if (isRecord(value) && 'type' in value) return undefined;
-        if (value !== null && typeof value === 'object') out[key] = plainCopy(value);
+        if (value !== null && typeof value === 'object') changes.push([key, plainCopy(value)]);
         break;
     }
   }
+  const out = (opts.inPlace ? record : { ...record }) as ElementRecord;
+  out.type = type;
+  for (const [key, value] of changes) out[key] = value;
   if (!('strokeDashArray' in record)) out.strokeDashArray = undefined;
   if (type === 'Image') out.filters = [];
   return out;

@@ -1,28 +1,14 @@
 // CPU profile of a scene load on the viewer bench page: loads one size (held), writes it as text,
-// then profiles `count` loads of that text up to the frame after the first full draw, and prints
+// then profiles `runs` loads of that text up to the frame after the first full draw, and prints
 // the functions with the most self time and with the most total time.
-// Usage: node scripts/bench/load-profile.mjs [size] [count] [out.cpuprofile]
-import { createServer } from 'vite';
-import { chromium } from 'playwright';
+// Usage: node scripts/bench/load-profile.mjs [size] [runs] [out.cpuprofile]
 import { writeFileSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
-import { benchShell } from './runPage.mjs';
+import { runBenchPage } from './runPage.mjs';
 
-const [size = '10000', count = '2', out] = process.argv.slice(2);
-const root = fileURLToPath(new URL('../..', import.meta.url));
-const server = await createServer({
-  configFile: false, root, logLevel: 'warn', plugins: [benchShell('viewer', { width: 1600, height: 1000 }, true)],
-  server: { host: '127.0.0.1', port: 4341, strictPort: false, hmr: false, watch: null },
-  optimizeDeps: { entries: ['scripts/bench/viewer-page.ts'], include: ['fabric', 'roughjs'] },
-});
-await server.listen();
-const port = server.httpServer.address().port;
-const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox', '--disable-gpu', '--js-flags=--expose-gc'] });
-try {
-  const page = await browser.newPage({ viewport: { width: 1600, height: 1000 } });
-  page.on('pageerror', (e) => console.error('page error:', e.message));
-  await page.goto(`http://127.0.0.1:${port}/scripts/bench/viewer.html?sizes=${size}&hold`);
-  await page.waitForFunction(() => window.__bench, null, { timeout: 600000 });
+const [size = '10000', runs = '2', out] = process.argv.slice(2);
+const count = Number(runs);
+
+async function profileLoads(page) {
   await page.evaluate(() => { window.__text = window.__engine.serialize(); });
   const load = () => page.evaluate(async () => {
     const engine = window.__engine;
@@ -41,34 +27,39 @@ try {
   await cdp.send('Profiler.setSamplingInterval', { interval: 100 });
   await cdp.send('Profiler.start');
   const times = [];
-  for (let i = 0; i < Number(count); i++) times.push(await load());
+  for (let i = 0; i < count; i++) times.push(await load());
   const { profile } = await cdp.send('Profiler.stop');
-  if (out) writeFileSync(out, JSON.stringify(profile));
-  console.log('load ms (to two frames after):', times.map((t) => t.toFixed(1)).join(' '));
-  const dt = profile.timeDeltas;
-  const byId = new Map(profile.nodes.map((n) => [n.id, n]));
-  const parent = new Map();
-  for (const n of profile.nodes) for (const c of n.children ?? []) parent.set(c, n.id);
-  const name = (n) => { const f = n.callFrame; return `${f.functionName || '(anon)'} ${f.url.split('/').pop().split('?')[0]}:${f.lineNumber}`; };
-  const total = dt.reduce((a, b) => a + b, 0);
-  const self = new Map();
-  const incl = new Map();
-  profile.samples.forEach((id, i) => {
-    const d = dt[i] ?? 0;
-    const k = name(byId.get(id));
-    self.set(k, (self.get(k) ?? 0) + d);
-    const seen = new Set();
-    for (let cur = id; cur !== undefined; cur = parent.get(cur)) {
-      const key = name(byId.get(cur));
-      if (seen.has(key)) continue;
-      seen.add(key);
-      incl.set(key, (incl.get(key) ?? 0) + d);
-    }
-  });
-  const show = (m, n) => { for (const [k, v] of [...m].sort((a, b) => b[1] - a[1]).slice(0, n)) console.log(`${(v / 1000 / Number(count)).toFixed(1).padStart(8)} ms ${(100 * v / total).toFixed(1).padStart(5)}%  ${k}`); };
-  console.log('self time per load:'); show(self, 45);
-  console.log('total time per load:'); show(incl, 70);
-} finally {
-  await browser.close();
-  await server.close();
+  return { times, profile };
 }
+
+const { times, profile } = await runBenchPage('viewer', {
+  port: 4341, timeout: 900000, viewport: { width: 1600, height: 1000 }, query: `?sizes=${size}&hold`,
+  optimizeDeps: { include: ['fabric', 'roughjs'] }, handFont: true, inspect: profileLoads,
+});
+if (out) writeFileSync(out, JSON.stringify(profile));
+console.log('load ms (to two frames after):', times.map((t) => t.toFixed(1)).join(' '));
+const dt = profile.timeDeltas;
+const byId = new Map(profile.nodes.map((n) => [n.id, n]));
+const parent = new Map();
+for (const n of profile.nodes) for (const c of n.children ?? []) parent.set(c, n.id);
+const name = (n) => { const f = n.callFrame; return `${f.functionName || '(anon)'} ${f.url.split('/').pop().split('?')[0]}:${f.lineNumber}`; };
+const total = dt.reduce((a, b) => a + b, 0);
+const self = new Map();
+const incl = new Map();
+profile.samples.forEach((id, i) => {
+  const d = dt[i] ?? 0;
+  const k = name(byId.get(id));
+  self.set(k, (self.get(k) ?? 0) + d);
+  const seen = new Set();
+  for (let cur = id; cur !== undefined; cur = parent.get(cur)) {
+    const key = name(byId.get(cur));
+    if (seen.has(key)) continue;
+    seen.add(key);
+    incl.set(key, (incl.get(key) ?? 0) + d);
+  }
+});
+const show = (m, n) => { for (const [k, v] of [...m].sort((a, b) => b[1] - a[1]).slice(0, n)) console.log(`${(v / 1000 / count).toFixed(1).padStart(8)} ms ${(100 * v / total).toFixed(1).padStart(5)}%  ${k}`); };
+console.log('self time per load:');
+show(self, 45);
+console.log('total time per load:');
+show(incl, 70);
