@@ -36,6 +36,12 @@ export interface PathRecord extends Outline {
   t: number;
   /** A hand-drawn polygon's vertices (x, y, x, y...), filled under its strokes; null when the path fills as it stands. */
   polygon: readonly number[] | null;
+  /**
+   * The page's kept outlines of the path and of its polygon, painted instead of tracing them; off
+   * the page (where a `Path2D` cannot be sent) there are none and the numbers are traced.
+   */
+  outline?: Path2D | null;
+  polygonOutline?: Path2D | null;
 }
 /** A text of one colour: each line one string at its own baseline point. */
 export interface TextRecord extends Placed {
@@ -58,33 +64,37 @@ const sameDash = (a: number[] | null, b: readonly number[]) => !!a && a.length =
 
 type Context2D = CanvasRenderingContext2D | OffscreenCanvasRenderingContext2D;
 
-/** Traces path commands (letters, then their numbers in order), each point offset by (l, t), as the canvas layer does. */
-export function tracePath(ctx: Context2D, letters: string, v: readonly number[], l: number, t: number) {
+/** Traces path commands (letters, then their numbers in order) on a context or a `Path2D`, each point offset by (l, t), as the canvas layer does. */
+export function traceCommands(sink: CanvasPath, letters: string, v: readonly number[], l: number, t: number) {
   let k = 0;
-  ctx.beginPath();
   for (let i = 0; i < letters.length; i++) {
     switch (letters[i]) {
       case 'L':
-        ctx.lineTo(v[k] + l, v[k + 1] + t);
+        sink.lineTo(v[k] + l, v[k + 1] + t);
         k += 2;
         break;
       case 'M':
-        ctx.moveTo(v[k] + l, v[k + 1] + t);
+        sink.moveTo(v[k] + l, v[k + 1] + t);
         k += 2;
         break;
       case 'C':
-        ctx.bezierCurveTo(v[k] + l, v[k + 1] + t, v[k + 2] + l, v[k + 3] + t, v[k + 4] + l, v[k + 5] + t);
+        sink.bezierCurveTo(v[k] + l, v[k + 1] + t, v[k + 2] + l, v[k + 3] + t, v[k + 4] + l, v[k + 5] + t);
         k += 6;
         break;
       case 'Q':
-        ctx.quadraticCurveTo(v[k] + l, v[k + 1] + t, v[k + 2] + l, v[k + 3] + t);
+        sink.quadraticCurveTo(v[k] + l, v[k + 1] + t, v[k + 2] + l, v[k + 3] + t);
         k += 4;
         break;
       case 'Z':
-        ctx.closePath();
+        sink.closePath();
         break;
     }
   }
+}
+
+function tracePath(ctx: Context2D, letters: string, v: readonly number[], l: number, t: number) {
+  ctx.beginPath();
+  traceCommands(ctx, letters, v, l, t);
 }
 
 const K = 0.4477152502;
@@ -155,14 +165,20 @@ export class RecordPainter {
     if (held.alpha !== a) ctx.globalAlpha = held.alpha = a;
   }
 
-  private fill(fill: string, rule: string) {
+  /** Fills `outline`, or the context's own path when there is none. */
+  private fill(fill: string, rule: string, outline?: Path2D | null) {
     const { ctx, held } = this;
     if (held.fill !== fill) ctx.fillStyle = held.fill = fill;
-    if (rule === 'evenodd') ctx.fill('evenodd');
+    const evenOdd = rule === 'evenodd';
+    if (outline) {
+      if (evenOdd) ctx.fill(outline, 'evenodd');
+      else ctx.fill(outline);
+    } else if (evenOdd) ctx.fill('evenodd');
     else ctx.fill();
   }
 
-  private stroke(r: Outline, stroke: string) {
+  /** Strokes `outline`, or the context's own path when there is none. */
+  private stroke(r: Outline, stroke: string, outline?: Path2D | null) {
     const { ctx, held } = this;
     if (!sameDash(held.dash, r.dash)) {
       ctx.setLineDash(r.dash as number[]);
@@ -174,7 +190,8 @@ export class RecordPainter {
     if (held.join !== r.join) ctx.lineJoin = held.join = r.join;
     if (held.miter !== r.miter) ctx.miterLimit = held.miter = r.miter;
     if (held.stroke !== stroke) ctx.strokeStyle = held.stroke = stroke;
-    ctx.stroke();
+    if (outline) ctx.stroke(outline);
+    else ctx.stroke();
   }
 
   /** A text's lines, each one call, in the state the layer's own text drawing uses. */
@@ -202,23 +219,31 @@ export class RecordPainter {
       return;
     }
     const { fill, stroke } = r;
+    let outline: Path2D | null | undefined = null;
     if (r.kind === 'path') {
       const pg = r.polygon;
       if (pg) {
         // A hand-drawn polygon fills the polygon of its vertices, then strokes its outline.
-        ctx.beginPath();
-        for (let i = 0; i < pg.length; i += 2) {
-          if (i) ctx.lineTo(pg[i] + r.l, pg[i + 1] + r.t);
-          else ctx.moveTo(pg[i] + r.l, pg[i + 1] + r.t);
+        if (!r.polygonOutline) {
+          ctx.beginPath();
+          for (let i = 0; i < pg.length; i += 2) {
+            if (i) ctx.lineTo(pg[i] + r.l, pg[i + 1] + r.t);
+            else ctx.moveTo(pg[i] + r.l, pg[i + 1] + r.t);
+          }
+          ctx.closePath();
         }
-        ctx.closePath();
-        this.fill(fill!, r.fillRule);
+        this.fill(fill!, r.fillRule, r.polygonOutline);
         apart(ctx);
-        tracePath(ctx, r.letters, r.numbers, r.l, r.t);
-        if (stroke) this.stroke(r, stroke);
+        if (stroke) {
+          if (!r.outline) tracePath(ctx, r.letters, r.numbers, r.l, r.t);
+          this.stroke(r, stroke, r.outline);
+        }
         return;
       }
-      tracePath(ctx, r.letters, r.numbers, r.l, r.t);
+      // A fill and a stroke of one outline: the browser draws their shared edges a shade off
+      // when both come from a kept outline, so that outline is traced on the context.
+      outline = fill && stroke ? null : r.outline;
+      if (!outline) tracePath(ctx, r.letters, r.numbers, r.l, r.t);
     } else if (r.kind === 'rect') {
       traceRect(ctx, r.w, r.h, r.rx, r.ry);
     } else {
@@ -226,13 +251,13 @@ export class RecordPainter {
       ctx.ellipse(0, 0, r.rx, r.ry, 0, 0, Math.PI * 2, false);
     }
     if (r.strokeFirst) {
-      if (stroke) this.stroke(r, stroke);
+      if (stroke) this.stroke(r, stroke, outline);
       if (fill && stroke) apart(ctx);
-      if (fill) this.fill(fill, r.fillRule);
+      if (fill) this.fill(fill, r.fillRule, outline);
     } else {
-      if (fill) this.fill(fill, r.fillRule);
+      if (fill) this.fill(fill, r.fillRule, outline);
       if (fill && stroke) apart(ctx);
-      if (stroke) this.stroke(r, stroke);
+      if (stroke) this.stroke(r, stroke, outline);
     }
   }
 }

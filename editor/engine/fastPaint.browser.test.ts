@@ -66,6 +66,11 @@ const cases: [string, () => FabricObject[], number?, View?][] = [
   ]],
   ['hand-drawn polygons, filled and not', () => [handDrawn('#fab005'), handDrawn('transparent'), handDrawn('')]],
   ['turned hand-drawn polygons', () => [handDrawn('#fab005'), handDrawn('')].map((p) => p.set({ angle: 35 }))],
+  ['outlines only stroked or only filled, turned, scaled and dashed', () => [
+    curve({ angle: 17, scaleX: 1.3, scaleY: 0.8 }), curve({ left: 90, top: 70, fill: '#ffec99', stroke: '', flipY: true }),
+    curve({ top: 140, strokeDashArray: [7, 3], strokeLineJoin: 'round', skewY: 9 }), handDrawn('').set({ angle: 61, scaleX: 0.7 }),
+    curve({ left: 60, top: 20, fill: '#ffec99', strokeWidth: 0, fillRule: 'evenodd', angle: 80 }),
+  ]],
   ['texts between shapes, whose state must not leak', () => [rect({ strokeDashArray: [4, 4], opacity: 0.5 }), text(), curve(), text(), ellipse({ opacity: 0.3 })]],
   ['elements only the layer can draw: shadow, gradient, blending, a cache', () => [
     rect({ shadow: new Shadow({ color: '#0008', blur: 6, offsetX: 4, offsetY: 3 }) }), curve({ strokeDashArray: [3, 2] }),
@@ -123,6 +128,34 @@ describe('drawing a list of elements at once', () => {
     t.set({ originX: 'right', text: 'other\nwords', scaleY: 1.3 });
     e.set({ skewX: 20, strokeWidth: 6, top: e.top - 11 });
     expect(differing(draw(objects, true).data, draw(objects, false).data)).toBe(0);
+  });
+
+  // Outlines are kept between draws: each of these changes must show in the next one.
+  const outlineChanges: [string, () => Path, (p: Path) => void][] = [
+    ['a command of the list replaced in place', () => curve(), (p) => {
+      (p.path as unknown as unknown[])[1] = ['C', 40, 60, 80, 20, 140, 110];
+    }],
+    ['new commands of the same length', () => curve(), (p) => {
+      p.set({ path: new Path('M 10 100 C 60 20 90 200 120 90 Q 150 60 170 140 L 180 120 Z').path });
+    }],
+    ['the same commands at another offset', () => curve(), (p) => {
+      p.pathOffset = { x: p.pathOffset.x + 7, y: p.pathOffset.y - 3 } as Path['pathOffset'];
+    }],
+    ['a hand-drawn polygon given other vertices', () => handDrawn('#fab005'), (p) => {
+      const pts = [{ x: 140, y: 30 }, { x: 220, y: 40 }, { x: 190, y: 120 }];
+      p.qpSloppy = { kind: 'poly', pts, seed: 7, level: 1 } as unknown as Path['qpSloppy'];
+    }],
+  ];
+  test.each(outlineChanges)('a kept outline follows %s', (_, make, change) => {
+    const p = make();
+    const q = make();
+    draw([p], true);
+    change(p);
+    change(q);
+    const shown = draw([p], true).data;
+    expect(differing(shown, draw([q], false).data)).toBe(0);
+    // The change is visible at all: the comparison shows the kept outline was not reused.
+    expect(differing(shown, draw([make()], false).data)).toBeGreaterThan(0);
   });
 });
 

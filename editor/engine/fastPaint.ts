@@ -5,13 +5,16 @@
 // shadow, clip, cache, background or other blending) this draws the same calls with the same
 // numbers: the transform is set to the list's own and then multiplied by the element's as the
 // layer does, and each paint property is set only when it differs from what the context holds.
-// Outlines are traced on the context call by call, as the layer traces them: a kept `Path2D`
-// is transformed at raster time, whereas the context's own path is transformed as it is traced,
-// and turned shapes then differ by a shade at their edges. Every other element is drawn by the
-// layer's own code, on the context state the list started with.
+// Each such element becomes a plain draw record (drawRecords.ts) that a worker can paint too.
+// On the page, path outlines come from `Path2D`s kept per element (outlines.ts), traced with the
+// layer's calls and numbers, so such a draw is a transform and a paint; outlines both filled and
+// stroked are traced on the context as the layer does (the browser draws the shared edges of two
+// paints of one kept outline a shade off), and so are rectangles and ellipses, a few calls each.
+// Every other element is drawn by the layer's own code, on the context state the list started with.
 import { Ellipse, FabricObject, FabricText, IText, Path, Rect } from 'fabric';
 import { packedCommands } from './compactPaths';
 import { RecordPainter, type DrawRecord, type Outline } from './drawRecords';
+import { pathOutline, polygonOutline } from './outlines';
 // The element drawing patches this stands beside, in place before their steps are noted.
 import './sharedDefaults';
 import './compactPaths';
@@ -190,9 +193,10 @@ export type ElementDraw = DrawRecord | null | 'layer';
 
 /**
  * The element's draw record, as `paintElements` paints it; `texts` says whether plain texts
- * are drawn from records (on a canvas element, where the layer's text drawing is known).
+ * are drawn from records (on a canvas element, where the layer's text drawing is known), and
+ * `kept` whether paths take their kept outlines (on the page; a record for a worker has none).
  */
-export function elementRecord(el: FabricObject, texts: boolean): ElementDraw {
+export function elementRecord(el: FabricObject, texts: boolean, kept = false): ElementDraw {
   const o = el as Inner;
   const t = el as unknown as TextInner;
   if (texts && t._textLines && plainText(t, t._textLines.length)) {
@@ -214,6 +218,7 @@ export function elementRecord(el: FabricObject, texts: boolean): ElementDraw {
     return {
       kind: 'path', ...outline(o), letters: cmds.letters, numbers: cmds.numbers, l: -x, t: -y,
       polygon: pts ? pts.flatMap((q) => [q.x, q.y]) : null,
+      ...(kept ? { outline: pathOutline(p), polygonOutline: pts ? polygonOutline(p, pts) : null } : {}),
     };
   }
   if (C === Rect) {
@@ -230,12 +235,12 @@ export function layerUnchanged(): boolean {
 }
 
 /**
- * Draws the elements on `ctx` as each one's own `render` would, bottom first. The context's
- * state is the same afterwards as before.
+ * Draws the elements `from` up to `to` on `ctx` as each one's own `render` would, bottom
+ * first. The context's state is the same afterwards as before.
  */
-export function paintElements(ctx: CanvasRenderingContext2D, objects: readonly FabricObject[]) {
+export function paintElements(ctx: CanvasRenderingContext2D, objects: readonly FabricObject[], from = 0, to = objects.length) {
   if (!unchanged()) {
-    for (const o of objects) o.render(ctx);
+    for (let i = from; i < to; i++) objects[i].render(ctx);
     return;
   }
   ctx.save();
@@ -244,8 +249,9 @@ export function paintElements(ctx: CanvasRenderingContext2D, objects: readonly F
   const painter = new RecordPainter(ctx, element ? surface : null);
   // Whether the context has left the state the list started with.
   let moved = false;
-  for (const el of objects) {
-    const draw = elementRecord(el, element);
+  for (let i = from; i < to; i++) {
+    const el = objects[i];
+    const draw = elementRecord(el, element, true);
     if (draw === 'layer') {
       if (moved) {
         ctx.restore();

@@ -107,3 +107,72 @@ describe("the engine's grid", () => {
     expect(differing(bgPixels(), expected())).toBe(0);
   });
 });
+
+describe('the background between paints', () => {
+  const mounted: Mounted[] = [];
+  afterEach(() => mounted.splice(0).forEach((x) => x.unmount()));
+  const mount = (w = W, h = H) => {
+    const x = mountEngine(w, h);
+    mounted.push(x);
+    return x;
+  };
+  const bgPixels = (x: Mounted) => x.bg.getContext('2d')!.getImageData(0, 0, x.bg.width, x.bg.height).data;
+  /** The same view painted on a fresh engine. */
+  function fresh(x: Mounted) {
+    const e = x.engine;
+    const y = mount(x.host.clientWidth, x.host.clientHeight);
+    y.engine.setBackground(e.background);
+    y.engine.setGrid(e.gridMode, e.gridSize);
+    y.engine.canvas.setViewportTransform([...e.canvas.viewportTransform] as typeof e.canvas.viewportTransform);
+    y.engine.drawGrid();
+    return bgPixels(y);
+  }
+  const pan = (e: Mounted['engine'], dx: number, dy: number) => {
+    const v = [...e.canvas.viewportTransform] as typeof e.canvas.viewportTransform;
+    v[4] += dx;
+    v[5] += dy;
+    e.canvas.setViewportTransform(v);
+    e.drawGrid();
+  };
+  const zoomOut = (e: Mounted['engine']) => {
+    e.canvas.setViewportTransform([0.2, 0, 0, 0.2, 3, 5]);
+    e.drawGrid();
+  };
+  // Each step, then whether the background was painted again.
+  const steps: [string, (x: Mounted) => void, boolean][] = [
+    ['a pan with dots in view', (x) => pan(x.engine, 13.4, -7.2), true],
+    ['zooming out past the last dots', (x) => zoomOut(x.engine), true],
+    ['a pan with no dots in view', (x) => pan(x.engine, 6, 0), false],
+    ['another pan with no dots in view', (x) => pan(x.engine, -6, 4), false],
+    ['a line grid, zoomed out', (x) => x.engine.setGrid('line', 10), false],
+    ['a line grid at a drawable step', (x) => x.engine.setGrid('line', 40), true],
+    ['a pan of the line grid', (x) => pan(x.engine, 9, 9), true],
+    ['another background', (x) => x.engine.setBackground('white'), true],
+    ['the grid off', (x) => x.engine.setGrid('off', 40), true],
+    ['a pan with the grid off', (x) => pan(x.engine, 30, 0), false],
+    ['a resize to the same size', (x) => x.engine.resize(), false],
+    ['a resize to another size', (x) => {
+      x.host.style.width = `${W - 20}px`;
+      x.engine.resize();
+    }, true],
+  ];
+  it('shows what a fresh paint shows after every step, and paints again only when that changed', () => {
+    const x = mount();
+    const ctx = x.engine.bgCtx;
+    const fill = ctx.fillRect.bind(ctx);
+    let fills = 0;
+    ctx.fillRect = (...a: Parameters<typeof ctx.fillRect>) => {
+      fills++;
+      fill(...a);
+    };
+    for (const [name, step, repaints] of steps) {
+      fills = 0;
+      step(x);
+      expect(fills > 0, name).toBe(repaints);
+      const shown = bgPixels(x);
+      const reference = fresh(x);
+      expect(shown.length, name).toBe(reference.length);
+      expect(differing(shown, reference), name).toBe(0);
+    }
+  });
+});

@@ -86,20 +86,30 @@ P.setGrid = function (this: CanvasEngine, mode: GridMode, size: number) {
   this.drawGrid();
 };
 
+/** What each background canvas shows, as last painted: a repaint of the same is left out. */
+const painted = new WeakMap<HTMLCanvasElement, string>();
+
 P.drawGrid = function (this: CanvasEngine) {
   const ctx = this.bgCtx;
   const W = this.host.clientWidth;
   const H = this.host.clientHeight;
+  const vpt = this.canvas.viewportTransform;
+  const step = this.gridSize * vpt[0];
+  const off = this.gridMode === 'off';
+  const xs = off ? [] : gridPositions(vpt[4], step, W);
+  const ys = off ? [] : gridPositions(vpt[5], step, H);
+  const light = lightBackgrounds.includes(this.background);
+  // A pan moves the grid, but not a plain background (no grid, or lines too close to draw):
+  // repainting that on every step would only make the browser composite it again.
+  const m = ctx.getTransform();
+  const dots = xs.length || ys.length ? `${this.gridMode} ${light} ${xs[0]} ${ys[0]} ${xs.length} ${ys.length} ${step}` : '';
+  const shows = `${this.bgEl.width} ${this.bgEl.height} ${m.a} ${m.b} ${m.c} ${m.d} ${m.e} ${m.f} ${W} ${H} ${this.bgHex()} ${dots}`;
+  if (painted.get(this.bgEl) === shows) return;
+  painted.set(this.bgEl, shows);
   ctx.clearRect(0, 0, W, H);
   ctx.fillStyle = this.bgHex();
   ctx.fillRect(0, 0, W, H);
-  if (this.gridMode === 'off') return;
-  const vpt = this.canvas.viewportTransform;
-  const step = this.gridSize * vpt[0];
-  const xs = gridPositions(vpt[4], step, W);
-  const ys = gridPositions(vpt[5], step, H);
-  if (!xs.length && !ys.length) return;
-  const light = lightBackgrounds.includes(this.background);
+  if (!dots) return;
   if (this.gridMode === 'dot') {
     const color = light ? gridColors.dot.light : gridColors.dot.dark;
     if (!paintDotsByTile(ctx, xs, ys, step, this.bgHex(), color)) paintDotsByPath(ctx, xs, ys, color);

@@ -1,10 +1,11 @@
 import { afterEach, describe, expect, test } from 'vitest';
-import { Ellipse, IText, Path, Rect } from 'fabric';
+import { ActiveSelection, Ellipse, IText, Path, Rect } from 'fabric';
+import { buildArrow } from './arrows';
 import { mountEngine, type Mounted } from './testing/mountEngine';
 import { fire } from './testing/pointer';
 import { decodePixels } from '../export/testing/fixtures';
 import { sceneLayer } from './sceneLayer';
-import type { CanvasEngine } from './index';
+import type { CanvasEngine, ElementKind, ToolId } from './index';
 
 let m: Mounted;
 afterEach(() => m?.unmount());
@@ -30,11 +31,69 @@ async function scene(e: CanvasEngine) {
   const hand = e.makeShape(200, 150, 90, 60, false)!;
   e.tag(hand, 'rect');
   e.canvas.add(hand);
+  await settle(e);
+}
+
+async function settle(e: CanvasEngine) {
   e.tool = 'select';
   e.canvas.requestRenderAll();
   await frame();
   await frame();
 }
+
+/** Shapes made by the drawing tools in the given styles, on a grid past the view's edges. */
+function toolShapes(e: CanvasEngine, styles: Partial<CanvasEngine['style']>[], tools: ToolId[]) {
+  let i = 0;
+  for (const style of styles) {
+    for (const tool of tools) {
+      e.style = { ...e.style, stroke: '#1e1e1e', strokeWidth: 2, ...style };
+      e.tool = tool;
+      const x = (i % 6) * 95 - 50;
+      const y = Math.floor(i / 6) * 85 - 30;
+      const o = e.makeShape(x, y, 70 + (i % 3) * 9, 55, false)!;
+      e.tag(o, tool as ElementKind);
+      e.canvas.add(o);
+      i++;
+    }
+  }
+}
+
+/** Scenes of every kind of drawing, each spread past the view's edges. */
+const scenes: [string, (e: CanvasEngine) => Promise<void>][] = [
+  ['clean shapes, paths and texts', scene],
+  ['hand-drawn shapes, hatched and solid fills', async (e) => {
+    toolShapes(e, [
+      { sloppiness: 1, fill: '#ffec99', fillHatch: 'diagonal' }, { sloppiness: 2, fill: '#a5d8ff', fillHatch: 'solid' },
+      { sloppiness: 1, fill: '#b2f2bb', fillHatch: 'crosshatch', strokeWidth: 4 }, { sloppiness: 1, fill: 'none', fillHatch: 'none' },
+    ], ['rect', 'circle', 'diamond', 'triangle']);
+    await settle(e);
+  }],
+  ['dashed and dotted strokes, clean and hand-drawn', async (e) => {
+    toolShapes(e, [
+      { lineStyle: 'dashed', sloppiness: 0 }, { lineStyle: 'dotted', sloppiness: 0, fill: '#ffc9c9', fillHatch: 'solid' },
+      { lineStyle: 'dotdash', sloppiness: 1 }, { lineStyle: 'dashed', sloppiness: 1, strokeWidth: 4 },
+    ], ['rect', 'circle', 'diamond', 'triangle']);
+    await settle(e);
+  }],
+  ['arrows and texts over shapes', async (e) => {
+    toolShapes(e, [{ sloppiness: 0, fill: '#e7f5ff', fillHatch: 'solid' }], ['rect', 'circle', 'diamond']);
+    for (let i = 0; i < 14; i++) {
+      const a = buildArrow({ x1: i * 40 - 30, y1: 20 + (i % 5) * 70, x2: i * 40 + 60, y2: 300 - (i % 4) * 60, stroke: '#1971c2', strokeWidth: 1 + (i % 3) });
+      e.tag(a, 'arrow');
+      e.canvas.add(a);
+      const t = new IText(`label ${i}`, { left: i * 37, top: 40 + (i % 6) * 50, fontSize: 14 + (i % 3) * 6, fill: '#1e1e1e', fontFamily: 'serif', angle: (i % 4) * 11 });
+      e.tag(t, 'text');
+      e.canvas.add(t);
+    }
+    await settle(e);
+  }],
+  ['a selection shown', async (e) => {
+    await scene(e);
+    const picked = e.canvas.getObjects().filter((_, i) => i % 9 === 2);
+    e.canvas.setActiveObject(new ActiveSelection(picked, { canvas: e.canvas }));
+    await settle(e);
+  }],
+];
 
 function pixels(e: CanvasEngine) {
   const el = e.canvas.getElement();
@@ -96,20 +155,70 @@ describe('the kept scene bitmap', () => {
       await pan(e, -18, 0);
     }],
   ];
-  test.each(gestures)('after %s the view equals a full redraw pixel for pixel', async (_, gesture) => {
+  // At rest the view is redrawn either at once (asked for) or in parts on its own timer.
+  const rests: [string, (e: CanvasEngine) => Promise<void>][] = [
+    ['at once', rest],
+    ['in parts', async (e) => {
+      const layer = sceneLayer(e.canvas)!;
+      const parts = layer.lastRest;
+      layer.partMs = 0;
+      layer.partStep = 7;
+      layer.restMs = 5;
+      layer.restSoon();
+      for (let i = 0; i < 600 && !e.viewIsExact(); i++) await frame();
+      expect(e.viewIsExact()).toBe(true);
+      expect(layer.lastRest).not.toBe(parts);
+      expect(layer.lastRest.parts).toBeGreaterThan(2);
+    }],
+  ];
+  const cases = scenes.flatMap(([name, make]) => gestures.flatMap(([gesture, run]) => rests.map(([way, settleView]) => [name, gesture, way, make, run, settleView] as const)));
+  test.each(cases)('%s: after %s, resting %s, the view equals a full redraw pixel for pixel', async (_, gesture, __, make, run, settleView) => {
     m = mountEngine(500, 360);
     const e = m.engine;
-    await scene(e);
+    await make(e);
     const layer = sceneLayer(e.canvas)!;
     // However slow the machine, the gesture does not rest between its steps.
     layer.restMs = 60000;
     const before = layer.fullRedraws;
-    await gesture(e);
+    await run(e);
     // The gesture itself was drawn from the kept bitmap, not in full.
-    if (!_.includes('edit')) expect(layer.fullRedraws).toBe(before);
-    await rest(e);
+    if (!gesture.includes('edit')) expect(layer.fullRedraws).toBe(before);
+    expect(e.viewIsExact()).toBe(false);
+    await settleView(e);
     const shown = pixels(e);
     expect(differing(shown, fullRedraw(e))).toBe(0);
+  });
+
+  const interruptions: [string, (e: CanvasEngine) => Promise<void>][] = [
+    ['the view moves', (e) => pan(e, -6, 0)],
+    ['an element changes', async (e) => {
+      const o = e.canvas.getObjects()[5];
+      o.set({ fill: '#ff00ff', angle: 12 });
+      o.setCoords();
+      e.canvas.requestRenderAll();
+      await frame();
+    }],
+  ];
+  test.each(interruptions)('a redraw at rest under way is dropped when %s, and the view still rests in full detail', async (_, change) => {
+    m = mountEngine(500, 360);
+    const e = m.engine;
+    await scene(e);
+    const layer = sceneLayer(e.canvas)!;
+    layer.restMs = 60000;
+    await pan(e, 12, 6);
+    layer.partMs = 0;
+    layer.partStep = 1;
+    layer.restMs = 5;
+    layer.restSoon();
+    const underWay = () => (layer as unknown as { job: unknown }).job !== null;
+    for (let i = 0; i < 200 && !underWay(); i++) await new Promise((r) => setTimeout(r, 1));
+    expect(underWay()).toBe(true);
+    const dropped = layer.restsDropped;
+    await change(e);
+    for (let i = 0; i < 600 && !e.viewIsExact(); i++) await frame();
+    expect(layer.restsDropped).toBeGreaterThan(dropped);
+    expect(e.viewIsExact()).toBe(true);
+    expect(differing(pixels(e), fullRedraw(e))).toBe(0);
   });
 
   test('while the wheel turns the view is scaled, and full detail follows once it rests', async () => {

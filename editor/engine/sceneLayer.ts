@@ -2,9 +2,10 @@
 // change; here the last full redraw is kept in a bitmap of the drawing area. A pan moves that
 // bitmap by whole device pixels and draws only the strips that came into view; a zoom shows it
 // scaled and draws what it does not cover. Either way the view is redrawn in full once it rests
-// (edge smoothing differs by a shade at another offset). While the canvas's own handles move,
-// scale or turn elements, only the places that the changed elements left or reached are drawn
-// again, and the whole view once the gesture ends. Any other render request (an edit, a
+// (edge smoothing differs by a shade at another offset): in parts on a spare bitmap, with the
+// page's turn between parts, shown once complete and dropped if anything changes on the way.
+// While the canvas's own handles move, scale or turn elements, only the places that the
+// changed elements left or reached are drawn again, and the whole view once the gesture ends. Any other render request (an edit, a
 // selection, a hover) redraws in full, so the bitmap never shows a stale element. The selection handles and the after-render drawings go on top each frame.
 import { FabricObject, type Canvas, type TMat2D } from 'fabric';
 import { watchPropertyWrites } from './propertyWrites';
@@ -12,8 +13,15 @@ import { BoxIndex } from './geom/boxIndex';
 import { cornerBox, paintReach } from './offscreen';
 import { paintElements } from './fastPaint';
 
-/** Quiet time after the last scaled frame before the view is redrawn in full detail. */
-export const REST_MS = 80;
+/**
+ * Quiet time after the last moved or scaled frame before the full-detail redraw starts: two
+ * frames, so that a wheel turning one notch a frame does not start it between notches.
+ */
+export const REST_MS = 40;
+/** Drawing time of one part of the redraw at rest before the part is rasterised and the page gets its turn. */
+const PART_MS = 8;
+/** Elements drawn between two looks at the clock (at least once a part). */
+const PART_STEP = 32;
 /** Above this share of the area left to draw, a scaled frame is drawn in full instead. */
 const MAX_FRESH_SHARE = 0.5;
 
@@ -47,19 +55,40 @@ class SceneLayer {
   partialRedraws = 0;
   /** Where the elements drawn in the last full redraw paint, for finding those that reach a strip. */
   private index: BoxIndex | null = null;
+  /** Whether the kept bitmap is the full-detail scene at the view it was drawn in. */
+  private baseExact = false;
+  /** Counts every change that may alter what a redraw shows: a redraw at rest started before one is dropped. */
+  private generation = 0;
+  /** The list the last frame drew. */
+  private lastObjects: FabricObject[] = [];
+  /** The full-detail redraw at rest under way, drawn in parts on the spare bitmap. */
+  private job: { generation: number; vpt: TMat2D; W: number; H: number; next: number; parts: number; workMs: number } | null = null;
+  private partQueued = false;
+  /**
+   * Gives the page its turn before the next part: a message, which unlike a timer is not held
+   * back to a minimum wait. The channel lives as long as the redraw: an open one is never freed.
+   */
+  private turns: MessageChannel | null = null;
+  /** Redraws at rest dropped on the way, and the parts and drawing time of the last one completed (read by benches). */
+  restsDropped = 0;
+  lastRest = { parts: 0, workMs: 0 };
+  /** The size of a part of the redraw at rest: drawing time, and elements between looks at the clock. */
+  partMs = PART_MS;
+  partStep = PART_STEP;
 
   constructor(readonly canvas: Canvas) {
     const c = canvas as Canvas & Record<string, unknown>;
     const inner = canvas as unknown as Inner;
     const request = canvas.requestRenderAll.bind(canvas);
     c.requestRenderAll = () => {
-      if (!this.viewRequest && !inner._currentTransform) this.stale = true;
+      if (!this.viewRequest && !inner._currentTransform) this.markStale();
       request();
     };
     const setVpt = canvas.setViewportTransform.bind(canvas);
     c.setViewportTransform = (vpt: TMat2D) => {
       this.viewRequest = true;
       this.lastViewChange = performance.now();
+      this.generation++;
       try {
         setVpt(vpt);
       } finally {
@@ -69,7 +98,7 @@ class SceneLayer {
     // A render called directly (not from the frame callback) may follow any change at all.
     const renderAll = canvas.renderAll.bind(canvas);
     c.renderAll = () => {
-      if (!this.fromFrame) this.stale = true;
+      if (!this.fromFrame) this.markStale();
       renderAll();
     };
     c.renderAndReset = () => {
@@ -90,17 +119,24 @@ class SceneLayer {
     // One bitmap for the whole view: elements need none of their own.
     canvas.on('object:added', ({ target }) => {
       noCache(target);
+      this.generation++;
       this.changed.set(target, null);
     });
     canvas.on('object:removed', ({ target }) => {
+      this.generation++;
       this.changed.delete(target);
       this.gone.push(paintedBox(target));
     });
   }
 
-  /** The canvas layer's own render sequence, with the elements drawn from the kept bitmap. */
+  private markStale() {
+    this.stale = true;
+    this.generation++;
+  }
+
   /** Notes an element about to change: the place it was drawn in is drawn again. */
   touched(o: FabricObject) {
+    this.generation++;
     let top = o;
     while (top.group) top = top.group as unknown as FabricObject;
     if (!this.changed.has(top)) this.changed.set(top, paintedBox(top));
@@ -111,6 +147,7 @@ class SceneLayer {
     return Boolean((this.canvas as unknown as Inner).nextRenderHandle);
   }
 
+  /** The canvas layer's own render sequence, with the elements drawn from the kept bitmap. */
   private renderLower(ctx: CanvasRenderingContext2D, objects: FabricObject[]) {
     const canvas = this.canvas;
     const inner = canvas as unknown as Inner;
@@ -135,6 +172,7 @@ class SceneLayer {
     const lower = this.canvas.getElement();
     const W = lower.width;
     const H = lower.height;
+    this.lastObjects = objects;
     // A drawing area of no size (a host not laid out yet) shows nothing and keeps nothing.
     if (!W || !H) {
       this.stale = true;
@@ -151,6 +189,7 @@ class SceneLayer {
     } else if (damage.length) {
       this.redrawAreas(objects, damage, W, H);
       this.exact = false;
+      this.baseExact = false;
       this.lastViewChange = performance.now();
       this.restSoon();
     } else {
@@ -165,7 +204,10 @@ class SceneLayer {
           // Edge smoothing is not quite the same at another offset: full detail follows at rest.
           this.shiftBase(objects, Math.round(dx), Math.round(dy), W, H);
           this.exact = false;
+          this.baseExact = false;
           this.restSoon();
+        } else {
+          this.exact = this.baseExact;
         }
       } else if (!this.drawScaled(ctx, objects, s, dx, dy, W, H)) {
         this.drawFull(objects, W, H);
@@ -233,12 +275,14 @@ class SceneLayer {
     this.baseVpt = [...this.canvas.viewportTransform] as TMat2D;
     this.stale = false;
     this.exact = true;
+    this.baseExact = true;
     this.fullRedraws++;
+    this.dropJob();
     window.clearTimeout(this.restTimer);
   }
 
-  /** Moves the kept bitmap by whole device pixels and draws the strips that came into view. */
-  private shiftBase(objects: FabricObject[], dx: number, dy: number, W: number, H: number) {
+  /** The spare bitmap at the drawing area's size, cleared, with its context at device pixels. */
+  private clearedSpare(W: number, H: number) {
     const next = this.spare;
     if (next.width !== W || next.height !== H) {
       next.width = W;
@@ -247,6 +291,13 @@ class SceneLayer {
     const ctx = next.getContext('2d')!;
     ctx.setTransform(1, 0, 0, 1, 0, 0);
     ctx.clearRect(0, 0, W, H);
+    return ctx;
+  }
+
+  /** Moves the kept bitmap by whole device pixels and draws the strips that came into view. */
+  private shiftBase(objects: FabricObject[], dx: number, dy: number, W: number, H: number) {
+    const ctx = this.clearedSpare(W, H);
+    const next = this.spare;
     ctx.drawImage(this.base, dx, dy);
     this.spare = this.base;
     this.base = next;
@@ -303,22 +354,125 @@ class SceneLayer {
     ctx.restore();
   }
 
-  private restSoon(wait = this.restMs) {
+  /** Redraws the view in full detail once it has been quiet for `restMs`. */
+  restSoon(wait = this.restMs) {
     window.clearTimeout(this.restTimer);
     this.restTimer = window.setTimeout(() => {
       // A slow frame is no rest: the gesture may still be under way.
       const quiet = performance.now() - this.lastViewChange;
       if (this.pending() || quiet < this.restMs) this.restSoon(Math.max(1, this.restMs - quiet));
-      else this.restNow();
+      else this.restInParts();
     }, wait);
   }
 
   /** Redraws the view in full detail at the next frame, unless it is already. */
   restNow() {
     window.clearTimeout(this.restTimer);
+    this.dropJob();
     if (this.exact) return;
-    this.stale = true;
+    this.markStale();
     this.canvas.requestRenderAll();
+  }
+
+  /**
+   * Redraws the view in full detail on the spare bitmap, a part at a time with the page's turn
+   * between parts, and shows it once complete. Any change on the way (the view, an element,
+   * the size) drops it: a gesture that goes on is held up by one part at most, and its own
+   * frames arm the next rest. Drawn in order on one bitmap, the parts paint what one pass does.
+   */
+  private restInParts() {
+    this.dropJob();
+    if (this.canvas.destroyed) return;
+    const lower = this.canvas.getElement();
+    if (this.exact || this.stale || !lower.width || !lower.height) return;
+    const W = lower.width;
+    const H = lower.height;
+    this.clearedSpare(W, H);
+    this.job = { generation: this.generation, vpt: [...this.canvas.viewportTransform] as TMat2D, W, H, next: 0, parts: 0, workMs: 0 };
+    this.scheduleJob();
+  }
+
+  private scheduleJob() {
+    if (!this.turns) {
+      this.turns = new MessageChannel();
+      this.turns.port1.onmessage = () => this.drawPart();
+    }
+    this.partQueued = true;
+    this.turns.port2.postMessage(0);
+  }
+
+  private endJob() {
+    this.job = null;
+    this.partQueued = false;
+    if (this.turns) {
+      this.turns.port1.close();
+      this.turns.port2.close();
+      this.turns = null;
+    }
+  }
+
+  private dropJob() {
+    if (this.job) this.restsDropped++;
+    this.endJob();
+  }
+
+  private drawPart() {
+    const job = this.job;
+    if (!job || !this.partQueued) return;
+    this.partQueued = false;
+    if (this.canvas.destroyed) {
+      this.dropJob();
+      return;
+    }
+    const lower = this.canvas.getElement();
+    const v = this.canvas.viewportTransform;
+    if (job.generation !== this.generation || this.stale || lower.width !== job.W || lower.height !== job.H || !v.every((x, i) => x === job.vpt[i])) {
+      this.dropJob();
+      return;
+    }
+    const objects = this.lastObjects;
+    const ctx = this.spare.getContext('2d')!;
+    const r = this.canvas.getRetinaScaling();
+    const start = performance.now();
+    ctx.save();
+    ctx.setTransform(r, 0, 0, r, 0, 0);
+    ctx.transform(v[0], v[1], v[2], v[3], v[4], v[5]);
+    do {
+      const to = Math.min(objects.length, job.next + this.partStep);
+      paintElements(ctx, objects, job.next, to);
+      job.next = to;
+    } while (job.next < objects.length && performance.now() - start < this.partMs);
+    ctx.restore();
+    // Rasterised now, within this part, rather than all at once when the bitmap is shown.
+    ctx.getImageData(0, 0, 1, 1);
+    job.parts++;
+    job.workMs += performance.now() - start;
+    if (job.next < objects.length) {
+      this.scheduleJob();
+      return;
+    }
+    this.endJob();
+    this.lastRest = { parts: job.parts, workMs: job.workMs };
+    this.adopt(this.spare, job.vpt);
+  }
+
+  /** Takes a complete full-detail drawing of the current view as the kept bitmap and shows it. */
+  private adopt(drawn: HTMLCanvasElement, vpt: TMat2D) {
+    this.spare = this.base;
+    this.base = drawn;
+    this.baseVpt = vpt;
+    this.baseExact = true;
+    if (!this.index) {
+      const cell = 64 / (this.canvas.getZoom() * this.canvas.getRetinaScaling());
+      this.index = new BoxIndex(this.lastObjects.map(reachBox), cell);
+    }
+    this.fullRedraws++;
+    this.viewRequest = true;
+    try {
+      this.canvas.requestRenderAll();
+    } finally {
+      this.viewRequest = false;
+    }
   }
 }
 

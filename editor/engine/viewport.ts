@@ -28,8 +28,9 @@ P.resize = function (this: CanvasEngine) {
   const h = this.host.clientHeight;
   this.canvas.setDimensions({ width: w, height: h });
   const r = window.devicePixelRatio || 1;
-  this.bgEl.width = Math.round(w * r);
-  this.bgEl.height = Math.round(h * r);
+  // Setting a canvas's size clears it, even to the size it has: only a new size does.
+  if (this.bgEl.width !== Math.round(w * r)) this.bgEl.width = Math.round(w * r);
+  if (this.bgEl.height !== Math.round(h * r)) this.bgEl.height = Math.round(h * r);
   this.bgEl.style.width = `${w}px`;
   this.bgEl.style.height = `${h}px`;
   this.bgCtx.setTransform(r, 0, 0, r, 0, 0);

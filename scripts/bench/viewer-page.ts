@@ -6,12 +6,21 @@ import { CanvasEngine } from '../../editor/engine/index';
 import { fittedView, sceneText, type Bounds } from './workload';
 import { heapMB, quantile } from './measure';
 import { paintElements } from '../../editor/engine/fastPaint';
+import { sceneLayer } from '../../editor/engine/sceneLayer';
 
 type Figures = {
   size: number; load: number; heapMB: number | null; panMedian: number; panP95: number;
   zoomP95: number | null; restMs: number | null; textMB: number; snapshotMs: number; drawMs: number; panJs: number;
   ownRenderMs: number; listDrawMs: number;
   longestLoadTask: number;
+  /** Animation frames with nothing to do, right before the pans: the machine's own cadence, stamp to stamp and by the clock as pan frames are timed. */
+  idleMedian: number; idleP95: number; idleClockMedian: number; idleClockP95: number;
+  /** Full redraws while the wheel turned, and redraws at rest started between two notches and dropped. */
+  zoomFullRedraws: number | null; zoomRestsDropped: number | null;
+  /** Time to full detail after each burst of wheel steps (`restMs` is their median). */
+  rests: number[] | null;
+  /** The redraw at rest that brought full detail back: its parts and their drawing time. */
+  restParts: number | null; restWorkMs: number | null;
 };
 const page = window as unknown as { __bench?: Figures[] | { error: string }; gc?: () => void };
 
@@ -79,24 +88,56 @@ async function pan(cycles: number, warm: number) {
   return frames;
 }
 
-/** Wheel steps on the drawing layer at the middle of the view, as a mouse wheel gives them. */
-async function zoom(steps: number) {
+/**
+ * Animation frames while the page has nothing to do, two ways: the frames' own time stamps
+ * apart, and, as the pan and zoom frames are timed, the clock from inside one frame's callback
+ * to the next one's (the stamps are aligned to the frame cadence; callbacks come late under load).
+ */
+async function idleFrames(count: number) {
+  const stamps: number[] = [];
+  const clock: number[] = [];
+  stamps.push(await raf());
+  for (let i = 0; i < count; i++) {
+    const t = performance.now();
+    stamps.push(await raf());
+    clock.push(performance.now() - t);
+  }
+  return { stamps: stamps.slice(1).map((t, i) => t - stamps[i]), clock };
+}
+
+/**
+ * Bursts of wheel steps on the drawing layer at the middle of the view, as a mouse wheel gives
+ * them, one step a frame, each burst zooming in and back out; after each burst, the time until
+ * the view shows full detail again.
+ */
+async function zoom(bursts: number[]) {
   const el = engine.canvas.upperCanvasEl;
   const r = el.getBoundingClientRect();
   const frames: number[] = [];
-  for (let i = 0; i < steps; i++) {
-    const since = redraws;
-    const t = performance.now();
-    const deltaY = i % 20 < 10 ? -40 : 40;
-    el.dispatchEvent(new WheelEvent('wheel', { deltaY, clientX: r.left + r.width / 2, clientY: r.top + r.height / 2, bubbles: true, cancelable: true }));
-    await frameAfterRedraw(since);
-    frames.push(performance.now() - t);
+  const rests: number[] = [];
+  const layer = sceneLayer(engine.canvas)!;
+  let fullRedraws = 0;
+  let restsDropped = 0;
+  for (const steps of bursts) {
+    const fullBefore = layer.fullRedraws;
+    const droppedBefore = layer.restsDropped;
+    for (let i = 0; i < steps; i++) {
+      const since = redraws;
+      const t = performance.now();
+      const deltaY = i % 20 < 10 ? -40 : 40;
+      el.dispatchEvent(new WheelEvent('wheel', { deltaY, clientX: r.left + r.width / 2, clientY: r.top + r.height / 2, bubbles: true, cancelable: true }));
+      await frameAfterRedraw(since);
+      frames.push(performance.now() - t);
+    }
+    fullRedraws += layer.fullRedraws - fullBefore;
+    restsDropped += layer.restsDropped - droppedBefore;
+    // Full detail: the drawing layer equals a full redraw again.
+    const rest = performance.now();
+    const exact = () => engine.viewIsExact();
+    for (let i = 0; i < 600 && !exact(); i++) await raf();
+    rests.push(performance.now() - rest);
   }
-  // Full detail: the drawing layer equals a full redraw again.
-  const rest = performance.now();
-  const exact = () => engine.viewIsExact();
-  for (let i = 0; i < 600 && !exact(); i++) await raf();
-  return { frames, restMs: performance.now() - rest };
+  return { frames, rests, restMs: quantile(rests, 0.5), fullRedraws, restsDropped, rest: { ...layer.lastRest } };
 }
 
 /**
@@ -168,14 +209,18 @@ async function measure(size: number): Promise<Figures> {
   const heap = heapMB();
   const big = size > 20000;
   const ways = drawWays();
+  const idle = await idleFrames(61);
   const frames = await pan(big ? 1 : 3, big ? 10 : 40);
   const panJs = quantile(panDrawMs.splice(0).slice(-frames.length), 0.5);
-  const z = big ? null : await zoom(60);
+  const z = big ? null : await zoom([60, 20, 20]);
   engine.canvas.setViewportTransform(vpt);
   if (!hold) await engine.loadSceneJSON(null);
   return {
     size, load, heapMB: heap, panMedian: quantile(frames, 0.5), panP95: quantile(frames, 0.95),
-    zoomP95: z ? quantile(z.frames, 0.95) : null, restMs: z ? z.restMs : null, textMB, snapshotMs, drawMs, panJs, longestLoadTask, ...ways,
+    zoomP95: z ? quantile(z.frames, 0.95) : null, restMs: z ? z.restMs : null, zoomFullRedraws: z ? z.fullRedraws : null, zoomRestsDropped: z ? z.restsDropped : null, rests: z ? z.rests : null,
+    restParts: z ? z.rest.parts : null, restWorkMs: z ? z.rest.workMs : null,
+    idleMedian: quantile(idle.stamps, 0.5), idleP95: quantile(idle.stamps, 0.95),
+    idleClockMedian: quantile(idle.clock, 0.5), idleClockP95: quantile(idle.clock, 0.95), textMB, snapshotMs, drawMs, panJs, longestLoadTask, ...ways,
   };
 }
 
