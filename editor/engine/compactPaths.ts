@@ -4,6 +4,7 @@
 // array of plain numbers, and the element's `path` reads as the same list of commands it was
 // given (a list whose commands are made when read). The layer draws straight from the numbers.
 import { Path } from 'fabric';
+import { tracePath } from './drawRecords';
 
 type Command = (string | number)[];
 
@@ -167,40 +168,8 @@ proto._renderPathCommands = function (this: Drawn, ctx: CanvasRenderingContext2D
     return;
   }
   ctx.beginPath();
-  traceNumbers(ctx, p, -this.pathOffset.x, -this.pathOffset.y);
+  tracePath(ctx, p.letters, p.numbers, -this.pathOffset.x, -this.pathOffset.y);
 };
-
-/**
- * Traces compact commands moved by (l, t) on a context or a `Path2D`: the same calls, with the
- * same sums, as the layer's own loop over the command arrays.
- */
-export function traceNumbers(sink: CanvasPath, p: { letters: string; numbers: readonly number[] }, l: number, t: number) {
-  const v = p.numbers;
-  let k = 0;
-  for (let i = 0; i < p.letters.length; i++) {
-    switch (p.letters[i]) {
-      case 'L':
-        sink.lineTo(v[k] + l, v[k + 1] + t);
-        k += 2;
-        break;
-      case 'M':
-        sink.moveTo(v[k] + l, v[k + 1] + t);
-        k += 2;
-        break;
-      case 'C':
-        sink.bezierCurveTo(v[k] + l, v[k + 1] + t, v[k + 2] + l, v[k + 3] + t, v[k + 4] + l, v[k + 5] + t);
-        k += 6;
-        break;
-      case 'Q':
-        sink.quadraticCurveTo(v[k] + l, v[k + 1] + t, v[k + 2] + l, v[k + 3] + t);
-        k += 4;
-        break;
-      case 'Z':
-        sink.closePath();
-        break;
-    }
-  }
-}
 
 // Records are written from the numbers too: the layer's own writer copies each command through the list's reads.
 type Written = Drawn & { toObject(props?: string[]): object };

@@ -5,12 +5,14 @@
 // shadow, clip, cache, background or other blending) this draws the same calls with the same
 // numbers: the transform is set to the list's own and then multiplied by the element's as the
 // layer does, and each paint property is set only when it differs from what the context holds.
-// Path outlines come from `Path2D`s kept per element (outlines.ts), traced with the layer's
-// calls and numbers, so such a draw is a transform and a paint. Outlines both filled and
-// stroked are traced on the context as the layer does: the browser draws the shared edges of
-// two paints of one kept outline a shade off. So are rectangles and ellipses, a few calls each. Every other element
-// is drawn by the layer's own code, on the context state the list started with.
+// Each plain element becomes a draw record (drawRecords.ts), which a worker can paint too; on the
+// page, path outlines come from `Path2D`s kept per element (outlines.ts), so such a draw is a
+// transform and a paint. Every other element is drawn by the layer's own code, on the context
+// state the list started with.
 import { Ellipse, FabricObject, FabricText, IText, Path, Rect } from 'fabric';
+import { packedCommands } from './compactPaths';
+import { RecordPainter, type DrawRecord, type KeptOutlines, type Outline } from './drawRecords';
+import { pathOutline, polygonOutline } from './outlines';
 // The element drawing patches this stands beside, in place before their steps are noted.
 import './sharedDefaults';
 import './compactPaths';
@@ -18,7 +20,6 @@ import './painting';
 import './handDrawnFill';
 import './offscreen';
 import './textDraw';
-import { pathOutline, polygonOutline } from './outlines';
 
 type Inner = FabricObject & {
   _render(ctx: CanvasRenderingContext2D): void;
@@ -67,46 +68,6 @@ function layerSteps() {
 }
 const known = layerSteps();
 const unchanged = () => layerSteps().every((f, i) => f === known[i]);
-
-type Traced = Inner & { _renderPathCommands(ctx: CanvasRenderingContext2D): void };
-const K = 0.4477152502;
-/** Traces a plain shape's outline on the context as the layer does; null, for the paints that follow. */
-function trace(ctx: CanvasRenderingContext2D, o: Inner): null {
-  const C = o.constructor;
-  if (C === Path) {
-    (o as Traced)._renderPathCommands(ctx);
-  } else if (C === Rect) {
-    const r = o as unknown as Rect;
-    const w = r.width;
-    const h = r.height;
-    const x = -w / 2;
-    const y = -h / 2;
-    const rx = r.rx ? Math.min(r.rx, w / 2) : 0;
-    const ry = r.ry ? Math.min(r.ry, h / 2) : 0;
-    const round = rx !== 0 || ry !== 0;
-    ctx.beginPath();
-    ctx.moveTo(x + rx, y);
-    ctx.lineTo(x + w - rx, y);
-    if (round) ctx.bezierCurveTo(x + w - K * rx, y, x + w, y + K * ry, x + w, y + ry);
-    ctx.lineTo(x + w, y + h - ry);
-    if (round) ctx.bezierCurveTo(x + w, y + h - K * ry, x + w - K * rx, y + h, x + w - rx, y + h);
-    ctx.lineTo(x + rx, y + h);
-    if (round) ctx.bezierCurveTo(x + K * rx, y + h, x, y + h - K * ry, x, y + h - ry);
-    ctx.lineTo(x, y + ry);
-    if (round) ctx.bezierCurveTo(x, y + K * ry, x + K * rx, y, x + rx, y);
-    ctx.closePath();
-  } else {
-    const e = o as unknown as Ellipse;
-    ctx.beginPath();
-    ctx.ellipse(0, 0, e.rx, e.ry, 0, 0, Math.PI * 2, false);
-  }
-  return null;
-}
-
-/** A path's kept outline, or null when the outline is traced on the context instead. */
-function keptOutline(o: Inner): Path2D | null {
-  return o.constructor === Path ? pathOutline(o as unknown as Path) : null;
-}
 
 interface Pt { x: number; y: number }
 /** The vertices a hand-drawn polygon fills under its strokes, or null when it fills as it stands. */
@@ -168,80 +129,113 @@ function matrixOf(o: FabricObject): number[] {
   return o.calcTransformMatrix();
 }
 
-/** The paint state the context holds, as far as the fast draw has set it. */
-interface Held {
-  alpha: number; fill: string; stroke: string; width: number; cap: string; join: string; miter: number;
-  dashOffset: number; dash: number[] | null; font: string; baseline: string; ltr: boolean;
+/** The numbers of a path's commands after their letters, or null for a command the fast draw does not trace. */
+const arity: Record<string, number> = { M: 2, L: 2, Q: 4, C: 6, Z: 0 };
+function commandsOf(p: Path): { letters: string; numbers: readonly number[] } | null {
+  const packed = packedCommands(p.path);
+  if (packed) return packed;
+  let letters = '';
+  const numbers: number[] = [];
+  for (const c of p.path as unknown as (string | number)[][]) {
+    const n = arity[c[0] as string];
+    if (n === undefined || c.length !== n + 1) return null;
+    letters += c[0];
+    for (let i = 1; i <= n; i++) numbers.push(c[i] as number);
+  }
+  return { letters, numbers };
 }
-const unknown = (): Held => ({ alpha: NaN, fill: '', stroke: '', width: NaN, cap: '', join: '', miter: NaN, dashOffset: NaN, dash: null, font: '', baseline: '', ltr: false });
-const sameDash = (a: number[] | null, b: number[]) => !!a && a.length === b.length && a.every((x, i) => x === b[i]);
+
 const noDash: number[] = [];
 
-/** A plain text's lines, each one call, with the numbers and in the state the layer's own text drawing uses. */
-function paintText(ctx: CanvasRenderingContext2D, held: Held, text: TextInner, direction: CanvasDirection, surface: HTMLCanvasElement) {
+function outline(o: FabricObject): Outline {
+  return {
+    m: matrixOf(o),
+    opacity: o.opacity,
+    fill: paints(o.fill) ? o.fill : null,
+    stroke: paints(o.stroke) && o.strokeWidth !== 0 ? o.stroke : null,
+    fillRule: o.fillRule,
+    strokeFirst: o.paintFirst === 'stroke',
+    strokeWidth: o.strokeWidth,
+    cap: o.strokeLineCap,
+    join: o.strokeLineJoin,
+    miter: o.strokeMiterLimit,
+    dash: o.strokeDashArray && o.strokeDashArray.length ? o.strokeDashArray : noDash,
+    dashOffset: o.strokeDashOffset,
+  };
+}
+
+/** A plain text's record: its lines at the points, and in the font, the layer's own text drawing uses. */
+function textRecord(text: TextInner): DrawRecord {
   const t = text as unknown as TextMeasures;
-  if (held.baseline !== 'alphabetic') ctx.textBaseline = held.baseline = 'alphabetic';
-  const font = t._getFontDeclaration();
-  if (held.font !== font) ctx.font = held.font = font;
-  const fill = text.fill as string;
-  if (!fill) return;
-  // The layer gives the surface and the context the text's direction whenever the context's own differs.
-  if (direction !== 'ltr' && !held.ltr) {
-    if (surface.getAttribute('dir') !== 'ltr') surface.setAttribute('dir', 'ltr');
-    ctx.direction = 'ltr';
-    ctx.textAlign = 'left';
-    held.ltr = true;
-  }
-  if (held.fill !== fill) ctx.fillStyle = held.fill = fill;
   const left = t._getLeftOffset();
   const top = t._getTopOffset();
   const lines = text._textLines;
+  const xs: number[] = [];
+  const ys: number[] = [];
   let lineHeights = 0;
   for (let i = 0; i < lines.length; i++) {
-    const x = left + t._getLineLeftOffset(i);
+    xs.push(left + t._getLineLeftOffset(i));
     let y = top + lineHeights + t.getHeightOfLineImpl(i);
     y -= t.getHeightOfLineImpl(i) * t._fontSizeFraction;
-    ctx.fillText(lines[i].join(''), x, y);
+    ys.push(y);
     lineHeights += text.getHeightOfLine(i);
   }
+  return {
+    kind: 'text', m: matrixOf(text), opacity: text.opacity, font: t._getFontDeclaration(), fill: text.fill as string,
+    lines: lines.map((l) => l.join('')), xs, ys,
+  };
 }
+
+/** What the fast draw makes of an element: its record, null when it paints nothing here, or 'layer' for the layer's own render. */
+export type ElementDraw = DrawRecord | null | 'layer';
 
 /**
- * Keeps two paints of one outline apart as the layer's own state restore between them does:
- * the browser draws a fill followed at once by a stroke of the same outline with edges a shade
- * off from the same two drawn apart.
+ * The element's draw record, as `paintElements` paints it; `texts` says whether plain texts
+ * are drawn from records (on a canvas element, where the layer's text drawing is known).
  */
-function apart(ctx: CanvasRenderingContext2D) {
-  ctx.save();
-  ctx.restore();
-}
-
-/** Fills `outline`, or the context's own path when it is null. */
-function fillNow(ctx: CanvasRenderingContext2D, held: Held, fill: string, rule: string, outline: Path2D | null) {
-  if (held.fill !== fill) ctx.fillStyle = held.fill = fill;
-  const evenOdd = rule === 'evenodd';
-  if (outline) {
-    if (evenOdd) ctx.fill(outline, 'evenodd');
-    else ctx.fill(outline);
-  } else if (evenOdd) ctx.fill('evenodd');
-  else ctx.fill();
-}
-
-/** Strokes `outline`, or the context's own path when it is null. */
-function strokeNow(ctx: CanvasRenderingContext2D, held: Held, o: FabricObject, stroke: string, outline: Path2D | null) {
-  const dash = o.strokeDashArray && o.strokeDashArray.length ? o.strokeDashArray : noDash;
-  if (!sameDash(held.dash, dash)) {
-    ctx.setLineDash(dash);
-    held.dash = dash.slice();
+export function elementRecord(el: FabricObject, texts: boolean): ElementDraw {
+  const o = el as Inner;
+  const t = el as unknown as TextInner;
+  if (texts && t._textLines && plainText(t, t._textLines.length)) {
+    if (!t.visible) return null;
+    if (t.canvas && t.canvas.skipOffscreen && !t.isOnScreen()) return null;
+    if (t.isNotVisible()) return null;
+    return textRecord(t);
   }
-  if (held.width !== o.strokeWidth) ctx.lineWidth = held.width = o.strokeWidth;
-  if (held.cap !== o.strokeLineCap) ctx.lineCap = held.cap = o.strokeLineCap;
-  if (held.dashOffset !== o.strokeDashOffset) ctx.lineDashOffset = held.dashOffset = o.strokeDashOffset;
-  if (held.join !== o.strokeLineJoin) ctx.lineJoin = held.join = o.strokeLineJoin;
-  if (held.miter !== o.strokeMiterLimit) ctx.miterLimit = held.miter = o.strokeMiterLimit;
-  if (held.stroke !== stroke) ctx.strokeStyle = held.stroke = stroke;
-  if (outline) ctx.stroke(outline);
-  else ctx.stroke();
+  if (!fast(o)) return 'layer';
+  if (o.isNotVisible()) return null;
+  if (o.canvas && o.canvas.skipOffscreen && !o.isOnScreen()) return null;
+  const C = o.constructor;
+  if (C === Path) {
+    const p = o as unknown as Path;
+    const cmds = commandsOf(p);
+    if (!cmds) return 'layer';
+    const { x, y } = p.pathOffset;
+    const pts = fillPolygon(p);
+    return {
+      kind: 'path', ...outline(o), letters: cmds.letters, numbers: cmds.numbers, l: -x, t: -y,
+      polygon: pts ? pts.flatMap((q) => [q.x, q.y]) : null,
+    };
+  }
+  if (C === Rect) {
+    const r = o as unknown as Rect;
+    return { kind: 'rect', ...outline(o), w: r.width, h: r.height, rx: r.rx, ry: r.ry };
+  }
+  const e = o as unknown as Ellipse;
+  return { kind: 'ellipse', ...outline(o), rx: e.rx, ry: e.ry };
+}
+
+/** Whether the fast draw would paint every element from its record, unchanged layer steps included. */
+export function layerUnchanged(): boolean {
+  return unchanged();
+}
+
+/** The outlines kept for a path element, which the page paints its record with. */
+function keptOutlines(el: FabricObject, draw: DrawRecord): KeptOutlines | null {
+  if (draw.kind !== 'path') return null;
+  const p = el as Path;
+  const pts = draw.polygon ? fillPolygon(p) : null;
+  return { outline: pathOutline(p), polygon: pts ? polygonOutline(p, pts) : null };
 }
 
 /**
@@ -254,80 +248,29 @@ export function paintElements(ctx: CanvasRenderingContext2D, objects: readonly F
     return;
   }
   ctx.save();
-  const { a: b0, b: b1, c: b2, d: b3, e: b4, f: b5 } = ctx.getTransform();
-  const alpha = ctx.globalAlpha;
-  let held = unknown();
-  // Whether the context has left the state the list started with.
-  let moved = false;
-  const direction = ctx.direction;
   const surface = ctx.canvas as HTMLCanvasElement;
   const element = typeof surface.setAttribute === 'function';
-  /** The element's transform on the list's, and its opacity on the list's, as the layer sets them. */
-  const place = (o: FabricObject) => {
-    const m = matrixOf(o);
-    ctx.setTransform(b0, b1, b2, b3, b4, b5);
-    ctx.transform(m[0], m[1], m[2], m[3], m[4], m[5]);
-    const a = alpha * o.opacity;
-    if (held.alpha !== a) ctx.globalAlpha = held.alpha = a;
-  };
-  let kept: Path2D | null;
+  const painter = new RecordPainter(ctx, element ? surface : null);
+  // Whether the context has left the state the list started with.
+  let moved = false;
   for (let i = from; i < to; i++) {
     const el = objects[i];
-    const o = el as Inner;
-    const t = el as unknown as TextInner;
-    if (element && t._textLines && plainText(t, t._textLines.length)) {
-      if (!t.visible) continue;
-      if (t.canvas && t.canvas.skipOffscreen && !t.isOnScreen()) continue;
-      if (t.isNotVisible()) continue;
-      moved = true;
-      place(t);
-      paintText(ctx, held, t, direction, surface);
-      t.dirty = false;
-      if ((t.constructor as unknown) === IText) t.cursorOffsetCache = {};
-      continue;
-    }
-    if (!fast(o)) {
+    const draw = elementRecord(el, element);
+    if (draw === 'layer') {
       if (moved) {
         ctx.restore();
         ctx.save();
-        held = unknown();
+        painter.forget();
         moved = false;
       }
-      o.render(ctx);
+      el.render(ctx);
       continue;
     }
-    if (o.isNotVisible()) continue;
-    if (o.canvas && o.canvas.skipOffscreen && !o.isOnScreen()) continue;
+    if (!draw) continue;
     moved = true;
-    place(o);
-    const fill = paints(o.fill) ? o.fill : null;
-    const stroke = paints(o.stroke) && o.strokeWidth !== 0 ? o.stroke : null;
-    const C = o.constructor;
-    if (C === Path) {
-      const p = o as unknown as Path;
-      const pts = fillPolygon(p);
-      if (pts) {
-        // A hand-drawn polygon fills the polygon of its vertices, then strokes its outline.
-        fillNow(ctx, held, fill!, o.fillRule, polygonOutline(p, pts));
-        apart(ctx);
-        if (stroke) strokeNow(ctx, held, o, stroke, pathOutline(p) ?? trace(ctx, o));
-        o.dirty = false;
-        continue;
-      }
-    }
-    // A fill and a stroke of one outline: the browser draws their shared edges a shade off
-    // when both come from a kept outline, so that outline is traced on the context.
-    const outline = (fill && stroke) || !(kept = keptOutline(o)) ? trace(ctx, o) : kept;
-    if (o.paintFirst === 'stroke') {
-      if (stroke) strokeNow(ctx, held, o, stroke, outline);
-      if (fill && stroke) apart(ctx);
-      if (fill) fillNow(ctx, held, fill, o.fillRule, outline);
-    } else {
-      if (fill) fillNow(ctx, held, fill, o.fillRule, outline);
-      if (fill && stroke) apart(ctx);
-      if (stroke) strokeNow(ctx, held, o, stroke, outline);
-    }
-    o.dirty = false;
+    painter.paint(draw, keptOutlines(el, draw));
+    el.dirty = false;
+    if (draw.kind === 'text' && (el.constructor as unknown) === IText) (el as TextInner).cursorOffsetCache = {};
   }
   ctx.restore();
 }

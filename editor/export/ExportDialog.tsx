@@ -1,4 +1,5 @@
-import { useRef, useState, type CSSProperties, type ReactNode } from 'react';
+import { useEffect, useRef, useState, type CSSProperties, type ReactNode } from 'react';
+import { prepareBandWorkers } from './bandExport';
 import { Modal } from '../ui/Modal';
 import {
   defaultExportOptions,
@@ -97,6 +98,8 @@ export function ExportDialog({ hasSelection, frameCount, onExport, onExportFrame
   const { format, area, resolution } = options;
   // "Selection only" shows as chosen only while there is a selection to export.
   const selectionChosen = area === 'selection' && hasSelection;
+  // The picture's painters start while a choice is made.
+  useEffect(() => prepareBandWorkers(), []);
 
   const run = (job: () => void | Promise<void>) => {
     if (running.current) return;

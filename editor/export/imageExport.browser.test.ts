@@ -4,7 +4,7 @@ import { hatchFill } from '../engine';
 import { contentBounds, selectionBounds } from './canvasRegions';
 import { buildDrawingPDF, buildSVG, copyImageToClipboard, exportPDF, exportPNG, exportSVG, printDrawing } from './imageExport';
 import { RenderTooLargeError, renderRegion, withBackground } from './render';
-import { canvasForEachTest, countColor, dataUrlBytes, decodePixels, makeCanvas, pdfPages, pixelAt, pngSize, type Downloads } from './testing/fixtures';
+import { canvasForEachTest, countColor, dataUrlBytes, decodePixels, downloadBytes, makeCanvas, pdfPages, pixelAt, pngSize, type Downloads } from './testing/fixtures';
 
 let canvas: Canvas;
 let downloads: Downloads;
@@ -28,22 +28,23 @@ canvasForEachTest((c, d) => {
 });
 
 describe('exportPNG', () => {
-  test.each([1, 2, 4])('picture size is the region times %dx, whatever the view', (m) => {
+  test.each([1, 2, 4])('picture size is the region times %dx, whatever the view', async (m) => {
     addBoxes(canvas);
     canvas.setViewportTransform([0.5, 0, 0, 0.5, 137, -61]);
-    exportPNG(canvas, 'full', m, 'Scene', '#0a0a0c');
+    await exportPNG(canvas, 'full', m, 'Scene', '#0a0a0c');
     expect(downloads.list).toHaveLength(1);
     const { name, href } = downloads.list[0];
     expect(name).toBe('Scene.png');
     // Region: union (100, 50)–(452, 352) padded by 24 = 400 × 350.
-    expect(pngSize(dataUrlBytes(href))).toEqual({ width: 400 * m, height: 350 * m });
+    expect(pngSize(await downloadBytes(downloads.list[0]))).toEqual({ width: 400 * m, height: 350 * m });
+    expect(href).toMatch(/^blob:/);
   });
 
   test('zoom and pan do not change the picture', async () => {
     addBoxes(canvas);
-    exportPNG(canvas, 'full', 2, 'a', '#0a0a0c');
+    await exportPNG(canvas, 'full', 2, 'a', '#0a0a0c');
     canvas.setViewportTransform([0.5, 0, 0, 0.5, 210, 95]);
-    exportPNG(canvas, 'full', 2, 'b', '#0a0a0c');
+    await exportPNG(canvas, 'full', 2, 'b', '#0a0a0c');
     const [one, two] = await Promise.all(downloads.list.map((d) => decodePixels(d.href)));
     expect(two.width).toBe(one.width);
     let diff = 0;
@@ -54,7 +55,7 @@ describe('exportPNG', () => {
 
   test('scene points land at ((x - left) × m, (y - top) × m) on the background', async () => {
     addBoxes(canvas);
-    exportPNG(canvas, 'full', 2, 'x', '#ff00ff');
+    await exportPNG(canvas, 'full', 2, 'x', '#ff00ff');
     const px = await decodePixels(downloads.list[0].href);
     // Region left/top = 76/26. Inside box a at scene (200, 100) → pixel (248, 148): green fill.
     expect(pixelAt(px, 248, 148)).toEqual([0, 255, 0, 255]);
@@ -63,10 +64,10 @@ describe('exportPNG', () => {
     expect(canvas.backgroundColor).toBe('transparent');
   });
 
-  test('"selection" with nothing selected exports the whole drawing', () => {
+  test('"selection" with nothing selected exports the whole drawing', async () => {
     addBoxes(canvas);
-    exportPNG(canvas, 'selection', 1, 's', '');
-    expect(pngSize(dataUrlBytes(downloads.list[0].href))).toEqual({ width: 400, height: 350 });
+    await exportPNG(canvas, 'selection', 1, 's', '');
+    expect(pngSize(await downloadBytes(downloads.list[0]))).toEqual({ width: 400, height: 350 });
   });
 
   test('selection export: box grown by 12, unselected elements that reach in show, no handles', async () => {
@@ -76,7 +77,7 @@ describe('exportPNG', () => {
     canvas.setActiveObject(b);
     canvas.renderAll();
     expect(selectionBounds(canvas)).toEqual({ left: 388, top: 288, width: 76, height: 76 });
-    exportPNG(canvas, 'selection', 1, 's', '#ffffff');
+    await exportPNG(canvas, 'selection', 1, 's', '#ffffff');
     const px = await decodePixels(downloads.list[0].href);
     expect([px.width, px.height]).toEqual([76, 76]);
     // c starts at scene (440, 340) → pixel (52, 52) and is drawn above b.
@@ -91,7 +92,7 @@ describe('exportPNG', () => {
     canvas.setActiveObject(new ActiveSelection([a, b], { canvas }));
     canvas.renderAll();
     expect(selectionBounds(canvas)).toEqual({ left: 88, top: 38, width: 376, height: 326 });
-    exportPNG(canvas, 'selection', 1, 'm', '#000000');
+    await exportPNG(canvas, 'selection', 1, 'm', '#000000');
     const px = await decodePixels(downloads.list[0].href);
     expect([px.width, px.height]).toEqual([376, 326]);
     // Inside a at scene (200, 100) and inside b at (425, 325).
@@ -100,15 +101,15 @@ describe('exportPNG', () => {
   });
 
   test('an empty drawing is the view-sized region filled with the background', async () => {
-    exportPNG(canvas, 'full', 1, 'e', '#102030');
+    await exportPNG(canvas, 'full', 1, 'e', '#102030');
     const px = await decodePixels(downloads.list[0].href);
     expect([px.width, px.height]).toEqual([800, 600]);
     expect(countColor(px, [16, 32, 48], 0)).toBe(800 * 600);
   });
 
-  test('a region too large for the browser fails instead of saving an empty picture', () => {
+  test('a region too large for the browser fails instead of saving an empty picture', async () => {
     canvas.add(tagged(new Rect({ left: 0, top: 0, originX: 'left', originY: 'top', width: 40000, height: 40000, fill: '#fff' }), 'hugehuge'));
-    expect(() => exportPNG(canvas, 'full', 4, 'big', '#000000')).toThrow(RenderTooLargeError);
+    await expect(exportPNG(canvas, 'full', 4, 'big', '#000000')).rejects.toThrow(RenderTooLargeError);
     expect(downloads.list).toHaveLength(0);
     expect(canvas.backgroundColor).toBe('transparent');
     expect(canvas.width).toBe(800);
@@ -127,8 +128,8 @@ test('device pixel ratio 2 does not change the picture size', async () => {
   try {
     expect(retina.getRetinaScaling()).toBe(2);
     addBoxes(retina);
-    exportPNG(retina, 'full', 2, 'r', '#000000');
-    expect(pngSize(dataUrlBytes(downloads.list[0].href))).toEqual({ width: 800, height: 700 });
+    await exportPNG(retina, 'full', 2, 'r', '#000000');
+    expect(pngSize(await downloadBytes(downloads.list[0]))).toEqual({ width: 800, height: 700 });
     expect(retina.enableRetinaScaling).toBe(true);
   } finally {
     config.configure({ devicePixelRatio: before });
@@ -146,7 +147,7 @@ test('no engine overlay reaches the picture', async () => {
     ctx.fillRect(0, 0, 10000, 10000);
   });
   canvas.setActiveObject(canvas.getObjects()[0]);
-  exportPNG(canvas, 'full', 1, 'o', '#ffffff');
+  await exportPNG(canvas, 'full', 1, 'o', '#ffffff');
   const px = await decodePixels(downloads.list[0].href);
   expect(countColor(px, [255, 0, 0], 60)).toBe(0);
   // The overlays do not grow the region either.

@@ -1,8 +1,10 @@
 // The drawing as PNG, SVG, PDF, clipboard picture and printout.
 import { Pattern, type FabricObject, type StaticCanvas } from 'fabric';
+import { bandPdfRaster, bandPng } from './bandExport';
 import { areaRegion, contentBounds, isOverlayObject, type ExportArea } from './canvasRegions';
 import { dataUrlToBytes, downloadFile } from './download';
-import { buildPdf } from './pdfWriter';
+import { pdfPageSize } from './pdfPage';
+import { rasterPdf } from './rasterPdf';
 import { printDocument } from './printDocument';
 import { pdfRaster } from './pdfRaster';
 import { allObjects, renderRegion, renderRegionCanvas, withBackground } from './render';
@@ -18,9 +20,14 @@ function renderWithBackground(canvas: StaticCanvas, region: ExportRegion, multip
   return withBackground(canvas, color, () => renderRegion(canvas, region, multiplier));
 }
 
-export function exportPNG(canvas: StaticCanvas, area: ExportArea, multiplier: number, baseName: string, color: string | null | undefined): void {
-  const url = renderWithBackground(canvas, areaRegion(canvas, area), multiplier, color);
-  downloadFile(url, `${baseName}.png`);
+/** The PNG file of the area, painted by workers where they can, else on the page. */
+export async function buildPNG(canvas: StaticCanvas, area: ExportArea, multiplier: number, color: string | null | undefined): Promise<Blob | string> {
+  const region = areaRegion(canvas, area);
+  return (await bandPng(canvas, region, multiplier, color)) ?? renderWithBackground(canvas, region, multiplier, color);
+}
+
+export async function exportPNG(canvas: StaticCanvas, area: ExportArea, multiplier: number, baseName: string, color: string | null | undefined): Promise<void> {
+  downloadFile(await buildPNG(canvas, area, multiplier, color), `${baseName}.png`);
 }
 
 /** Overlays are marked left out of the SVG for the duration of one build. */
@@ -93,9 +100,9 @@ export function exportSVG(canvas: StaticCanvas, baseName: string, color: string 
 
 export async function buildDrawingPDF(canvas: StaticCanvas, area: ExportArea, color: string | null | undefined): Promise<Uint8Array<ArrayBuffer>> {
   const region = areaRegion(canvas, area);
-  const picture = withBackground(canvas, color, () => renderRegionCanvas(canvas, region, FIXED_MULTIPLIER));
-  const raster = await pdfRaster(picture);
-  return buildPdf(1, () => ({ width: region.width, height: region.height, png: raster }));
+  const raster = (await bandPdfRaster(canvas, region, FIXED_MULTIPLIER, color))
+    ?? await pdfRaster(withBackground(canvas, color, () => renderRegionCanvas(canvas, region, FIXED_MULTIPLIER)));
+  return rasterPdf(raster, pdfPageSize(region.width, region.height));
 }
 
 export async function exportPDF(canvas: StaticCanvas, area: ExportArea, baseName: string, color: string | null | undefined): Promise<void> {

@@ -1,6 +1,5 @@
 // A drawn picture as a PDF image: its pixels deflated once, natively, and embedded as they are,
-// so the PDF writer neither decodes a PNG nor compresses the pixels again.
-import type { jsPDF } from 'jspdf';
+// so the PDF file holds them as they are, neither decoding a PNG nor compressing them again.
 
 /** Pixels ready for a PDF image: deflated rows of RGB (and of alpha when any pixel is not opaque). */
 export interface PdfRaster {
@@ -24,19 +23,22 @@ export function splitRows(px: Uint8ClampedArray, width: number, height: number):
  * The rows of a picture, filled band by band: each band's pixels are read while they are fresh
  * from the canvas, and no copy of the whole picture's pixels is ever held.
  */
-class PdfRows {
+export class PdfRows {
   readonly rgb: Uint8Array;
   private alpha: Uint8Array | null = null;
 
   constructor(
     private readonly width: number,
     private readonly height: number,
+    /** Alpha rows from the first row on, for a band whose neighbours may need them. */
+    withAlpha = false,
   ) {
     this.rgb = new Uint8Array((width * 3 + 1) * height);
+    if (withAlpha) this.alpha = new Uint8Array((width + 1) * height);
   }
 
-  /** The rows from `top` on, `count` of them, from their RGBA pixels. */
-  add(px: Uint8ClampedArray, top: number, count: number) {
+  /** The rows from `top` on, `count` of them, from their RGBA pixels; whether every one of them is opaque. */
+  add(px: Uint8ClampedArray, top: number, count: number): boolean {
     const width = this.width;
     // One read per pixel: R, G, B and A are its bytes from the lowest (the byte order of every
     // machine the editor runs on); a byte array takes each difference modulo 256.
@@ -59,6 +61,7 @@ class PdfRows {
     }
     if (!opaque && !this.alpha) this.alpha = opaqueRows(width, this.height);
     if (this.alpha) alphaRows(this.alpha, words, width, top, count);
+    return opaque;
   }
 
   done(): { rgb: Uint8Array; alpha: Uint8Array | null } {
@@ -145,36 +148,4 @@ export async function pdfRaster(picture: HTMLCanvasElement): Promise<PdfRaster> 
   }
   const [rgbOut, alphaOut] = await Promise.all([rgb.end(), alpha ? alpha.end() : Promise.resolve(null)]);
   return { width, height, rgb: rgbOut, alpha: alphaOut };
-}
-
-const FORMAT = 'DEFLATEDROWS';
-const rasters = new WeakMap<Uint8Array, PdfRaster>();
-
-function binary(bytes: Uint8Array): string {
-  let s = '';
-  for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-  return s;
-}
-
-/** The writer asks a processor named after the format for the image record it embeds. */
-export function registerRasterFormat(pdf: typeof jsPDF): void {
-  (pdf.API as unknown as Record<string, unknown>)[`process${FORMAT}`] = processRaster;
-}
-
-function processRaster(data: Uint8Array, index: number, alias: string) {
-  const r = rasters.get(data);
-  if (!r) throw new Error('Unknown picture');
-  const rows = `/BitsPerComponent 8 /Columns ${r.width}`;
-  return {
-    alias, index, data: binary(r.rgb), width: r.width, height: r.height,
-    filter: 'FlateDecode', predictor: 15, decodeParameters: `/Predictor 15 /Colors 3 ${rows}`,
-    bitsPerComponent: 8, colorSpace: 'DeviceRGB',
-    ...(r.alpha ? { sMask: binary(r.alpha), sMaskBitsPerComponent: 8 } : {}),
-  };
-}
-
-/** Puts the picture on the current page of `doc` at (0, 0, width, height) in page units. */
-export function addRaster(doc: jsPDF, r: PdfRaster, alias: string, width: number, height: number) {
-  rasters.set(r.rgb, r);
-  doc.addImage(r.rgb, FORMAT, 0, 0, width, height, alias);
 }

@@ -1,17 +1,13 @@
 // Builds PDF files of whole-page pictures: one page per picture, 1 unit = 1 point.
 import type { jsPDF } from 'jspdf';
 import { pdfPageSize } from './pdfPage';
-import { addRaster, registerRasterFormat, type PdfRaster } from './pdfRaster';
 
 let library: Promise<typeof import('jspdf')> | null = null;
 
 /** The PDF library is large: it loads with the first PDF, not with the page; a failed load is tried again. */
 function loadPdfLibrary(): Promise<typeof import('jspdf')> {
   library ??= import('jspdf').then(
-    (m) => {
-      registerRasterFormat(m.jsPDF);
-      return m;
-    },
+    (m) => m,
     (e: unknown) => {
       library = null;
       throw e;
@@ -24,7 +20,7 @@ export interface PdfPicture {
   /** Page size in points. */
   width: number;
   height: number;
-  png: string | Uint8Array | PdfRaster;
+  png: string | Uint8Array;
 }
 
 /**
@@ -41,8 +37,7 @@ export async function buildPdf(count: number, picture: (i: number) => PdfPicture
     if (!doc) doc = new Pdf({ unit: 'pt', format, orientation: page.orientation, compress: true });
     else doc.addPage(format, page.orientation);
     doc.getPageInfo(i + 1).pageContext.userUnit = page.userUnit;
-    if (typeof pic.png === 'object' && 'rgb' in pic.png) addRaster(doc, pic.png, `picture${i}`, page.width, page.height);
-    else doc.addImage(pic.png, 'PNG', 0, 0, page.width, page.height, undefined, 'FAST');
+    doc.addImage(pic.png, 'PNG', 0, 0, page.width, page.height, undefined, 'FAST');
   }
   if (!doc) throw new Error('a PDF needs at least one page');
   return new Uint8Array(doc.output('arraybuffer'));

@@ -3,6 +3,7 @@ import type { FabricObject, StaticCanvas, TMat2D } from 'fabric';
 import { isOverlayObject } from './canvasRegions';
 import { pixelSize, type ExportRegion } from './region';
 import { paintElements } from '../engine/fastPaint';
+import { backsEveryPixel } from './surfaceFits';
 
 /**
  * Runs the step with the canvas background set to the colour, and always
@@ -67,22 +68,6 @@ export class RenderTooLargeError extends Error {
   }
 }
 
-/**
- * A canvas beyond the browser's size or area limit still hands out a context,
- * but draws nothing and reads back nothing: paint the far corner and read it.
- */
-function backsEveryPixel(ctx: CanvasRenderingContext2D, width: number, height: number): boolean {
-  try {
-    ctx.fillStyle = '#000';
-    ctx.fillRect(width - 1, height - 1, 1, 1);
-    const painted = ctx.getImageData(width - 1, height - 1, 1, 1).data[3] === 255;
-    ctx.clearRect(width - 1, height - 1, 1, 1);
-    return painted;
-  } catch {
-    return false;
-  }
-}
-
 /** Whether this browser can make a picture canvas of this many pixels. */
 export function canvasFits(width: number, height: number): boolean {
   if (!(width >= 1 && height >= 1)) return false;
@@ -97,6 +82,39 @@ export function canvasFits(width: number, height: number): boolean {
   return fits;
 }
 
+/** The transform of a picture of the region at `multiplier` pixels per scene unit. */
+export const regionView = (region: ExportRegion, multiplier: number): TMat2D =>
+  [multiplier, 0, 0, multiplier, -region.left * multiplier, -region.top * multiplier];
+
+/**
+ * Runs the step with the canvas set up as a picture of the region: its view, size and the
+ * elements' caches as a render of the picture needs them; everything is put back after.
+ */
+export function withPictureView<T>(canvas: StaticCanvas, region: ExportRegion, multiplier: number, objects: FabricObject[], step: () => T): T {
+  const { width, height } = pixelSize(region, multiplier);
+  const saved = {
+    vpt: canvas.viewportTransform,
+    width: canvas.width,
+    height: canvas.height,
+    retina: canvas.enableRetinaScaling,
+  };
+  try {
+    // Object caches and off-screen culling read these, so the render sees the export's own view.
+    canvas.viewportTransform = regionView(region, multiplier);
+    canvas.width = width;
+    canvas.height = height;
+    canvas.enableRetinaScaling = false;
+    canvas.calcViewportBoundaries();
+    return withoutCaches(objects, step);
+  } finally {
+    canvas.viewportTransform = saved.vpt;
+    canvas.width = saved.width;
+    canvas.height = saved.height;
+    canvas.enableRetinaScaling = saved.retina;
+    canvas.calcViewportBoundaries();
+  }
+}
+
 /**
  * Draws `objects` of the canvas (overlays left out) onto `ctx`, a picture of the region at
  * `multiplier` pixels per scene unit. Several calls with parts of the stack, bottom first,
@@ -105,33 +123,19 @@ export function canvasFits(width: number, height: number): boolean {
 export function drawRegionObjects(
   canvas: StaticCanvas, ctx: CanvasRenderingContext2D, region: ExportRegion, multiplier: number, objects: FabricObject[],
 ) {
-  const { width, height } = pixelSize(region, multiplier);
-  const saved = {
-    vpt: canvas.viewportTransform,
-    width: canvas.width,
-    height: canvas.height,
-    retina: canvas.enableRetinaScaling,
-  };
-  const vpt: TMat2D = [multiplier, 0, 0, multiplier, -region.left * multiplier, -region.top * multiplier];
-  try {
-    // Object caches and off-screen culling read these, so the render sees the export's own view.
-    canvas.viewportTransform = vpt;
-    canvas.width = width;
-    canvas.height = height;
-    canvas.enableRetinaScaling = false;
-    canvas.calcViewportBoundaries();
+  withPictureView(canvas, region, multiplier, objects, () => {
     ctx.imageSmoothingEnabled = canvas.imageSmoothingEnabled;
     ctx.save();
-    ctx.transform(...vpt);
-    withoutCaches(objects, () => paintElements(ctx, objects.filter((obj) => !isOverlayObject(obj))));
+    ctx.transform(...regionView(region, multiplier));
+    paintElements(ctx, objects.filter((obj) => !isOverlayObject(obj)));
     ctx.restore();
-  } finally {
-    canvas.viewportTransform = saved.vpt;
-    canvas.width = saved.width;
-    canvas.height = saved.height;
-    canvas.enableRetinaScaling = saved.retina;
-    canvas.calcViewportBoundaries();
-  }
+  });
+}
+
+/** The colour the picture's background is filled with, or null for none. */
+export function pictureBackground(canvas: StaticCanvas): string | null {
+  const bg = canvas.backgroundColor;
+  return typeof bg === 'string' && bg !== '' && bg !== 'transparent' ? bg : null;
 }
 
 /**
@@ -148,8 +152,8 @@ export function renderRegionCanvas(canvas: StaticCanvas, region: ExportRegion, m
   const ctx = width >= 1 && height >= 1 && el.width === width && el.height === height ? el.getContext('2d') : null;
   if (!ctx || !backsEveryPixel(ctx, width, height)) throw new RenderTooLargeError(width, height);
 
-  const bg = canvas.backgroundColor;
-  if (typeof bg === 'string' && bg !== '' && bg !== 'transparent') {
+  const bg = pictureBackground(canvas);
+  if (bg) {
     ctx.fillStyle = bg;
     ctx.fillRect(0, 0, width, height);
   }

@@ -5,14 +5,22 @@ const ENTRY = '/index.html';
 
 // The build names the editor's script and stylesheet by content hash, so the
 // worker reads them off the stored entry page: the page was loaded before the
-// worker existed, and without them offline it would open black.
+// worker existed, and without them offline it would open black. The scripts'
+// own workers (the export's painters) are named only inside those scripts.
 async function precache() {
   const cache = await caches.open(CACHE);
   await cache.addAll(STATIC);
   const entry = await caches.match(ENTRY);
   const html = entry ? await entry.text() : '';
-  const assets = [...html.matchAll(/(?:src|href)="(\/assets\/[^"?#]+)"/g)].map((m) => m[1]);
-  await cache.addAll([...new Set(assets)]);
+  const assets = [...new Set([...html.matchAll(/(?:src|href)="(\/assets\/[^"?#]+)"/g)].map((m) => m[1]))];
+  await cache.addAll(assets);
+  const workers = [];
+  for (const script of assets.filter((a) => a.endsWith('.js'))) {
+    const stored = await caches.match(script);
+    const text = stored ? await stored.text() : '';
+    for (const m of text.matchAll(/\/assets\/[\w.-]+\.worker-[\w-]+\.js/g)) workers.push(m[0]);
+  }
+  await cache.addAll([...new Set(workers)]);
 }
 
 self.addEventListener('install', (event) => {

@@ -163,6 +163,18 @@ describe('service worker', () => {
     expect(await (await w.request('/assets/index-A1.js'))!.text()).toBe(`file ${ORIGIN}/assets/index-A1.js`);
   });
 
+  it('keeps the workers the entry script starts at installation, so an export paints in them offline', async () => {
+    const entry = '<script type="module" crossorigin src="/assets/index-A1.js"></script>';
+    const script = 'const w=()=>new Worker(new URL(`/assets/bandPaint.worker-C3d_4.js`,``+import.meta.url),{type:`module`});';
+    let online = true;
+    const w = loadWorker((url) => (!online ? new Error('offline') : url.endsWith('/index.html') ? page(entry)
+      : url.endsWith('/index-A1.js') ? page(script) : page(`file ${url}`)));
+    await w.lifecycle('install');
+    expect(w.cached('quarnplotch-v1').slice(-2)).toEqual(['/assets/index-A1.js', '/assets/bandPaint.worker-C3d_4.js']);
+    online = false;
+    expect(await (await w.request('/assets/bandPaint.worker-C3d_4.js'))!.text()).toBe(`file ${ORIGIN}/assets/bandPaint.worker-C3d_4.js`);
+  });
+
   it('never answers a missing picture or script with the entry page while offline', async () => {
     let online = true;
     const w = loadWorker(() => (online ? page('entry') : new Error('offline')));

@@ -2,8 +2,10 @@
 import { Rect } from 'fabric';
 import { CanvasEngine } from '../../editor/engine/index';
 import { contentBounds } from '../../editor/export/canvasRegions';
-import { buildDrawingPDF } from '../../editor/export/imageExport';
-import { buildPdf } from '../../editor/export/pdfWriter';
+import { bandPdfRaster, bandPng, lastBandSplit, prepareBandWorkers, type BandSplit } from '../../editor/export/bandExport';
+import { pdfPageSize } from '../../editor/export/pdfPage';
+import { rasterPdf } from '../../editor/export/rasterPdf';
+import { pdfRaster } from '../../editor/export/pdfRaster';
 import { renderRegion, renderRegionCanvas, withBackground } from '../../editor/export/render';
 
 const ELEMENTS = 5000;
@@ -45,25 +47,59 @@ async function run() {
   const draw: number[] = [];
   const png: number[] = [];
   const pdf: number[] = [];
+  const pngBands: number[] = [];
+  const pdfBands: number[] = [];
   let pngBytes = 0;
   let pdfBytes = 0;
+  let pngBandBytes = 0;
+  let pdfBandBytes = 0;
+  let pngSplit: BandSplit | null = null;
+  let pdfSplit: (BandSplit & { writer: number }) | null = null;
+  // As the export dialog does when it opens: the workers start while the user chooses, here a second.
+  prepareBandWorkers();
+  await new Promise((done) => setTimeout(done, 1000));
+  // The page's own way (Copy as PNG, Print, and every fallback) and the banded way, in turns.
   for (let r = 0; r < RUNS; r++) {
     draw.push(time(() => withBackground(engine.canvas, bg, () => renderRegionCanvas(engine.canvas, region, 2)))[0]);
     const [tPng, url] = time(() => withBackground(engine.canvas, bg, () => renderRegion(engine.canvas, region, 2)));
     png.push(tPng);
     pngBytes = Math.round((url.length - url.indexOf(',') - 1) * 0.75);
     const t0 = performance.now();
-    const bytes = await buildDrawingPDF(engine.canvas, 'full', bg);
+    const raster = await pdfRaster(withBackground(engine.canvas, bg, () => renderRegionCanvas(engine.canvas, region, 2)));
+    const bytes = await rasterPdf(raster, pdfPageSize(region.width, region.height));
     pdf.push(performance.now() - t0);
     pdfBytes = bytes.length;
+
+    // Both ways from the region found once, as the page's way above is timed.
+    const t1 = performance.now();
+    const file = await bandPng(engine.canvas, region, 2, bg);
+    pngBands.push(performance.now() - t1);
+    if (!file) throw new Error('the PNG was not painted in bands');
+    pngBandBytes = file.size;
+    pngSplit = lastBandSplit();
+    const t2 = performance.now();
+    const banded = await bandPdfRaster(engine.canvas, region, 2, bg);
+    if (!banded) throw new Error('the PDF picture was not painted in bands');
+    const t3 = performance.now();
+    const pdfFile = await rasterPdf(banded, pdfPageSize(region.width, region.height));
+    pdfBands.push(performance.now() - t2);
+    pdfBandBytes = pdfFile.length;
+    pdfSplit = { ...lastBandSplit()!, writer: performance.now() - t3 };
   }
-  // The PDF as it was made before, once, for comparison in the same run: the PNG handed to the writer.
-  const t1 = performance.now();
-  const old = await buildPdf(1, () => ({
-    width: region.width, height: region.height,
-    png: withBackground(engine.canvas, bg, () => renderRegion(engine.canvas, region, 2)),
-  }));
-  const pdfFromPng = performance.now() - t1;
+  // Where the time of the main-thread way goes, once: recording the drawing, its lazy raster
+  // (forced by a one-pixel read), reading every pixel, the browser's PNG encoding, and the PDF's steps.
+  const [tRecord, pic] = time(() => withBackground(engine.canvas, bg, () => renderRegionCanvas(engine.canvas, region, 2)));
+  const pctx = pic.getContext('2d')!;
+  const [tRaster] = time(() => pctx.getImageData(0, 0, 1, 1));
+  const [tRead] = time(() => pctx.getImageData(0, 0, pic.width, pic.height));
+  const [tEncode] = time(() => pic.toDataURL('image/png'));
+  const tr0 = performance.now();
+  const raster = await pdfRaster(pic);
+  const tRows = performance.now() - tr0;
+  const tw0 = performance.now();
+  await rasterPdf(raster, pdfPageSize(region.width, region.height));
+  const tWriter = performance.now() - tw0;
+  const split = { record: tRecord, raster: tRaster, read: tRead, encode: tEncode, pdfRows: tRows, pdfWriter: tWriter };
   return {
     elements: engine.canvas.getObjects().length,
     width: Math.floor(region.width * 2),
@@ -73,8 +109,13 @@ async function run() {
     pdf: median(pdf),
     pngBytes,
     pdfBytes,
-    pdfFromPng,
-    pdfFromPngBytes: old.length,
+    pngBands: median(pngBands),
+    pdfBands: median(pdfBands),
+    pngBandBytes,
+    pdfBandBytes,
+    pngSplit,
+    pdfSplit,
+    split,
   };
 }
 

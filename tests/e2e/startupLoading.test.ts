@@ -1,8 +1,10 @@
-// The first screen needs only the scripts the entry page names; the PDF
-// library comes with the first PDF, and a failure to fetch it leaves the
-// editor running with the export dialog open for another try.
+// The first screen needs only the scripts the entry page names. The PDF library
+// comes with the first PDF of frames, and a failure to fetch it leaves the editor
+// running with the export dialog open for another try; a PDF of the drawing needs
+// no library, and the page paints its picture itself when its painters cannot load.
 import { expect, test, type Page } from '@playwright/test';
 import { openPage, sceneRecord, seedScene } from './support';
+
 
 /** The scripts the entry page names itself: its module script and the module preloads. */
 async function entryScripts(page: Page): Promise<Set<string>> {
@@ -14,7 +16,7 @@ async function entryScripts(page: Page): Promise<Set<string>> {
 
 const dialog = (page: Page) => page.getByRole('dialog', { name: 'Export' });
 
-test('the editor starts on its entry scripts alone; a PDF whose library cannot load leaves the dialog open, and the next try exports', async ({ page }) => {
+test('the editor starts on its entry scripts alone; a drawing PDF is made without the others, and a frames PDF whose library cannot load leaves the dialog open until the next try', async ({ page }) => {
   const entry = await entryScripts(page);
   let refusing = true;
   const refused: string[] = [];
@@ -26,22 +28,36 @@ test('the editor starts on its entry scripts alone; a PDF whose library cannot l
     }
     return route.continue();
   });
-  await seedScene(page, sceneRecord('pdfscene01', 'Plan', 1, 'r1'));
+  const record = sceneRecord('pdfscene01', 'Plan', 1, 'r1');
+  const frame = {
+    ...record.scene.objects[0], qpId: 'ffffffff', left: 400, width: 199, height: 99, fill: 'transparent', strokeWidth: 1,
+    qpKind: 'frame', qpFrameName: 'Intro', qpFrameIndex: 1,
+  };
+  const withFrame = { ...record, scene: { ...record.scene, objects: [frame, ...record.scene.objects] } };
+  await seedScene(page, withFrame);
   await openPage(page);
   expect(refused).toEqual([]);
 
   await page.locator('[data-control="export"]').click();
   await dialog(page).locator('.export-option', { hasText: 'PDF' }).click();
-  const button = dialog(page).getByRole('button', { name: 'Export PDF', exact: true });
-  await button.click();
-  await expect.poll(() => refused.length).toBeGreaterThan(0);
-  await expect(button).toBeEnabled();
+  const drawing = page.waitForEvent('download');
+  await dialog(page).getByRole('button', { name: 'Export PDF', exact: true }).click();
+  expect((await drawing).suggestedFilename()).toBe('Plan.pdf');
+  await expect(page.getByText('Exported Plan.pdf')).toBeVisible();
+  // The picture's painters were asked for and refused.
+  expect(refused.some((p) => p.includes('.worker-'))).toBe(true);
+
+  await page.locator('[data-control="export"]').click();
+  const slides = dialog(page).getByRole('button', { name: 'PDF', exact: true });
+  const before = refused.length;
+  await slides.click();
+  await expect.poll(() => refused.length).toBeGreaterThan(before);
+  await expect(slides).toBeEnabled();
   await expect(dialog(page)).toBeVisible();
-  expect(await page.evaluate(() => window.__plotch?.engine?.canvas.getObjects().length)).toBe(1);
+  expect(await page.evaluate(() => window.__plotch?.engine?.canvas.getObjects().length)).toBe(2);
 
   refusing = false;
   const download = page.waitForEvent('download');
-  await button.click();
-  expect((await download).suggestedFilename()).toBe('Plan.pdf');
-  await expect(page.getByText('Exported Plan.pdf')).toBeVisible();
+  await slides.click();
+  expect((await download).suggestedFilename()).toBe('Plan-slides.pdf');
 });

@@ -71,6 +71,11 @@ export function pngSize(bytes: Uint8Array): { width: number; height: number } {
   return { width: view.getUint32(16), height: view.getUint32(20) };
 }
 
+/** The bytes a download saved: its file, or the data of its address. */
+export async function downloadBytes(d: Download): Promise<Uint8Array> {
+  return d.blob ? new Uint8Array(await d.blob.arrayBuffer()) : dataUrlBytes(d.href);
+}
+
 export function dataUrlBytes(url: string): Uint8Array {
   const bin = atob(url.slice(url.indexOf(',') + 1));
   return Uint8Array.from(bin, (c) => c.charCodeAt(0));
