@@ -73,13 +73,13 @@ P.commit = function (this: CanvasEngine) {
 };
 
 async function showSnapshotText(engine: CanvasEngine, snapshot: string) {
-  showElements(engine, await makeElements(JSON.parse(snapshot)));
+  showElements(engine, await makeElements(JSON.parse(snapshot), true));
 }
 
 /** Makes elements from element texts; a text that makes nothing (a lost picture) gives null. */
 async function makeFromTexts(cells: ElementText[]): Promise<(FabricObject | null)[]> {
   return Promise.all(
-    cells.map(async (c) => (await makeElements({ objects: [JSON.parse(c.text)] }))[0] ?? null),
+    cells.map(async (c) => (await makeElements({ objects: [JSON.parse(c.text)] }, true))[0] ?? null),
   );
 }
 

@@ -3,6 +3,7 @@
 // box stand clear of the drawn outline (a triangle's by up to a fifth of its height).
 import { Path, Point as FabricPoint, util } from 'fabric';
 import { pathBox, type PathCommand } from './geom/pathBox';
+import { packedCommands } from './compactPaths';
 
 type PathInternals = Path & { _calcBoundsFromPath(): { left: number; top: number; width: number; height: number } };
 
@@ -13,6 +14,11 @@ const layerBounds = proto._calcBoundsFromPath;
 proto._calcBoundsFromPath = function (this: Path) {
   return pathBox(this.path as unknown as PathCommand[]);
 };
+
+/** The layer's own box of a path element. */
+export function layerBox(el: Path): { left: number; top: number; width: number; height: number } {
+  return layerBounds.call(el as PathInternals);
+}
 
 const near = (a: number, b: number) => Math.abs(a - b) < 1e-6;
 
@@ -25,6 +31,20 @@ function placed(el: Path, box: { left: number; top: number; width: number; heigh
 }
 
 /**
+ * Whether the layer's measure takes the same points as this one: no quadratic segment, and
+ * every subpath begun by a move and drawn. The two boxes then differ by rounding in the
+ * curves' extremes alone, far below what tells a record of one measure from the other.
+ */
+export function measuredAlike(path: readonly (readonly unknown[])[]): boolean {
+  let letters = packedCommands(path)?.letters;
+  if (letters === undefined) {
+    letters = '';
+    for (const c of path) letters += String(c[0]);
+  }
+  return letters[0] === 'M' && !letters.includes('Q') && !letters.includes('MZ');
+}
+
+/**
  * A record written with the layer's measure gave its position for that box. Keep its
  * drawn outline where it was: move the element by the difference the new box makes.
  */
@@ -32,7 +52,8 @@ export function keepOutlineOfOldRecord(el: Path, record: { width?: unknown; heig
   const fresh = { left: el.pathOffset.x - el.width / 2, top: el.pathOffset.y - el.height / 2, width: el.width, height: el.height };
   if (typeof record.width !== 'number' || typeof record.height !== 'number') return;
   if (near(record.width, fresh.width) && near(record.height, fresh.height)) return;
-  const old = layerBounds.call(el as PathInternals);
+  if (measuredAlike(el.path as unknown as readonly (readonly unknown[])[])) return;
+  const old = layerBox(el);
   if (!near(record.width, old.width) || !near(record.height, old.height)) return;
   const p = new FabricPoint(fresh.left, fresh.top);
   const before = placed(el, old, p);

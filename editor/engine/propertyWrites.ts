@@ -10,9 +10,24 @@ export function watchPropertyWrites(watch: Watcher) {
   watchers.push(watch);
 }
 
+let unwatchedDepth = 0;
+
+/**
+ * Runs `make` with the watchers off. Only for making new elements: an element under
+ * construction belongs to no canvas, group or history yet, so no watcher has anything to learn.
+ */
+export function unwatched<T>(make: () => T): T {
+  unwatchedDepth++;
+  try {
+    return make();
+  } finally {
+    unwatchedDepth--;
+  }
+}
+
 const proto = FabricObject.prototype as unknown as { _set(key: string, value: unknown): unknown };
 const plainSet = proto._set;
 proto._set = function (this: FabricObject, key: string, value: unknown) {
-  for (const watch of watchers) watch(this, key, value);
+  if (unwatchedDepth === 0) for (const watch of watchers) watch(this, key, value);
   return plainSet.call(this, key, value);
 };

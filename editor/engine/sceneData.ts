@@ -2,6 +2,7 @@
 import { classRegistry, util, type FabricObject } from 'fabric';
 import { CanvasEngine } from './CanvasEngine';
 import { addAll, removeAll } from './chunks';
+import { makeDirect } from './directMake';
 import { storedElements, takeSnapshot, withoutKeepingTexts } from './historyRecords';
 import { cleanRecord, HeldValue, sceneRecords, type ElementType } from './sceneRecords';
 import { savedProperties, SCENE_VERSION } from './tables';
@@ -148,11 +149,12 @@ function makeOne(r: ElementRecord): Promise<FabricObject | null> {
 /**
  * Makes the elements of scene data (already parsed), each record on its own:
  * a picture or member that cannot be made is left out, an unknown top-level
- * type throws before anything is made.
+ * type throws before anything is made. `parsedHere`: the data was parsed for this alone, and
+ * its records may be changed.
  */
-export async function makeElements(data: unknown): Promise<FabricObject[]> {
+export async function makeElements(data: unknown, parsedHere = false): Promise<FabricObject[]> {
   const patternSources = new Set<string>();
-  const opts = { isMethodKey, patternSources };
+  const opts = { isMethodKey, patternSources, inPlace: parsedHere };
   const list = sceneRecords(data);
   const records: ElementRecord[] = [];
   const turn = new Turns();
@@ -169,12 +171,21 @@ export async function makeElements(data: unknown): Promise<FabricObject[]> {
     const failed = new Set(sources.filter((_, i) => !ok[i]));
     if (failed.size) dropFailedPatterns(records, failed);
   }
-  const elements: FabricObject[] = [];
+  const made: (FabricObject | null | Promise<FabricObject | null>)[] = [];
+  let waiting = false;
   for (let i = 0; i < records.length; i += MAKE_CHUNK) {
-    const part = await Promise.all(records.slice(i, i + MAKE_CHUNK).map(makeOne));
-    for (const el of part) if (el) elements.push(el);
+    for (let j = i; j < Math.min(records.length, i + MAKE_CHUNK); j++) {
+      const el = makeDirect(records[j]);
+      if (el !== undefined) made.push(el);
+      else {
+        made.push(makeOne(records[j]));
+        waiting = true;
+      }
+    }
     await turn.due();
   }
+  const elements: FabricObject[] = [];
+  for (const el of waiting ? await Promise.all(made) : (made as (FabricObject | null)[])) if (el) elements.push(el);
   for (const el of elements) {
     settle(el);
     el.selectable = true;
@@ -243,7 +254,7 @@ export function loadsPending(engine: CanvasEngine): boolean {
 P.loadSceneJSON = function (this: CanvasEngine, data: SceneData | string | null | undefined) {
   this.cancelTransient();
   return inLoadOrder(this, async () => {
-    const elements = await makeElements(parseScene(data));
+    const elements = await makeElements(parseScene(data), typeof data === 'string');
     withoutKeepingTexts(() => showElements(this, elements));
     this.beginHistory();
   }).then(() => this.emit());

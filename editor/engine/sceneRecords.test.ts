@@ -1,5 +1,5 @@
 import { describe, expect, test } from 'vitest';
-import { canonicalType, cleanRecord, HeldValue, isInlineImage, sceneRecords, UnknownTypeError } from './sceneRecords';
+import { canonicalType, cleanKeyByKey, cleanRecord, HeldValue, isInlineImage, sceneRecords, UnknownTypeError, type ElementType } from './sceneRecords';
 import { ID_ALPHABET, randomId } from './ids';
 
 const methods = new Set(['render', 'toObject', 'set']);
@@ -204,5 +204,60 @@ describe('own records from outside', () => {
     const got = own(key, value);
     expect(got).toEqual(expected);
     if (got && typeof got === 'object') expect(Object.hasOwn(got, 'constructor')).toBe(false);
+  });
+});
+
+describe('the shortcut for records kept whole', () => {
+  // Keys with values that pass and values that are dropped, for every kind of check.
+  const pool: [string, unknown[]][] = [
+    ['left', [5, -2.5, 'x', Number.NaN]], ['scaleX', [1, -1.5]], ['flipY', [true, 'no']], ['originX', ['left', 3]],
+    ['fill', ['#ff0000', 'transparent', '', null, 'url(x)', { type: 'linear', coords: { x1: 0 }, colorStops: [{ offset: 2, color: '#000' }] }, { type: 'pattern', source: PNG }, { type: 'Image' }]],
+    ['stroke', ['rgba(1,2,3,0.5)', 42]], ['backgroundColor', ['', '#fff', 'nope', 3]], ['strokeDashArray', [null, [4, 2], [1, 'a'], 'x']],
+    ['shadow', [null, { color: 'red' }]], ['fontWeight', ['bold', 700, true]], ['styles', [[], [{ start: 0, end: 1, style: { fill: 'bad(' } }], 'x']],
+    ['qpId', ['abcdefgh', 5]], ['qpSloppy', [{ level: 1, kind: 'poly', pts: [{ x: 1, y: 2, z: 3 }], extra: 1 }, 'x']],
+    ['layoutManager', [{ type: 'layoutManager', strategy: 'fixed' }, { type: 'layoutManager', strategy: 'evil' }]],
+    ['foo', [{ a: [1, { b: 2 }] }, { type: 'Rect' }, [1, 2], 'plain']],
+    ['objects', [[{ type: 'rect', left: 1, fill: '#00ff00', qpId: 'member01' }, { type: 'Image', src: 'http://x' }], [{ type: 'Star' }], 'x']],
+    ['text', ['hi', 3]], ['top', [7]],
+  ];
+  // Keys that never pass.
+  const odd: [string, unknown[]][] = [...pool, ['render', ['x']], ['constructor', [1]], ['filters', [[]]], ['__proto__', [{ x: 1 }]]];
+  const types: ElementType[] = ['Rect', 'Ellipse', 'Path', 'Polygon', 'IText', 'Group', 'Image'];
+  const geometry: Partial<Record<ElementType, Record<string, unknown>>> = {
+    Path: { path: [['M', 0, 0], ['L', 4, 4]] }, Polygon: { points: [{ x: 0, y: 0 }, { x: 3, y: 1 }] }, Image: { src: PNG },
+  };
+  /** A small seeded generator, so that a failure repeats. */
+  function random(seed: number) {
+    return () => ((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648);
+  }
+  const records = Array.from({ length: 2000 }, (_, i) => {
+    const next = random(i + 1);
+    const type = types[i % types.length];
+    const r: Record<string, unknown> = { type, ...geometry[type] };
+    // Values of the first kind pass; every other record has one value of any kind among them.
+    for (const [key, values] of pool) if (next() < 0.5) r[key] = values[0];
+    if (i % 2) {
+      const [key, values] = odd[Math.floor(next() * odd.length)];
+      Object.defineProperty(r, key, { value: values[Math.floor(next() * values.length)], enumerable: true, writable: true, configurable: true });
+    }
+    return r;
+  });
+  test('gives what the check key by key gives, in the same key order, for records good and bad', () => {
+    let whole = 0;
+    for (const r of records) {
+      const a = opts();
+      const b = opts();
+      const full = cleanKeyByKey(structuredClone(r), canonicalType(r.type)!, b);
+      // Cleaned from a copy, and in place (a record parsed for the load alone).
+      for (const inPlace of [false, true]) {
+        const quick = cleanRecord(structuredClone(r), { ...a, inPlace });
+        expect(quick === null ? null : Object.keys(quick)).toEqual(full === null ? null : Object.keys(full));
+        expect(quick).toEqual(full);
+      }
+      expect([...a.patternSources]).toEqual([...b.patternSources]);
+      if (full && Object.keys(r).every((k) => k in full)) whole++;
+    }
+    // Many of them keep every key, which the shortcut serves.
+    expect(whole).toBeGreaterThan(250);
   });
 });

@@ -101,6 +101,8 @@ export interface CleanOptions {
   isMethodKey(type: ElementType, key: string): boolean;
   /** Pattern sources seen, so that the caller can check they load. */
   patternSources?: Set<string>;
+  /** The records are the caller's own copies (parsed for this): a record kept whole is cleaned in place. */
+  inPlace?: boolean;
 }
 
 export class UnknownTypeError extends Error {
@@ -216,6 +218,23 @@ export function cleanRecord(record: unknown, opts: CleanOptions, topLevel = true
   if (type === 'Path' && typeof record.path !== 'string' && !isPathCommands(record.path)) return null;
   if ((type === 'Polygon' || type === 'Polyline') && !isPointList(record.points)) return null;
 
+  const quick = cleanByTable(record, type, opts);
+  return quick !== undefined ? quick : cleanKeyByKey(record, type, opts);
+}
+
+/** A group's cleaned members; null when one is not an element record, which leaves the group out. */
+function cleanMembers(list: unknown[], opts: CleanOptions): ElementRecord[] | null {
+  const members: ElementRecord[] = [];
+  for (const m of list) {
+    if (!isRecord(m) || !canonicalType(m.type)) return null;
+    const cm = cleanRecord(m, opts, false);
+    if (cm) members.push(cm);
+  }
+  return members;
+}
+
+/** `cleanRecord`'s copy of a record whose type and geometry passed, made key by key. */
+export function cleanKeyByKey(record: Record<string, unknown>, type: ElementType, opts: CleanOptions): ElementRecord | null {
   const out: ElementRecord = { type };
   for (const [key, value] of Object.entries(record)) {
     if (key === 'type' || blockedKeys.has(key)) continue;
@@ -237,12 +256,8 @@ export function cleanRecord(record: unknown, opts: CleanOptions, topLevel = true
       out.styles = (value as unknown[]).length ? cleanStyles(value as unknown[]) : {};
     } else if (key === 'objects' && type === 'Group') {
       if (!Array.isArray(value)) continue;
-      const members: ElementRecord[] = [];
-      for (const m of value) {
-        if (!isRecord(m) || !canonicalType(m.type)) return null;
-        const cm = cleanRecord(m, opts, false);
-        if (cm) members.push(cm);
-      }
+      const members = cleanMembers(value, opts);
+      if (!members) return null;
       out.objects = members;
     } else if (key === 'layoutManager') {
       if (isRecord(value) && value.type === 'layoutManager' && ['fit-content', 'fixed'].includes(value.strategy as string)) {
@@ -260,6 +275,150 @@ export function cleanRecord(record: unknown, opts: CleanOptions, topLevel = true
     }
   }
   // Keep "no dash key" distinct from a null dash so that a reloaded scene writes the same text.
+  if (!('strokeDashArray' in record)) out.strokeDashArray = undefined;
+  if (type === 'Image') out.filters = [];
+  return out;
+}
+
+/** What the record check does with a key of a type's records (see `cleanRecord`, which this mirrors). */
+const enum Rule {
+  /** The key leaves the record. */
+  Drop,
+  Own,
+  Number,
+  Boolean,
+  Text,
+  FontWeight,
+  Dash,
+  Styles,
+  /** Only a null shadow is taken. */
+  NoShadow,
+  Paint,
+  Color,
+  Members,
+  Layout,
+  PathCommands,
+  Other,
+}
+
+function ruleOf(opts: CleanOptions, type: ElementType, key: string): Rule {
+  if (blockedKeys.has(key)) return Rule.Drop;
+  if (ownKeys.has(key)) return Rule.Own;
+  if (opts.isMethodKey(type, key)) return Rule.Drop;
+  if (key === 'fill' || key === 'stroke') return Rule.Paint;
+  if (key === 'backgroundColor' || key === 'textBackgroundColor') return Rule.Color;
+  if (numberKeys.has(key)) return Rule.Number;
+  if (booleanKeys.has(key)) return Rule.Boolean;
+  if (textKeys.has(key)) return Rule.Text;
+  if (key === 'fontWeight') return Rule.FontWeight;
+  if (key === 'strokeDashArray') return Rule.Dash;
+  if (key === 'styles') return Rule.Styles;
+  if (key === 'shadow') return Rule.NoShadow;
+  if (key === 'objects' && type === 'Group') return Rule.Members;
+  if (key === 'layoutManager') return Rule.Layout;
+  if (key === 'path' && type === 'Path') return Rule.PathCommands;
+  return Rule.Other;
+}
+
+/** Rules by method test, type and key; a file of made-up keys adds no more than this many per type. */
+const rules = new WeakMap<CleanOptions['isMethodKey'], Map<ElementType, Map<string, Rule>>>();
+const MAX_RULES = 2000;
+
+function rulesFor(opts: CleanOptions, type: ElementType): Map<string, Rule> {
+  let byType = rules.get(opts.isMethodKey);
+  if (!byType) rules.set(opts.isMethodKey, (byType = new Map()));
+  let byKey = byType.get(type);
+  if (!byKey) byType.set(type, (byKey = new Map()));
+  return byKey;
+}
+
+/**
+ * `cleanRecord`'s result for a record none of whose keys is dropped, made from a copy of the
+ * whole record, or the record itself when it is the caller's to change (either keeps the
+ * record's fast layout, where a record built key by key is slow to read through); undefined
+ * when a key is to be dropped, for the full check to do.
+ */
+function cleanByTable(record: Record<string, unknown>, type: ElementType, opts: CleanOptions): ElementRecord | null | undefined {
+  const table = rulesFor(opts, type);
+  // Values put in place of the record's, written once every key has passed.
+  const changes: [string, unknown][] = [];
+  for (const key of Object.keys(record)) {
+    if (key === 'type') continue;
+    let rule = table.get(key);
+    if (rule === undefined) {
+      rule = ruleOf(opts, type, key);
+      if (table.size < MAX_RULES) table.set(key, rule);
+    }
+    const value = record[key];
+    switch (rule) {
+      case Rule.Drop:
+        return undefined;
+      case Rule.Own: {
+        const own = rebuildOwnValue(key as SavedProperty, value);
+        if (own === undefined) return undefined;
+        changes.push([key, new HeldValue(own)]);
+        break;
+      }
+      case Rule.Number:
+        if (!finite(value)) return undefined;
+        break;
+      case Rule.Boolean:
+        if (typeof value !== 'boolean') return undefined;
+        break;
+      case Rule.Text:
+        if (typeof value !== 'string') return undefined;
+        break;
+      case Rule.FontWeight:
+        if (typeof value !== 'string' && !finite(value)) return undefined;
+        break;
+      case Rule.Dash:
+        if (value === null) break;
+        if (!isNumberList(value)) return undefined;
+        changes.push([key, (value as number[]).slice()]);
+        break;
+      case Rule.Styles:
+        if (!Array.isArray(value)) return undefined;
+        changes.push([key, value.length ? cleanStyles(value) : {}]);
+        break;
+      case Rule.NoShadow:
+        if (value !== null) return undefined;
+        break;
+      case Rule.Paint: {
+        if (!isRecord(value)) {
+          if (cleanColor(value) === undefined) return undefined;
+          break;
+        }
+        const paint = cleanPaint(value, opts);
+        if (paint === undefined) return undefined;
+        changes.push([key, paint]);
+        break;
+      }
+      case Rule.Color:
+        if (typeof value !== 'string' || cleanColor(value) === undefined) return undefined;
+        break;
+      case Rule.Members: {
+        if (!Array.isArray(value)) return undefined;
+        // Copies: a key of the group dropped later sends the members to the full check as they came.
+        const members = cleanMembers(value, opts.inPlace ? { ...opts, inPlace: false } : opts);
+        if (!members) return null;
+        changes.push([key, members]);
+        break;
+      }
+      case Rule.Layout:
+        if (!isRecord(value) || value.type !== 'layoutManager' || !['fit-content', 'fixed'].includes(value.strategy as string)) return undefined;
+        changes.push([key, { type: 'layoutManager', strategy: value.strategy }]);
+        break;
+      case Rule.PathCommands:
+        break;
+      case Rule.Other:
+        if (isRecord(value) && 'type' in value) return undefined;
+        if (value !== null && typeof value === 'object') changes.push([key, plainCopy(value)]);
+        break;
+    }
+  }
+  const out = (opts.inPlace ? record : { ...record }) as ElementRecord;
+  out.type = type;
+  for (const [key, value] of changes) out[key] = value;
   if (!('strokeDashArray' in record)) out.strokeDashArray = undefined;
   if (type === 'Image') out.filters = [];
   return out;

@@ -77,7 +77,7 @@ const base = classes.find((c) => own(c.prototype, 'setOptions'))!.prototype as u
 const shortTexts = new Map<string, string>();
 const SHORT = 64;
 const uniqueKeys = new Set(['qpId', 'text', 'src']);
-function once(key: string, value: unknown): unknown {
+export function once(key: string, value: unknown): unknown {
   if (typeof value !== 'string' || value.length > SHORT || uniqueKeys.has(key)) return value;
   const kept = shortTexts.get(value);
   if (kept !== undefined) return kept;

@@ -1,0 +1,149 @@
+// Elements made from cleaned records the short way. The library's own reader copies each
+// record twice, walks it for values to bring to life and settles one promise per record, and
+// its property writes pass the change hooks and search the class's cache-property list for
+// every key. For a record of plain values none of that changes the result: the same
+// constructors run, with the same values written in the same order.
+import { Circle, classRegistry, Ellipse, FabricObject, FabricText, Group, IText, LayoutManager, Line, Path, Polygon, Polyline, Rect, Triangle, util, type FitContentLayout } from 'fabric';
+import { keepOutlineOfOldRecord } from './pathBounds';
+import { unwatched } from './propertyWrites';
+import { once } from './sharedDefaults';
+import type { ElementRecord } from './types';
+
+type Bag = Record<string, unknown>;
+type Made = FabricObject & Bag;
+type Maker = new (...args: unknown[]) => FabricObject;
+
+/** The classes made here, with the record keys each one's reader passes as the constructor's first argument. */
+const direct = new Map<string, { klass: Maker; first?: string; line?: true }>([
+  ['Rect', { klass: Rect as unknown as Maker }],
+  ['Ellipse', { klass: Ellipse as unknown as Maker }],
+  ['Circle', { klass: Circle as unknown as Maker }],
+  ['Triangle', { klass: Triangle as unknown as Maker }],
+  ['Path', { klass: Path as unknown as Maker, first: 'path' }],
+  ['Polygon', { klass: Polygon as unknown as Maker, first: 'points' }],
+  ['Polyline', { klass: Polyline as unknown as Maker, first: 'points' }],
+  ['IText', { klass: IText as unknown as Maker, first: 'text' }],
+  ['Text', { klass: FabricText as unknown as Maker, first: 'text' }],
+  ['Line', { klass: Line as unknown as Maker, line: true }],
+]);
+
+// Keys whose write does more than store the value (a shadow is made, radii size the box, a
+// text's path is measured): they keep the library's own write.
+const writtenThroughSet = new Set(['shadow', 'rx', 'ry', 'radius', 'path', 'points', 'text', 'canvas', 'parent', 'group', 'x1', 'y1', 'x2', 'y2']);
+
+const cacheKeys = new WeakMap<object, Set<string>>();
+function cachePropertiesOf(klass: object): Set<string> {
+  let keys = cacheKeys.get(klass);
+  if (!keys) cacheKeys.set(klass, (keys = new Set((klass as { cacheProperties: string[] }).cacheProperties)));
+  return keys;
+}
+
+/** The record keys the constructor under way takes as its first argument; null when no element is made here. */
+let making: { skip: readonly string[] } | null = null;
+const lineEnds = ['x1', 'y1', 'x2', 'y2'];
+
+type OptionsSetter = { setOptions(this: Made, options?: Bag): void };
+let base: object | null = Rect.prototype;
+while (base && !Object.prototype.hasOwnProperty.call(base, 'setOptions')) base = Object.getPrototypeOf(base) as object | null;
+const baseProto = base as OptionsSetter;
+const setOptions = baseProto.setOptions;
+baseProto.setOptions = function (this: Made, options?: Bag) {
+  if (making === null || !options || this.initialized) return setOptions.call(this, options);
+  // An element under construction belongs to no canvas, group or history yet, so the
+  // change hooks have nothing to learn, and the library's write of a plain key stores it
+  // and marks the element dirty when a cached property changed.
+  const skip = making.skip;
+  const cached = cachePropertiesOf(this.constructor);
+  for (const key in options) {
+    if (key === 'type' || skip.includes(key)) continue;
+    const value = once(key, options[key]);
+    // A scale below the least one, or below zero (a flip), is the library's to write.
+    if (writtenThroughSet.has(key) || ((key === 'scaleX' || key === 'scaleY') && !(typeof value === 'number' && value > 0 && value >= this.minScaleLimit))) {
+      (this as FabricObject).set(key, value);
+      continue;
+    }
+    const changed = this[key] !== value;
+    this[key] = value;
+    if (changed && cached.has(key)) this.dirty = true;
+  }
+};
+
+// The only values of a cleaned record of these types that the library's reader brings to life
+// (a gradient, a pattern, a layout): any other value with a type is dropped by the record check.
+const livingKeys = ['fill', 'stroke', 'layoutManager', 'shadow', 'clipPath'];
+// A group's layout is given here, as the reader gives it.
+const groupLivingKeys = ['fill', 'stroke', 'shadow', 'clipPath'];
+
+function needsReader(r: ElementRecord, keys: string[]): boolean {
+  for (const key of keys) {
+    const v = r[key] as { type?: unknown } | null | undefined;
+    if (v && typeof v === 'object' && typeof v.type === 'string' && classRegistry.has(v.type)) return true;
+  }
+  return false;
+}
+
+/** The layout a group is built under, as the library's reader builds it: none runs. */
+class NoLayout extends LayoutManager {
+  performLayout() {}
+}
+
+/** Whether the record, and every member of it, is one for this way. */
+function directable(r: ElementRecord): boolean {
+  if (r.type === 'Group') {
+    if (classRegistry.getClass('Group') !== Group || needsReader(r, groupLivingKeys)) return false;
+    return !Array.isArray(r.objects) || (r.objects as ElementRecord[]).every(directable);
+  }
+  const kind = direct.get(r.type);
+  return !!kind && classRegistry.getClass(r.type) === kind.klass && !needsReader(r, livingKeys);
+}
+
+function make(r: ElementRecord): FabricObject {
+  if (r.type === 'Group') return makeGroup(r);
+  const kind = direct.get(r.type)!;
+  making = { skip: kind.line ? lineEnds : kind.first ? [kind.first] : [] };
+  try {
+    if (kind.first === 'text') r.styles = util.stylesFromArray((r.styles || {}) as never, r.text as string);
+    const el = kind.line ? new kind.klass(lineEnds.map((k) => r[k]), r) : kind.first ? new kind.klass(r[kind.first], r) : new kind.klass(r);
+    if (el instanceof Path) keepOutlineOfOldRecord(el, r as { width?: unknown; height?: unknown });
+    return el;
+  } finally {
+    making = null;
+  }
+}
+
+/** A group as the library's reader makes one: members first, its layout given once it is built. */
+function makeGroup(r: ElementRecord): FabricObject {
+  const { type: _type, objects = [], layoutManager, ...options } = r as ElementRecord & { objects?: ElementRecord[]; layoutManager?: { type: string; strategy: string } };
+  const members = objects.map(make);
+  making = { skip: [] };
+  let group: Group;
+  try {
+    group = new Group(members, { ...options, layoutManager: new NoLayout() });
+  } finally {
+    making = null;
+  }
+  if (layoutManager) {
+    const Layout = classRegistry.getClass<typeof LayoutManager>(layoutManager.type);
+    const Strategy = classRegistry.getClass<new () => FitContentLayout>(layoutManager.strategy);
+    group.layoutManager = new Layout(new Strategy());
+  } else {
+    group.layoutManager = new LayoutManager();
+  }
+  group.layoutManager.subscribeTargets({ type: 'initialization', target: group, targets: group.getObjects() });
+  group.setCoords();
+  return group;
+}
+
+/**
+ * The element of a cleaned record, made as the library's reader makes it; null when its
+ * constructor fails; undefined when the record is not one for this way (the reader's own
+ * way makes it then). The record is taken over.
+ */
+export function makeDirect(r: ElementRecord): FabricObject | null | undefined {
+  if (!directable(r)) return undefined;
+  try {
+    return unwatched(() => make(r));
+  } catch {
+    return null;
+  }
+}

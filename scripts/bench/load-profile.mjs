@@ -1,0 +1,65 @@
+// CPU profile of a scene load on the viewer bench page: loads one size (held), writes it as text,
+// then profiles `runs` loads of that text up to the frame after the first full draw, and prints
+// the functions with the most self time and with the most total time.
+// Usage: node scripts/bench/load-profile.mjs [size] [runs] [out.cpuprofile]
+import { writeFileSync } from 'node:fs';
+import { runBenchPage } from './runPage.mjs';
+
+const [size = '10000', runs = '2', out] = process.argv.slice(2);
+const count = Number(runs);
+
+async function profileLoads(page) {
+  await page.evaluate(() => { window.__text = window.__engine.serialize(); });
+  const load = () => page.evaluate(async () => {
+    const engine = window.__engine;
+    await engine.loadSceneJSON(null);
+    await new Promise((r) => requestAnimationFrame(r));
+    window.gc?.();
+    const t = performance.now();
+    await engine.loadSceneJSON(window.__text);
+    await new Promise((r) => requestAnimationFrame(r));
+    await new Promise((r) => requestAnimationFrame(r));
+    return performance.now() - t;
+  });
+  await load();
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Profiler.enable');
+  await cdp.send('Profiler.setSamplingInterval', { interval: 100 });
+  await cdp.send('Profiler.start');
+  const times = [];
+  for (let i = 0; i < count; i++) times.push(await load());
+  const { profile } = await cdp.send('Profiler.stop');
+  return { times, profile };
+}
+
+const { times, profile } = await runBenchPage('viewer', {
+  port: 4341, timeout: 900000, viewport: { width: 1600, height: 1000 }, query: `?sizes=${size}&hold`,
+  optimizeDeps: { include: ['fabric', 'roughjs'] }, handFont: true, inspect: profileLoads,
+});
+if (out) writeFileSync(out, JSON.stringify(profile));
+console.log('load ms (to two frames after):', times.map((t) => t.toFixed(1)).join(' '));
+const dt = profile.timeDeltas;
+const byId = new Map(profile.nodes.map((n) => [n.id, n]));
+const parent = new Map();
+for (const n of profile.nodes) for (const c of n.children ?? []) parent.set(c, n.id);
+const name = (n) => { const f = n.callFrame; return `${f.functionName || '(anon)'} ${f.url.split('/').pop().split('?')[0]}:${f.lineNumber}`; };
+const total = dt.reduce((a, b) => a + b, 0);
+const self = new Map();
+const incl = new Map();
+profile.samples.forEach((id, i) => {
+  const d = dt[i] ?? 0;
+  const k = name(byId.get(id));
+  self.set(k, (self.get(k) ?? 0) + d);
+  const seen = new Set();
+  for (let cur = id; cur !== undefined; cur = parent.get(cur)) {
+    const key = name(byId.get(cur));
+    if (seen.has(key)) continue;
+    seen.add(key);
+    incl.set(key, (incl.get(key) ?? 0) + d);
+  }
+});
+const show = (m, n) => { for (const [k, v] of [...m].sort((a, b) => b[1] - a[1]).slice(0, n)) console.log(`${(v / 1000 / count).toFixed(1).padStart(8)} ms ${(100 * v / total).toFixed(1).padStart(5)}%  ${k}`); };
+console.log('self time per load:');
+show(self, 45);
+console.log('total time per load:');
+show(incl, 70);
