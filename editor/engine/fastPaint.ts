@@ -191,20 +191,21 @@ export type ElementDraw = DrawRecord | null | 'layer';
 
 /**
  * The element's draw record, as `paintElements` paints it; `texts` says whether plain texts
- * are drawn from records (on a canvas element, where the layer's text drawing is known).
+ * are drawn from records (on a canvas element, where the layer's text drawing is known);
+ * `cull` whether an element off the view is left out, as the layer leaves it out.
  */
-export function elementRecord(el: FabricObject, texts: boolean): ElementDraw {
+export function elementRecord(el: FabricObject, texts: boolean, cull = true): ElementDraw {
   const o = el as Inner;
   const t = el as unknown as TextInner;
   if (texts && t._textLines && plainText(t, t._textLines.length)) {
     if (!t.visible) return null;
-    if (t.canvas && t.canvas.skipOffscreen && !t.isOnScreen()) return null;
+    if (cull && t.canvas && t.canvas.skipOffscreen && !t.isOnScreen()) return null;
     if (t.isNotVisible()) return null;
     return textRecord(t);
   }
   if (!fast(o)) return 'layer';
   if (o.isNotVisible()) return null;
-  if (o.canvas && o.canvas.skipOffscreen && !o.isOnScreen()) return null;
+  if (cull && o.canvas && o.canvas.skipOffscreen && !o.isOnScreen()) return null;
   const C = o.constructor;
   if (C === Path) {
     const p = o as unknown as Path;
