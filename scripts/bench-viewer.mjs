@@ -39,7 +39,7 @@ const f0 = (n) => (n ?? 0).toFixed(1);
 const way = (w) => (!w ? 'n/a' : w.way === 'page' ? `page, ${w.parts} parts, ${f0(w.workMs)} ms` : `workers: view handed over ${f0(w.posted)} ms, bands ${f0(w.bands)} ms (slowest band's painting ${f0(w.paint)} ms), put ${f0(w.put)} ms`);
 const each = (xs) => (xs ?? []).map((x) => x.toFixed(0)).join(', ');
 for (const r of results) {
-  console.log(`  ${String(r.size).padStart(8)}   ${r.zoomFullRedraws ?? 'n/a'} full, ${r.zoomRestsDropped ?? 'n/a'} dropped   rest ${ms(r.restMs)} (${each(r.rests)})   ${way(r.restWay)}`);
+  console.log(`  ${String(r.size).padStart(8)}   ${r.zoomFullRedraws ?? 'n/a'} full, ${r.zoomRestsDropped ?? 'n/a'} dropped   rest ${ms(r.restMs)} (${each(r.rests)}; ${(r.ways ?? []).join(', ')})   ${way(r.restWay)}`);
   console.log(`  ${''.padStart(8)}   the same, kept on the page: rest ${ms(r.pageRestMs)} (${each(r.pageRests)})   ${way(r.pageRestWay)}`);
 }
 console.log('load, of which the history snapshot and the first full draw; main-thread time of a pan step (median):');

@@ -194,13 +194,13 @@ const VIEW_EDGE_ROWS = 7;
 export interface SceneRecords {
   version: number;
   records: Extent[];
-  kept: (KeptOutlines | null | undefined)[];
+  kept: (KeptOutlines | null)[];
 }
 
-/** A worker's scene, unpacked once. */
+/** A worker's scene, unpacked once, its outlines traced before the first view asks for them. */
 export function unpackScene(scene: HeldScene): SceneRecords {
   const records = unpackRecords(scene.packed);
-  return { version: scene.version, records, kept: new Array(records.length) };
+  return { version: scene.version, records, kept: records.map((e) => outlinesOf(e.record)) };
 }
 
 /** A path record's outlines as `Path2D`s, traced with the calls the page's kept outlines are traced with. */
@@ -238,9 +238,7 @@ export function paintSceneBand(scene: SceneRecords, job: ViewJob, surface: BandS
     const y1 = Math.ceil(e.y1 * s + dy) + VIEW_EDGE_ROWS;
     if (y1 <= job.top || y0 >= bottom) continue;
     meets.push(e.record);
-    let k = kept[i];
-    if (k === undefined) k = kept[i] = outlinesOf(e.record);
-    outlines.push(k);
+    outlines.push(kept[i]);
     if (y0 < paintedTop) paintedTop = y0;
     if (y1 > paintedBottom) paintedBottom = y1;
   }
