@@ -222,50 +222,43 @@ describe('the kept scene bitmap', () => {
       await frame();
     }],
   ];
-  test.each(interruptions)('a redraw at rest on the page under way is dropped when %s, and the view still rests in full detail', async (_, change) => {
-    m = mountEngine(500, 360);
-    const e = m.engine;
-    await scene(e);
-    const layer = sceneLayer(e.canvas)!;
-    layer.restMs = 60000;
-    await pan(e, 12, 6);
-    layer.partMs = 0;
-    layer.partStep = 1;
-    layer.restMs = 5;
-    layer.restSoon();
-    const underWay = () => (layer as unknown as { job: unknown }).job !== null;
-    for (let i = 0; i < 200 && !underWay(); i++) await new Promise((r) => setTimeout(r, 1));
-    expect(underWay()).toBe(true);
-    const dropped = layer.restsDropped;
-    await change(e);
-    for (let i = 0; i < 600 && !e.viewIsExact(); i++) await frame();
-    expect(layer.restsDropped).toBeGreaterThan(dropped);
-    expect(e.viewIsExact()).toBe(true);
-    expect(differing(pixels(e), fullRedraw(e))).toBe(0);
-  });
-
   const bandWorker = () => new Worker(new URL('../export/bandPaint.worker.ts', import.meta.url), { type: 'module' });
-  test.each(interruptions)('a redraw at rest painted by the workers is dropped when %s, and the view still rests in full detail', async (_, change) => {
+  /** Each way to rest set up so that the redraw is still under way when the change comes; the answer to let the held bands go. */
+  const restWays: [string, (e: CanvasEngine) => Promise<{ release: () => void; answered: () => boolean }>][] = [
+    ['on the page', async (e) => {
+      const layer = sceneLayer(e.canvas)!;
+      layer.workersFrom = Infinity;
+      layer.partMs = 0;
+      layer.partStep = 1;
+      return { release: () => {}, answered: () => true };
+    }],
+    ['painted by the workers', async (e) => {
+      const pool = new BandPool(3, bandWorker);
+      setBandPool(pool);
+      await workersHolding(e);
+      expect(sceneLayer(e.canvas)!.workersHold()).toBe(true);
+      // The bands' answers are held back until the change is made.
+      const run = pool.run.bind(pool);
+      let release = () => {};
+      const held = new Promise<void>((r) => (release = r));
+      let answered = 0;
+      pool.run = (...args) => run(...args).then(async (out) => {
+        await held;
+        answered++;
+        return out;
+      });
+      return { release, answered: () => answered > 0 };
+    }],
+  ];
+  const drops = restWays.flatMap(([way, setUp]) => interruptions.map(([what, change]) => [way, what, setUp, change] as const));
+  test.each(drops)('a redraw at rest %s under way is dropped when %s, and the view still rests in full detail', async (_, __, setUp, change) => {
     m = mountEngine(500, 360);
     const e = m.engine;
     await scene(e);
-    const pool = new BandPool(3, bandWorker);
-    setBandPool(pool);
     const layer = sceneLayer(e.canvas)!;
     layer.restMs = 60000;
     await pan(e, 12, 6);
-    await workersHolding(e);
-    expect(layer.workersHold()).toBe(true);
-    // The bands' answers are held back until the change is made.
-    const run = pool.run.bind(pool);
-    let release = () => {};
-    const held = new Promise<void>((r) => (release = r));
-    let answered = 0;
-    pool.run = (...args) => run(...args).then(async (out) => {
-      await held;
-      answered++;
-      return out;
-    });
+    const { release, answered } = await setUp(e);
     layer.restMs = 5;
     layer.restSoon();
     const underWay = () => (layer as unknown as { job: unknown }).job !== null;
@@ -274,8 +267,8 @@ describe('the kept scene bitmap', () => {
     const dropped = layer.restsDropped;
     await change(e);
     release();
-    for (let i = 0; i < 600 && !(answered && e.viewIsExact()); i++) await frame();
-    expect(answered).toBeGreaterThan(0);
+    for (let i = 0; i < 600 && !(answered() && e.viewIsExact()); i++) await frame();
+    expect(answered()).toBe(true);
     expect(layer.restsDropped).toBeGreaterThan(dropped);
     expect(e.viewIsExact()).toBe(true);
     expect(differing(pixels(e), fullRedraw(e))).toBe(0);
