@@ -28,14 +28,20 @@ const lines = [
   check('wheel-zoom frame p95 at 5,000', at(5000)?.zoomP95, 16.7),
   check('wheel-zoom frame p95 at 10,000', at(10000)?.zoomP95, 33),
   check('full detail after the wheel rests, 10,000', at(10000)?.restMs, 150),
+  check('the same with the redraw at rest kept on the page, 10,000', at(10000)?.pageRestMs, 150),
   check('heap after loading 10,000', at(10000)?.heapMB, 40, 'MB'),
   check('load of 10,000 (text to first full draw)', at(10000)?.load, 1000),
 ].filter(Boolean);
 console.log('pan and wheel frames (median, p95) against idle animation frames with nothing to do (median, p95), stamp to stamp and timed as the pan frames are:');
 for (const r of results) console.log(`  ${String(r.size).padStart(8)}   idle stamps ${ms(r.idleMedian)} ${ms(r.idleP95)}   idle timed ${ms(r.idleClockMedian)} ${ms(r.idleClockP95)}   pan ${ms(r.panMedian)} ${ms(r.panP95)}   zoom p95 ${ms(r.zoomP95)}`);
-console.log('while the wheel turned (bursts of 60, 20 and 20 steps): full redraws, redraws at rest started and dropped; at rest: time to full detail (median; each burst), the last one\'s parts and their drawing time:');
-const part = (r) => (r.restParts === undefined ? 'n/a' : `${r.restParts} parts, ${ms(r.restWorkMs).trim()}`);
-for (const r of results) console.log(`  ${String(r.size).padStart(8)}   ${r.zoomFullRedraws ?? 'n/a'} full, ${r.zoomRestsDropped ?? 'n/a'} dropped   rest ${ms(r.restMs)} (${(r.rests ?? []).map((x) => x.toFixed(0)).join(', ')})   ${part(r)}`);
+console.log('while the wheel turned (bursts of 60, 20 and 20 steps): full redraws, redraws at rest started and dropped; at rest: time to full detail (median; each burst) and how the last one was made:');
+const f0 = (n) => (n ?? 0).toFixed(1);
+const way = (w) => (!w ? 'n/a' : w.way === 'page' ? `page, ${w.parts} parts, ${f0(w.workMs)} ms` : `workers: view handed over ${f0(w.posted)} ms, bands ${f0(w.bands)} ms (slowest band's painting ${f0(w.paint)} ms), put ${f0(w.put)} ms`);
+const each = (xs) => (xs ?? []).map((x) => x.toFixed(0)).join(', ');
+for (const r of results) {
+  console.log(`  ${String(r.size).padStart(8)}   ${r.zoomFullRedraws ?? 'n/a'} full, ${r.zoomRestsDropped ?? 'n/a'} dropped   rest ${ms(r.restMs)} (${each(r.rests)}; ${(r.ways ?? []).join(', ')})   ${way(r.restWay)}`);
+  console.log(`  ${''.padStart(8)}   the same, kept on the page: rest ${ms(r.pageRestMs)} (${each(r.pageRests)})   ${way(r.pageRestWay)}`);
+}
 console.log('load, of which the history snapshot and the first full draw; main-thread time of a pan step (median):');
 for (const r of results) console.log(`  ${String(r.size).padStart(8)} ${ms(r.load)}   snapshot ${ms(r.snapshotMs)}   draw ${ms(r.drawMs)}   pan step ${ms(r.panJs)}   longest task of the load ${ms(r.longestLoadTask)}`);
 console.log('one draw of every element at the fitted view (median of 5): each element\'s own render, then the list draw the view uses:');

@@ -4,7 +4,7 @@
 // array of plain numbers, and the element's `path` reads as the same list of commands it was
 // given (a list whose commands are made when read). The layer draws straight from the numbers.
 import { Path } from 'fabric';
-import { traceCommands } from './drawRecords';
+import { tracePath } from './drawRecords';
 
 type Command = (string | number)[];
 
@@ -168,16 +168,8 @@ proto._renderPathCommands = function (this: Drawn, ctx: CanvasRenderingContext2D
     return;
   }
   ctx.beginPath();
-  traceNumbers(ctx, p, -this.pathOffset.x, -this.pathOffset.y);
+  tracePath(ctx, p.letters, p.numbers, -this.pathOffset.x, -this.pathOffset.y);
 };
-
-/**
- * Traces compact commands moved by (l, t) on a context or a `Path2D`: the same calls, with the
- * same sums, as the layer's own loop over the command arrays.
- */
-export function traceNumbers(sink: CanvasPath, p: { letters: string; numbers: readonly number[] }, l: number, t: number) {
-  traceCommands(sink, p.letters, p.numbers, l, t);
-}
 
 // Records are written from the numbers too: the layer's own writer copies each command through the list's reads.
 type Written = Drawn & { toObject(props?: string[]): object };

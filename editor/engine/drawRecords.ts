@@ -36,12 +36,6 @@ export interface PathRecord extends Outline {
   t: number;
   /** A hand-drawn polygon's vertices (x, y, x, y...), filled under its strokes; null when the path fills as it stands. */
   polygon: readonly number[] | null;
-  /**
-   * The page's kept outlines of the path and of its polygon, painted instead of tracing them; off
-   * the page (where a `Path2D` cannot be sent) there are none and the numbers are traced.
-   */
-  outline?: Path2D | null;
-  polygonOutline?: Path2D | null;
 }
 /** A text of one colour: each line one string at its own baseline point. */
 export interface TextRecord extends Placed {
@@ -54,6 +48,12 @@ export interface TextRecord extends Placed {
 }
 export type DrawRecord = RectRecord | EllipseRecord | PathRecord | TextRecord;
 
+/** Outlines kept on the page for a path record (a `Path2D` cannot travel with the record to a worker). */
+export interface KeptOutlines {
+  outline: Path2D | null;
+  polygon: Path2D | null;
+}
+
 /** The paint state the context holds, as far as the painter has set it. */
 interface Held {
   alpha: number; fill: string; stroke: string; width: number; cap: string; join: string; miter: number;
@@ -64,37 +64,35 @@ const sameDash = (a: number[] | null, b: readonly number[]) => !!a && a.length =
 
 type Context2D = CanvasRenderingContext2D | OffscreenCanvasRenderingContext2D;
 
-/** Traces path commands (letters, then their numbers in order) on a context or a `Path2D`, each point offset by (l, t), as the canvas layer does. */
-export function traceCommands(sink: CanvasPath, letters: string, v: readonly number[], l: number, t: number) {
+/**
+ * Traces path commands (letters, then their numbers in order), each point offset by (l, t), on a
+ * context's path or a `Path2D`: the same calls, with the same sums, as the canvas layer makes.
+ */
+export function tracePath(ctx: CanvasPath, letters: string, v: readonly number[], l: number, t: number) {
   let k = 0;
   for (let i = 0; i < letters.length; i++) {
     switch (letters[i]) {
       case 'L':
-        sink.lineTo(v[k] + l, v[k + 1] + t);
+        ctx.lineTo(v[k] + l, v[k + 1] + t);
         k += 2;
         break;
       case 'M':
-        sink.moveTo(v[k] + l, v[k + 1] + t);
+        ctx.moveTo(v[k] + l, v[k + 1] + t);
         k += 2;
         break;
       case 'C':
-        sink.bezierCurveTo(v[k] + l, v[k + 1] + t, v[k + 2] + l, v[k + 3] + t, v[k + 4] + l, v[k + 5] + t);
+        ctx.bezierCurveTo(v[k] + l, v[k + 1] + t, v[k + 2] + l, v[k + 3] + t, v[k + 4] + l, v[k + 5] + t);
         k += 6;
         break;
       case 'Q':
-        sink.quadraticCurveTo(v[k] + l, v[k + 1] + t, v[k + 2] + l, v[k + 3] + t);
+        ctx.quadraticCurveTo(v[k] + l, v[k + 1] + t, v[k + 2] + l, v[k + 3] + t);
         k += 4;
         break;
       case 'Z':
-        sink.closePath();
+        ctx.closePath();
         break;
     }
   }
-}
-
-function tracePath(ctx: Context2D, letters: string, v: readonly number[], l: number, t: number) {
-  ctx.beginPath();
-  traceCommands(ctx, letters, v, l, t);
 }
 
 const K = 0.4477152502;
@@ -165,8 +163,8 @@ export class RecordPainter {
     if (held.alpha !== a) ctx.globalAlpha = held.alpha = a;
   }
 
-  /** Fills `outline`, or the context's own path when there is none. */
-  private fill(fill: string, rule: string, outline?: Path2D | null) {
+  /** Fills `outline`, or the context's own path when it is null. */
+  private fill(fill: string, rule: string, outline: Path2D | null) {
     const { ctx, held } = this;
     if (held.fill !== fill) ctx.fillStyle = held.fill = fill;
     const evenOdd = rule === 'evenodd';
@@ -177,8 +175,8 @@ export class RecordPainter {
     else ctx.fill();
   }
 
-  /** Strokes `outline`, or the context's own path when there is none. */
-  private stroke(r: Outline, stroke: string, outline?: Path2D | null) {
+  /** Strokes `outline`, or the context's own path when it is null. */
+  private stroke(r: Outline, stroke: string, outline: Path2D | null) {
     const { ctx, held } = this;
     if (!sameDash(held.dash, r.dash)) {
       ctx.setLineDash(r.dash as number[]);
@@ -211,7 +209,11 @@ export class RecordPainter {
     for (let i = 0; i < r.lines.length; i++) ctx.fillText(r.lines[i], r.xs[i], r.ys[i]);
   }
 
-  paint(r: DrawRecord) {
+  /**
+   * Paints one record. A path's outline (and a hand-drawn polygon's filled vertices) may come as
+   * a `Path2D` kept for it, traced the same way; otherwise it is traced on the context.
+   */
+  paint(r: DrawRecord, kept: KeptOutlines | null = null) {
     const ctx = this.ctx;
     this.place(r);
     if (r.kind === 'text') {
@@ -219,12 +221,13 @@ export class RecordPainter {
       return;
     }
     const { fill, stroke } = r;
-    let outline: Path2D | null | undefined = null;
+    let outline: Path2D | null = null;
     if (r.kind === 'path') {
       const pg = r.polygon;
       if (pg) {
         // A hand-drawn polygon fills the polygon of its vertices, then strokes its outline.
-        if (!r.polygonOutline) {
+        const polygon = kept?.polygon ?? null;
+        if (!polygon) {
           ctx.beginPath();
           for (let i = 0; i < pg.length; i += 2) {
             if (i) ctx.lineTo(pg[i] + r.l, pg[i + 1] + r.t);
@@ -232,18 +235,24 @@ export class RecordPainter {
           }
           ctx.closePath();
         }
-        this.fill(fill!, r.fillRule, r.polygonOutline);
+        this.fill(fill!, r.fillRule, polygon);
         apart(ctx);
-        if (stroke) {
-          if (!r.outline) tracePath(ctx, r.letters, r.numbers, r.l, r.t);
-          this.stroke(r, stroke, r.outline);
+        if (!stroke) return;
+        outline = kept?.outline ?? null;
+        if (!outline) {
+          ctx.beginPath();
+          tracePath(ctx, r.letters, r.numbers, r.l, r.t);
         }
+        this.stroke(r, stroke, outline);
         return;
       }
       // A fill and a stroke of one outline: the browser draws their shared edges a shade off
       // when both come from a kept outline, so that outline is traced on the context.
-      outline = fill && stroke ? null : r.outline;
-      if (!outline) tracePath(ctx, r.letters, r.numbers, r.l, r.t);
+      outline = fill && stroke ? null : (kept?.outline ?? null);
+      if (!outline) {
+        ctx.beginPath();
+        tracePath(ctx, r.letters, r.numbers, r.l, r.t);
+      }
     } else if (r.kind === 'rect') {
       traceRect(ctx, r.w, r.h, r.rx, r.ry);
     } else {

@@ -5,15 +5,13 @@
 // shadow, clip, cache, background or other blending) this draws the same calls with the same
 // numbers: the transform is set to the list's own and then multiplied by the element's as the
 // layer does, and each paint property is set only when it differs from what the context holds.
-// Each such element becomes a plain draw record (drawRecords.ts) that a worker can paint too.
-// On the page, path outlines come from `Path2D`s kept per element (outlines.ts), traced with the
-// layer's calls and numbers, so such a draw is a transform and a paint; outlines both filled and
-// stroked are traced on the context as the layer does (the browser draws the shared edges of two
-// paints of one kept outline a shade off), and so are rectangles and ellipses, a few calls each.
-// Every other element is drawn by the layer's own code, on the context state the list started with.
+// Each plain element becomes a draw record (drawRecords.ts), which a worker can paint too; on the
+// page, path outlines come from `Path2D`s kept per element (outlines.ts), so such a draw is a
+// transform and a paint. Every other element is drawn by the layer's own code, on the context
+// state the list started with.
 import { Ellipse, FabricObject, FabricText, IText, Path, Rect } from 'fabric';
 import { packedCommands } from './compactPaths';
-import { RecordPainter, type DrawRecord, type Outline } from './drawRecords';
+import { RecordPainter, type DrawRecord, type KeptOutlines, type Outline } from './drawRecords';
 import { pathOutline, polygonOutline } from './outlines';
 // The element drawing patches this stands beside, in place before their steps are noted.
 import './sharedDefaults';
@@ -193,21 +191,21 @@ export type ElementDraw = DrawRecord | null | 'layer';
 
 /**
  * The element's draw record, as `paintElements` paints it; `texts` says whether plain texts
- * are drawn from records (on a canvas element, where the layer's text drawing is known), and
- * `kept` whether paths take their kept outlines (on the page; a record for a worker has none).
+ * are drawn from records (on a canvas element, where the layer's text drawing is known);
+ * `cull` whether an element off the view is left out, as the layer leaves it out.
  */
-export function elementRecord(el: FabricObject, texts: boolean, kept = false): ElementDraw {
+export function elementRecord(el: FabricObject, texts: boolean, cull = true): ElementDraw {
   const o = el as Inner;
   const t = el as unknown as TextInner;
   if (texts && t._textLines && plainText(t, t._textLines.length)) {
     if (!t.visible) return null;
-    if (t.canvas && t.canvas.skipOffscreen && !t.isOnScreen()) return null;
+    if (cull && t.canvas && t.canvas.skipOffscreen && !t.isOnScreen()) return null;
     if (t.isNotVisible()) return null;
     return textRecord(t);
   }
   if (!fast(o)) return 'layer';
   if (o.isNotVisible()) return null;
-  if (o.canvas && o.canvas.skipOffscreen && !o.isOnScreen()) return null;
+  if (cull && o.canvas && o.canvas.skipOffscreen && !o.isOnScreen()) return null;
   const C = o.constructor;
   if (C === Path) {
     const p = o as unknown as Path;
@@ -218,7 +216,6 @@ export function elementRecord(el: FabricObject, texts: boolean, kept = false): E
     return {
       kind: 'path', ...outline(o), letters: cmds.letters, numbers: cmds.numbers, l: -x, t: -y,
       polygon: pts ? pts.flatMap((q) => [q.x, q.y]) : null,
-      ...(kept ? { outline: pathOutline(p), polygonOutline: pts ? polygonOutline(p, pts) : null } : {}),
     };
   }
   if (C === Rect) {
@@ -232,6 +229,14 @@ export function elementRecord(el: FabricObject, texts: boolean, kept = false): E
 /** Whether the fast draw would paint every element from its record, unchanged layer steps included. */
 export function layerUnchanged(): boolean {
   return unchanged();
+}
+
+/** The outlines kept for a path element, which the page paints its record with. */
+function keptOutlines(el: FabricObject, draw: DrawRecord): KeptOutlines | null {
+  if (draw.kind !== 'path') return null;
+  const p = el as Path;
+  const pts = draw.polygon ? fillPolygon(p) : null;
+  return { outline: pathOutline(p), polygon: pts ? polygonOutline(p, pts) : null };
 }
 
 /**
@@ -251,7 +256,7 @@ export function paintElements(ctx: CanvasRenderingContext2D, objects: readonly F
   let moved = false;
   for (let i = from; i < to; i++) {
     const el = objects[i];
-    const draw = elementRecord(el, element, true);
+    const draw = elementRecord(el, element);
     if (draw === 'layer') {
       if (moved) {
         ctx.restore();
@@ -264,7 +269,7 @@ export function paintElements(ctx: CanvasRenderingContext2D, objects: readonly F
     }
     if (!draw) continue;
     moved = true;
-    painter.paint(draw);
+    painter.paint(draw, keptOutlines(el, draw));
     el.dirty = false;
     if (draw.kind === 'text' && (el.constructor as unknown) === IText) (el as TextInner).cursorOffsetCache = {};
   }

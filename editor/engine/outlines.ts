@@ -5,7 +5,8 @@
 // (about 8 bytes a point and one a segment); the script heap keeps one small record per path.
 // Rectangles and ellipses are a few calls to trace and keep nothing.
 import type { FabricObject, Path } from 'fabric';
-import { packedCommands, traceNumbers } from './compactPaths';
+import { packedCommands } from './compactPaths';
+import { tracePath } from './drawRecords';
 
 /** An outline with what it was traced from: the commands (or vertices) and the path's offset. */
 interface Kept { from: object; x: number; y: number; path: Path2D }
@@ -28,7 +29,7 @@ export function pathOutline(p: Path): Path2D | null {
   if (!packed) return null;
   return lookup(kept, p, packed, (l, t) => {
     const out = new Path2D();
-    traceNumbers(out, packed, l, t);
+    tracePath(out, packed.letters, packed.numbers, l, t);
     return out;
   });
 }

@@ -5,10 +5,14 @@ import { mountEngine, type Mounted } from './testing/mountEngine';
 import { fire } from './testing/pointer';
 import { decodePixels } from '../export/testing/fixtures';
 import { sceneLayer } from './sceneLayer';
+import { BandPool, setBandPool } from '../export/bandExport';
 import type { CanvasEngine, ElementKind, ToolId } from './index';
 
 let m: Mounted;
-afterEach(() => m?.unmount());
+afterEach(() => {
+  m?.unmount();
+  setBandPool(null);
+});
 
 const frame = () => new Promise<void>((r) => requestAnimationFrame(() => r()));
 
@@ -58,23 +62,23 @@ function toolShapes(e: CanvasEngine, styles: Partial<CanvasEngine['style']>[], t
   }
 }
 
-/** Scenes of every kind of drawing, each spread past the view's edges. */
-const scenes: [string, (e: CanvasEngine) => Promise<void>][] = [
-  ['clean shapes, paths and texts', scene],
+/** Scenes of every kind of drawing, each spread past the view's edges, and whether every element in them has a draw record. */
+const scenes: [string, (e: CanvasEngine) => Promise<void>, boolean][] = [
+  ['clean shapes, paths and texts', scene, true],
   ['hand-drawn shapes, hatched and solid fills', async (e) => {
     toolShapes(e, [
       { sloppiness: 1, fill: '#ffec99', fillHatch: 'diagonal' }, { sloppiness: 2, fill: '#a5d8ff', fillHatch: 'solid' },
       { sloppiness: 1, fill: '#b2f2bb', fillHatch: 'crosshatch', strokeWidth: 4 }, { sloppiness: 1, fill: 'none', fillHatch: 'none' },
     ], ['rect', 'circle', 'diamond', 'triangle']);
     await settle(e);
-  }],
+  }, false],
   ['dashed and dotted strokes, clean and hand-drawn', async (e) => {
     toolShapes(e, [
       { lineStyle: 'dashed', sloppiness: 0 }, { lineStyle: 'dotted', sloppiness: 0, fill: '#ffc9c9', fillHatch: 'solid' },
       { lineStyle: 'dotdash', sloppiness: 1 }, { lineStyle: 'dashed', sloppiness: 1, strokeWidth: 4 },
     ], ['rect', 'circle', 'diamond', 'triangle']);
     await settle(e);
-  }],
+  }, true],
   ['arrows and texts over shapes', async (e) => {
     toolShapes(e, [{ sloppiness: 0, fill: '#e7f5ff', fillHatch: 'solid' }], ['rect', 'circle', 'diamond']);
     for (let i = 0; i < 14; i++) {
@@ -86,13 +90,13 @@ const scenes: [string, (e: CanvasEngine) => Promise<void>][] = [
       e.canvas.add(t);
     }
     await settle(e);
-  }],
+  }, false],
   ['a selection shown', async (e) => {
     await scene(e);
     const picked = e.canvas.getObjects().filter((_, i) => i % 9 === 2);
     e.canvas.setActiveObject(new ActiveSelection(picked, { canvas: e.canvas }));
     await settle(e);
-  }],
+  }, false],
 ];
 
 function pixels(e: CanvasEngine) {
@@ -128,6 +132,14 @@ async function wheel(e: CanvasEngine, deltaY: number) {
   await frame();
 }
 
+/** Has the band workers hold the elements' records, where they can, and waits until they do. */
+async function workersHolding(e: CanvasEngine, expected = true) {
+  const layer = sceneLayer(e.canvas)!;
+  layer.workersFrom = 0;
+  layer.prepareWorkers();
+  for (let i = 0; i < (expected ? 400 : 10) && !layer.workersHold(); i++) await new Promise((r) => setTimeout(r, 5));
+}
+
 async function rest(e: CanvasEngine) {
   sceneLayer(e.canvas)!.restNow();
   for (let i = 0; i < 120 && !e.viewIsExact(); i++) await frame();
@@ -155,24 +167,35 @@ describe('the kept scene bitmap', () => {
       await pan(e, -18, 0);
     }],
   ];
-  // At rest the view is redrawn either at once (asked for) or in parts on its own timer.
-  const rests: [string, (e: CanvasEngine) => Promise<void>][] = [
+  // At rest the view is redrawn either at once (asked for), or on its own timer: in parts on
+  // the page, or in bands by the workers where every element has a draw record.
+  const restAlone = async (e: CanvasEngine, workersFrom: number, byRecords = false) => {
+    const layer = sceneLayer(e.canvas)!;
+    const before = layer.lastRest;
+    if (workersFrom === 0) await workersHolding(e, byRecords);
+    layer.partMs = 0;
+    layer.partStep = 7;
+    layer.workersFrom = workersFrom;
+    layer.restMs = 5;
+    layer.restSoon();
+    for (let i = 0; i < 600 && !e.viewIsExact(); i++) await frame();
+    expect(e.viewIsExact()).toBe(true);
+    expect(layer.lastRest).not.toBe(before);
+    return layer.lastRest;
+  };
+  const rests: [string, (e: CanvasEngine, byRecords: boolean) => Promise<void>][] = [
     ['at once', rest],
-    ['in parts', async (e) => {
-      const layer = sceneLayer(e.canvas)!;
-      const parts = layer.lastRest;
-      layer.partMs = 0;
-      layer.partStep = 7;
-      layer.restMs = 5;
-      layer.restSoon();
-      for (let i = 0; i < 600 && !e.viewIsExact(); i++) await frame();
-      expect(e.viewIsExact()).toBe(true);
-      expect(layer.lastRest).not.toBe(parts);
-      expect(layer.lastRest.parts).toBeGreaterThan(2);
+    ['in parts on the page', async (e) => {
+      const done = await restAlone(e, Infinity);
+      expect(done.way === 'page' && done.parts).toBeGreaterThan(2);
+    }],
+    ['in bands by the workers', async (e, byRecords) => {
+      const done = await restAlone(e, 0, byRecords);
+      expect(done.way).toBe(byRecords ? 'workers' : 'page');
     }],
   ];
-  const cases = scenes.flatMap(([name, make]) => gestures.flatMap(([gesture, run]) => rests.map(([way, settleView]) => [name, gesture, way, make, run, settleView] as const)));
-  test.each(cases)('%s: after %s, resting %s, the view equals a full redraw pixel for pixel', async (_, gesture, __, make, run, settleView) => {
+  const cases = scenes.flatMap(([name, make, byRecords]) => gestures.flatMap(([gesture, run]) => rests.map(([way, settleView]) => [name, gesture, way, make, run, settleView, byRecords] as const)));
+  test.each(cases)('%s: after %s, resting %s, the view equals a full redraw pixel for pixel', async (_, gesture, __, make, run, settleView, byRecords) => {
     m = mountEngine(500, 360);
     const e = m.engine;
     await make(e);
@@ -184,7 +207,7 @@ describe('the kept scene bitmap', () => {
     // The gesture itself was drawn from the kept bitmap, not in full.
     if (!gesture.includes('edit')) expect(layer.fullRedraws).toBe(before);
     expect(e.viewIsExact()).toBe(false);
-    await settleView(e);
+    await settleView(e, byRecords);
     const shown = pixels(e);
     expect(differing(shown, fullRedraw(e))).toBe(0);
   });
@@ -199,15 +222,43 @@ describe('the kept scene bitmap', () => {
       await frame();
     }],
   ];
-  test.each(interruptions)('a redraw at rest under way is dropped when %s, and the view still rests in full detail', async (_, change) => {
+  const bandWorker = () => new Worker(new URL('../export/bandPaint.worker.ts', import.meta.url), { type: 'module' });
+  /** Each way to rest set up so that the redraw is still under way when the change comes; the answer to let the held bands go. */
+  const restWays: [string, (e: CanvasEngine) => Promise<{ release: () => void; answered: () => boolean }>][] = [
+    ['on the page', async (e) => {
+      const layer = sceneLayer(e.canvas)!;
+      layer.workersFrom = Infinity;
+      layer.partMs = 0;
+      layer.partStep = 1;
+      return { release: () => {}, answered: () => true };
+    }],
+    ['painted by the workers', async (e) => {
+      const pool = new BandPool(3, bandWorker);
+      setBandPool(pool);
+      await workersHolding(e);
+      expect(sceneLayer(e.canvas)!.workersHold()).toBe(true);
+      // The bands' answers are held back until the change is made.
+      const run = pool.run.bind(pool);
+      let release = () => {};
+      const held = new Promise<void>((r) => (release = r));
+      let answered = 0;
+      pool.run = (...args) => run(...args).then(async (out) => {
+        await held;
+        answered++;
+        return out;
+      });
+      return { release, answered: () => answered > 0 };
+    }],
+  ];
+  const drops = restWays.flatMap(([way, setUp]) => interruptions.map(([what, change]) => [way, what, setUp, change] as const));
+  test.each(drops)('a redraw at rest %s under way is dropped when %s, and the view still rests in full detail', async (_, __, setUp, change) => {
     m = mountEngine(500, 360);
     const e = m.engine;
     await scene(e);
     const layer = sceneLayer(e.canvas)!;
     layer.restMs = 60000;
     await pan(e, 12, 6);
-    layer.partMs = 0;
-    layer.partStep = 1;
+    const { release, answered } = await setUp(e);
     layer.restMs = 5;
     layer.restSoon();
     const underWay = () => (layer as unknown as { job: unknown }).job !== null;
@@ -215,10 +266,44 @@ describe('the kept scene bitmap', () => {
     expect(underWay()).toBe(true);
     const dropped = layer.restsDropped;
     await change(e);
-    for (let i = 0; i < 600 && !e.viewIsExact(); i++) await frame();
+    release();
+    for (let i = 0; i < 600 && !(answered() && e.viewIsExact()); i++) await frame();
+    expect(answered()).toBe(true);
     expect(layer.restsDropped).toBeGreaterThan(dropped);
     expect(e.viewIsExact()).toBe(true);
     expect(differing(pixels(e), fullRedraw(e))).toBe(0);
+  });
+
+  const failingWorker = (script: string) => () => new Worker(URL.createObjectURL(new Blob([script], { type: 'text/javascript' })));
+  const failures: [string, () => Worker][] = [
+    ['fails to load', failingWorker('throw new Error("broken")')],
+    ['answers with an error', failingWorker('onmessage = (e) => { if (e.data.id !== undefined) postMessage({ id: e.data.id, error: "no" }); }')],
+    ['never answers and then dies', failingWorker('onmessage = () => { setTimeout(() => { throw new Error("late"); }, 30); }')],
+  ];
+  test.each(failures)('with a band worker that %s the view rests in full detail drawn on the page, time after time', async (_, make) => {
+    m = mountEngine(500, 360);
+    const e = m.engine;
+    await scene(e);
+    setBandPool(new BandPool(2, make));
+    const layer = sceneLayer(e.canvas)!;
+    layer.restMs = 60000;
+    for (const dx of [12, -30]) {
+      await pan(e, dx, 6);
+      layer.workersFrom = 0;
+      layer.prepareWorkers();
+      for (let i = 0; i < 20; i++) await new Promise((r) => setTimeout(r, 5));
+      const before = layer.lastRest;
+      layer.partMs = 0;
+      layer.partStep = 7;
+      layer.restMs = 5;
+      layer.restSoon();
+      for (let i = 0; i < 600 && !e.viewIsExact(); i++) await frame();
+      layer.restMs = 60000;
+      expect(e.viewIsExact()).toBe(true);
+      expect(layer.lastRest).not.toBe(before);
+      expect(layer.lastRest.way).toBe('page');
+      expect(differing(pixels(e), fullRedraw(e))).toBe(0);
+    }
   });
 
   test('while the wheel turns the view is scaled, and full detail follows once it rests', async () => {

@@ -12,6 +12,8 @@ import { watchPropertyWrites } from './propertyWrites';
 import { BoxIndex } from './geom/boxIndex';
 import { cornerBox, paintReach } from './offscreen';
 import { paintElements } from './fastPaint';
+import { prepareViewWorkers } from '../export/bandExport';
+import { ViewMirror } from '../export/viewMirror';
 
 /**
  * Quiet time after the last moved or scaled frame before the full-detail redraw starts: two
@@ -22,10 +24,22 @@ export const REST_MS = 40;
 const PART_MS = 8;
 /** Elements drawn between two looks at the clock (at least once a part). */
 const PART_STEP = 32;
+/** Below this many elements the redraw at rest takes a part or two on the page: handing it to workers saves nothing. */
+const WORKERS_FROM = 300;
 /** Above this share of the area left to draw, a scaled frame is drawn in full instead. */
 const MAX_FRESH_SHARE = 0.5;
 
 interface Box { x0: number; y0: number; x1: number; y1: number }
+/** A redraw at rest under way: what it was started for, and how far the page's parts have come. */
+interface RestJob { generation: number; vpt: TMat2D; W: number; H: number; next: number; parts: number; workMs: number }
+/**
+ * How the last completed redraw at rest was made: on the page in parts (their count and drawing
+ * time), or by workers in bands (handing the view over, the wait for the bands and the slowest
+ * band's painting, then putting them on the bitmap).
+ */
+type RestDone =
+  | { way: 'page'; parts: number; workMs: number }
+  | { way: 'workers'; posted: number; bands: number; paint: number; put: number };
 /** Fields of the canvas layer that it keeps to itself. */
 interface Inner { nextRenderHandle: number; skipControlsDrawing: boolean; __cleanupTask?: () => void; _currentTransform: unknown }
 
@@ -59,10 +73,14 @@ class SceneLayer {
   private baseExact = false;
   /** Counts every change that may alter what a redraw shows: a redraw at rest started before one is dropped. */
   private generation = 0;
+  /** Counts every change that may alter what an element paints: the workers' records are of one count. */
+  private elementsVersion = 0;
+  /** The elements' draw records as the band workers hold them. */
+  private mirror = new ViewMirror();
   /** The list the last frame drew. */
   private lastObjects: FabricObject[] = [];
   /** The full-detail redraw at rest under way, drawn in parts on the spare bitmap. */
-  private job: { generation: number; vpt: TMat2D; W: number; H: number; next: number; parts: number; workMs: number } | null = null;
+  private job: RestJob | null = null;
   private partQueued = false;
   /**
    * Gives the page its turn before the next part: a message, which unlike a timer is not held
@@ -71,10 +89,12 @@ class SceneLayer {
   private turns: MessageChannel | null = null;
   /** Redraws at rest dropped on the way, and the parts and drawing time of the last one completed (read by benches). */
   restsDropped = 0;
-  lastRest = { parts: 0, workMs: 0 };
+  lastRest: RestDone = { way: 'page', parts: 0, workMs: 0 };
   /** The size of a part of the redraw at rest: drawing time, and elements between looks at the clock. */
   partMs = PART_MS;
   partStep = PART_STEP;
+  /** From this many elements the redraw at rest is painted in bands by workers where they can. */
+  workersFrom = WORKERS_FROM;
 
   constructor(readonly canvas: Canvas) {
     const c = canvas as Canvas & Record<string, unknown>;
@@ -120,10 +140,13 @@ class SceneLayer {
     canvas.on('object:added', ({ target }) => {
       noCache(target);
       this.generation++;
+      this.elementsVersion++;
       this.changed.set(target, null);
     });
     canvas.on('object:removed', ({ target }) => {
       this.generation++;
+      this.elementsVersion++;
+      this.mirror.forget();
       this.changed.delete(target);
       this.gone.push(paintedBox(target));
     });
@@ -132,11 +155,13 @@ class SceneLayer {
   private markStale() {
     this.stale = true;
     this.generation++;
+    this.elementsVersion++;
   }
 
   /** Notes an element about to change: the place it was drawn in is drawn again. */
   touched(o: FabricObject) {
     this.generation++;
+    this.elementsVersion++;
     let top = o;
     while (top.group) top = top.group as unknown as FabricObject;
     if (!this.changed.has(top)) this.changed.set(top, paintedBox(top));
@@ -357,12 +382,24 @@ class SceneLayer {
   /** Redraws the view in full detail once it has been quiet for `restMs`. */
   restSoon(wait = this.restMs) {
     window.clearTimeout(this.restTimer);
+    if (this.lastObjects.length >= this.workersFrom) this.prepareWorkers();
     this.restTimer = window.setTimeout(() => {
       // A slow frame is no rest: the gesture may still be under way.
       const quiet = performance.now() - this.lastViewChange;
       if (this.pending() || quiet < this.restMs) this.restSoon(Math.max(1, this.restMs - quiet));
       else this.restInParts();
     }, wait);
+  }
+
+  /** Starts the band workers and has them hold the elements' records, unless they do. */
+  prepareWorkers() {
+    prepareViewWorkers();
+    this.mirror.prepare(this.lastObjects, this.elementsVersion, () => this.elementsVersion);
+  }
+
+  /** Whether the band workers hold the records of the elements as they are now. */
+  workersHold(): boolean {
+    return this.mirror.holds(this.lastObjects, this.elementsVersion);
   }
 
   /** Redraws the view in full detail at the next frame, unless it is already. */
@@ -387,9 +424,55 @@ class SceneLayer {
     if (this.exact || this.stale || !lower.width || !lower.height) return;
     const W = lower.width;
     const H = lower.height;
+    const job: RestJob = { generation: this.generation, vpt: [...this.canvas.viewportTransform] as TMat2D, W, H, next: 0, parts: 0, workMs: 0 };
+    this.job = job;
+    if (this.lastObjects.length >= this.workersFrom && this.workersHold()) {
+      void this.restInWorkers(job);
+      return;
+    }
     this.clearedSpare(W, H);
-    this.job = { generation: this.generation, vpt: [...this.canvas.viewportTransform] as TMat2D, W, H, next: 0, parts: 0, workMs: 0 };
     this.scheduleJob();
+  }
+
+  /** Whether what the job was started for still holds: nothing changed, nothing drew, the size and the view are the same. */
+  private holds(job: RestJob): boolean {
+    if (this.job !== job) return false;
+    const lower = this.canvas.getElement();
+    const v = this.canvas.viewportTransform;
+    return !this.canvas.destroyed && job.generation === this.generation && !this.stale && lower.width === job.W && lower.height === job.H
+      && v.every((x, i) => x === job.vpt[i]);
+  }
+
+  /**
+   * The redraw at rest painted in bands by the workers, with the transform the page's own
+   * parts draw with; put together on the spare bitmap at whole rows, unscaled, and shown as
+   * the parts' drawing would be. An answer that comes after any change is thrown away; where
+   * the workers cannot paint the view, the page draws it in parts.
+   */
+  private async restInWorkers(job: RestJob) {
+    const r = this.canvas.getRetinaScaling();
+    const view = job.vpt.map((x) => x * r);
+    const bands = await this.mirror.paint(this.lastObjects, this.elementsVersion, view, job.W, job.H);
+    if (!this.holds(job)) {
+      if (bands) for (const b of bands) b.bitmap.close();
+      if (this.job === job) this.dropJob();
+      return;
+    }
+    if (!bands) {
+      this.clearedSpare(job.W, job.H);
+      this.scheduleJob();
+      return;
+    }
+    const start = performance.now();
+    const ctx = this.clearedSpare(job.W, job.H);
+    for (const b of bands) {
+      ctx.drawImage(b.bitmap, 0, b.top);
+      b.bitmap.close();
+    }
+    const split = this.mirror.lastSplit;
+    this.endJob();
+    this.lastRest = { way: 'workers', posted: split?.posted ?? 0, bands: split?.bands ?? 0, paint: split?.paint ?? 0, put: performance.now() - start };
+    this.adopt(this.spare, job.vpt);
   }
 
   private scheduleJob() {
@@ -424,12 +507,11 @@ class SceneLayer {
       this.dropJob();
       return;
     }
-    const lower = this.canvas.getElement();
-    const v = this.canvas.viewportTransform;
-    if (job.generation !== this.generation || this.stale || lower.width !== job.W || lower.height !== job.H || !v.every((x, i) => x === job.vpt[i])) {
+    if (!this.holds(job)) {
       this.dropJob();
       return;
     }
+    const v = this.canvas.viewportTransform;
     const objects = this.lastObjects;
     const ctx = this.spare.getContext('2d')!;
     const r = this.canvas.getRetinaScaling();
@@ -452,7 +534,7 @@ class SceneLayer {
       return;
     }
     this.endJob();
-    this.lastRest = { parts: job.parts, workMs: job.workMs };
+    this.lastRest = { way: 'page', parts: job.parts, workMs: job.workMs };
     this.adopt(this.spare, job.vpt);
   }
 

@@ -8,7 +8,7 @@ import type { FabricObject, StaticCanvas } from 'fabric';
 import type { DrawRecord } from '../engine/drawRecords';
 import { elementRecord, layerUnchanged } from '../engine/fastPaint';
 import { cornerBox, paintReach } from '../engine/offscreen';
-import type { BandJob, BandOutput, FontSource, PdfBand, PngBand } from './bandJob';
+import type { BandJob, BandOutput, FontSource, HeldScene, PdfBand, PngBand, ViewJob } from './bandJob';
 import { joinBands, joinedCheck, pngChunk } from './bandStream';
 import { isOverlayObject } from './canvasRegions';
 import type { PdfRaster } from './pdfRaster';
@@ -62,13 +62,21 @@ export class BandPool {
   }
 
   /** Band `index` of every picture goes to the same worker, whose surface then holds only those rows. */
-  run(index: number, job: BandJob, fonts: FontSource[]): Promise<BandOutput> {
+  run(index: number, job: BandJob | ViewJob, fonts: FontSource[]): Promise<BandOutput> {
     const id = this.nextId++;
     const worker = this.workers[index % this.workers.length];
     return new Promise<BandOutput>((resolve, reject) => {
       this.pending.set(id, { resolve, reject });
-      worker.postMessage({ id, job, fonts });
+      worker.postMessage('scene' in job ? { id, viewJob: job, fonts } : { id, job, fonts });
     });
+  }
+
+  /** Hands every worker its own copy of the scene's packed records, which view jobs then paint from. */
+  holdScene(scene: HeldScene) {
+    for (const w of this.workers) {
+      const numbers = scene.packed.numbers.slice();
+      w.postMessage({ scene: { ...scene, packed: { ...scene.packed, numbers } } }, [numbers.buffer]);
+    }
   }
 
   get idle() {
@@ -88,7 +96,7 @@ let workersFail = false;
 let idleTimer: ReturnType<typeof setTimeout> | undefined;
 
 /** The page's pool of band workers, or null where there are none. */
-function bandPool(): BandPool | null {
+export function bandPool(): BandPool | null {
   if (workersFail || typeof Worker === 'undefined' || typeof OffscreenCanvas === 'undefined') return null;
   if (pool?.broken) {
     pool.close();
@@ -106,7 +114,7 @@ function bandPool(): BandPool | null {
   return pool;
 }
 
-function releaseLater() {
+export function releaseLater() {
   clearTimeout(idleTimer);
   idleTimer = setTimeout(() => {
     if (pool && pool.idle) {
@@ -117,7 +125,7 @@ function releaseLater() {
 }
 
 /** A small picture of plain shapes that runs every step a band takes. */
-function warmUpJob(format: 'png' | 'pdf'): BandJob {
+export function warmUpJob(format: BandJob['format']): BandJob {
   const width = 1024;
   const height = 96;
   const records: DrawRecord[] = [];
@@ -161,10 +169,13 @@ interface Placed {
   y1: number;
 }
 
-/** The rows of the picture the element may paint, from its box, its paint's reach and, for a path, every point it traces. */
-function rowsOf(o: FabricObject, r: DrawRecord, multiplier: number, dy: number): [number, number] {
+/**
+ * The vertical extent (scene units) the element may paint in, from its box, its paint's reach
+ * with `edge` more and, for a path, every point it traces.
+ */
+export function sceneRows(o: FabricObject, r: DrawRecord, edge: number): [number, number] {
   const box = cornerBox(o);
-  const reach = paintReach(o, 2 / multiplier);
+  const reach = paintReach(o, edge);
   let top = box.y0 - reach;
   let bottom = box.y1 + reach;
   if (r.kind === 'path') {
@@ -176,6 +187,12 @@ function rowsOf(o: FabricObject, r: DrawRecord, multiplier: number, dy: number):
       if (y + stroke > bottom) bottom = y + stroke;
     }
   }
+  return [top, bottom];
+}
+
+/** The rows of the picture the element may paint, top included, bottom excluded. */
+function rowsOf(o: FabricObject, r: DrawRecord, multiplier: number, dy: number): [number, number] {
+  const [top, bottom] = sceneRows(o, r, 2 / multiplier);
   return [Math.floor(top * multiplier + dy) - EDGE_ROWS, Math.ceil(bottom * multiplier + dy) + EDGE_ROWS];
 }
 
@@ -233,8 +250,8 @@ function faceRules(): FontSource[] {
  * text names a face of the page that a worker cannot load the same way (not loaded here yet,
  * or not from a file of a style sheet).
  */
-function fontsFor(records: readonly Placed[]): FontSource[] | null {
-  const fonts = records.filter((p) => p.record.kind === 'text').map((p) => (p.record as { font: string }).font);
+export function fontsFor(records: readonly DrawRecord[]): FontSource[] | null {
+  const fonts = records.filter((r) => r.kind === 'text').map((r) => (r as { font: string }).font);
   if (!fonts.length) return [];
   const named = (family: string) => fonts.some((f) => f.toLowerCase().includes(family.toLowerCase()));
   const rules = faceRules();
@@ -284,7 +301,7 @@ async function paintInBands(
   const t0 = performance.now();
   const records = pictureRecords(canvas, region, multiplier);
   if (!records) return null;
-  const fonts = fontsFor(records);
+  const fonts = fontsFor(records.map((p) => p.record));
   if (!fonts) return null;
   const view = regionView(region, multiplier);
   const bands = bandRows(height, workers.size);
@@ -352,4 +369,28 @@ export async function bandPdfRaster(canvas: StaticCanvas, region: ExportRegion, 
     // As the page's own way: a soft mask only when some pixel is not opaque.
     alpha: bands.every((b) => b.opaque) ? null : joinBands(bands.map((b) => b.alpha)),
   };
+}
+
+/** A band of the view painted by a worker: its first row, and its rows as a bitmap. */
+export interface ViewBand {
+  top: number;
+  bitmap: ImageBitmap;
+}
+
+let warmedFor: BandPool | null = null;
+
+/**
+ * Starts the workers for the view, if there are any, and runs a small view band through each,
+ * so that the first redraw at rest finds them loaded.
+ */
+export function prepareViewWorkers(): void {
+  const workers = bandPool();
+  if (!workers) return;
+  if (warmedFor !== workers) {
+    warmedFor = workers;
+    for (let i = 0; i < workers.size; i++) {
+      workers.run(i, warmUpJob('view'), []).then((out) => (out as { view?: ImageBitmap }).view?.close(), () => undefined);
+    }
+  }
+  releaseLater();
 }

@@ -3,12 +3,14 @@
 // whole picture's size, so each element lands on the same device pixels, with the same edges
 // cut, as on the whole picture's canvas, and the band's rows come out exactly as its rows do;
 // only the elements that meet the band are painted, and only its rows are read.
-import { RecordPainter, type DrawRecord } from '../engine/drawRecords';
+import { RecordPainter, tracePath, type DrawRecord, type KeptOutlines } from '../engine/drawRecords';
+import { unpackRecords, type Extent, type PackedRecords } from './recordPack';
 import { deflateDifferenceBand, deflatePixelBand, pngChunk, type DeflatedBand } from './bandStream';
 import { backsEveryPixel } from './surfaceFits';
 
 export interface BandJob {
-  format: 'png' | 'pdf';
+  /** An export picture's band encoded as PNG or PDF rows, or a band of the view handed back as a bitmap. */
+  format: 'png' | 'pdf' | 'view';
   width: number;
   height: number;
   /** The band's first row and its count of rows. */
@@ -46,7 +48,7 @@ export interface BandTimes {
   encode: number;
 }
 
-export type BandOutput = ({ png: PngBand } | { pdf: PdfBand }) & { ms?: BandTimes };
+export type BandOutput = ({ png: PngBand } | { pdf: PdfBand } | { view: ImageBitmap }) & { ms?: BandTimes };
 
 /**
  * A worker's surface, kept from band to band: making a surface of a large picture costs far
@@ -88,8 +90,8 @@ export class BandSurface {
   }
 }
 
-/** The band's pixels, straight (not premultiplied) RGBA, as the whole picture's canvas would hold them. */
-export function paintBand(job: BandJob, surface = new BandSurface()): Uint8ClampedArray {
+/** The surface's context with the band's rows painted. */
+function paintRows(job: BandJob, surface: BandSurface, kept?: readonly (KeptOutlines | null)[]): OffscreenCanvasRenderingContext2D {
   const ctx = surface.take(job.width, job.height, Math.min(job.top, job.paintedTop), Math.max(job.top + job.rows, job.paintedBottom));
   ctx.save();
   if (job.background) {
@@ -100,10 +102,26 @@ export function paintBand(job: BandJob, surface = new BandSurface()): Uint8Clamp
   ctx.transform(v[0], v[1], v[2], v[3], v[4], v[5]);
   ctx.save();
   const painter = new RecordPainter(ctx, null);
-  for (const r of job.records) painter.paint(r);
+  const records = job.records;
+  for (let i = 0; i < records.length; i++) painter.paint(records[i], kept ? kept[i] : null);
   ctx.restore();
   ctx.restore();
-  return ctx.getImageData(0, job.top, job.width, job.rows).data;
+  return ctx;
+}
+
+/** The band's pixels, straight (not premultiplied) RGBA, as the whole picture's canvas would hold them. */
+export function paintBand(job: BandJob, surface = new BandSurface()): Uint8ClampedArray {
+  return paintRows(job, surface).getImageData(0, job.top, job.width, job.rows).data;
+}
+
+/**
+ * The band's rows as a bitmap, for the page to put on its own at their place. A bitmap keeps
+ * the surface's own pixels, where reading and writing them back would round shades that are
+ * not opaque.
+ */
+export function paintViewBand(job: BandJob, surface: BandSurface, kept?: readonly (KeptOutlines | null)[]): Promise<ImageBitmap> {
+  const ctx = paintRows(job, surface, kept);
+  return createImageBitmap(ctx.canvas, 0, job.top, job.width, job.rows);
 }
 
 export function encodeBand(job: BandJob, px: Uint8ClampedArray): BandOutput {
@@ -133,7 +151,8 @@ export function runBandJob(job: BandJob, surface?: BandSurface): BandOutput {
 }
 
 /** The buffers a band's output hands over instead of copying. */
-export function outputBuffers(out: BandOutput): ArrayBuffer[] {
+export function outputBuffers(out: BandOutput): Transferable[] {
+  if ('view' in out) return [out.view];
   if ('png' in out) return [out.png.chunk.buffer as ArrayBuffer];
   return [out.pdf.rgb.data.buffer as ArrayBuffer, out.pdf.alpha.data.buffer as ArrayBuffer];
 }
@@ -146,4 +165,85 @@ export interface FontSource {
   weight: string;
   stretch: string;
   unicodeRange: string;
+}
+
+/** A scene's records as a worker holds them between views: a version, and the records packed. */
+export interface HeldScene {
+  version: number;
+  packed: PackedRecords;
+}
+
+/** A band of the view, painted from the scene a worker holds. */
+export interface ViewJob {
+  /** The version of the scene to paint: a worker holding another refuses the job. */
+  scene: number;
+  width: number;
+  height: number;
+  top: number;
+  rows: number;
+  /** The whole transform from scene units to the view's pixels: a scale and a move. */
+  view: readonly number[];
+  /** Whether each record is shown at this view (the layer leaves out what is off the view), or null for every one. */
+  shown: Uint8Array | null;
+}
+
+/** Rows painted beyond an element's extent at the view, for edge smoothing. */
+const VIEW_EDGE_ROWS = 7;
+
+/** A scene a worker holds: its records, and the outlines of its paths once painted. */
+export interface SceneRecords {
+  version: number;
+  records: Extent[];
+  kept: (KeptOutlines | null)[];
+}
+
+/** A worker's scene, unpacked once, its outlines traced before the first view asks for them. */
+export function unpackScene(scene: HeldScene): SceneRecords {
+  const records = unpackRecords(scene.packed);
+  return { version: scene.version, records, kept: records.map((e) => outlinesOf(e.record)) };
+}
+
+/** A path record's outlines as `Path2D`s, traced with the calls the page's kept outlines are traced with. */
+function outlinesOf(r: DrawRecord): KeptOutlines | null {
+  if (r.kind !== 'path') return null;
+  const outline = new Path2D();
+  tracePath(outline, r.letters, r.numbers, r.l, r.t);
+  let polygon: Path2D | null = null;
+  const pg = r.polygon;
+  if (pg) {
+    polygon = new Path2D();
+    for (let i = 0; i < pg.length; i += 2) {
+      if (i) polygon.lineTo(pg[i] + r.l, pg[i + 1] + r.t);
+      else polygon.moveTo(pg[i] + r.l, pg[i + 1] + r.t);
+    }
+    polygon.closePath();
+  }
+  return { outline, polygon };
+}
+
+/** The view band's rows as a bitmap, from the records of the scene that meet the band and are shown. */
+export function paintSceneBand(scene: SceneRecords, job: ViewJob, surface: BandSurface): Promise<ImageBitmap> {
+  const { records, kept } = scene;
+  const s = job.view[3];
+  const dy = job.view[5];
+  const bottom = job.top + job.rows;
+  const meets: DrawRecord[] = [];
+  const outlines: (KeptOutlines | null)[] = [];
+  let paintedTop = job.top;
+  let paintedBottom = bottom;
+  for (let i = 0; i < records.length; i++) {
+    if (job.shown && !job.shown[i]) continue;
+    const e = records[i];
+    const y0 = Math.floor(e.y0 * s + dy) - VIEW_EDGE_ROWS;
+    const y1 = Math.ceil(e.y1 * s + dy) + VIEW_EDGE_ROWS;
+    if (y1 <= job.top || y0 >= bottom) continue;
+    meets.push(e.record);
+    outlines.push(kept[i]);
+    if (y0 < paintedTop) paintedTop = y0;
+    if (y1 > paintedBottom) paintedBottom = y1;
+  }
+  return paintViewBand({
+    format: 'view', width: job.width, height: job.height, top: job.top, rows: job.rows, paintedTop, paintedBottom,
+    first: false, last: false, view: job.view, background: null, records: meets,
+  }, surface, outlines);
 }

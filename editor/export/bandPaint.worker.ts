@@ -1,5 +1,5 @@
-// Paints and encodes bands of export pictures off the page's thread.
-import { BandSurface, outputBuffers, runBandJob, type BandJob, type FontSource } from './bandJob';
+// Paints and encodes bands of export pictures, and paints bands of the view, off the page's thread.
+import { BandSurface, outputBuffers, paintSceneBand, paintViewBand, runBandJob, unpackScene, type BandJob, type BandOutput, type FontSource, type HeldScene, type ViewJob } from './bandJob';
 
 const surface = new BandSurface();
 
@@ -23,13 +23,37 @@ function loadFonts(fonts: readonly FontSource[]): Promise<unknown> {
   }));
 }
 
-self.onmessage = async (event: MessageEvent<{ id: number; job: BandJob; fonts: FontSource[] }>) => {
-  const { id, job, fonts } = event.data;
+/** The scene the page last handed over, which view jobs paint from. */
+let scene: ReturnType<typeof unpackScene> | null = null;
+
+type Message = { scene: HeldScene } | { id: number; job: BandJob; fonts: FontSource[] } | { id: number; viewJob: ViewJob; fonts: FontSource[] };
+
+self.onmessage = async (event: MessageEvent<Message>) => {
+  const data = event.data;
+  if ('scene' in data) {
+    scene = null;
+    try {
+      scene = unpackScene(data.scene);
+    } catch {
+      // Held as none: every view job then refuses, and the page draws the view itself.
+    }
+    return;
+  }
+  const { id, fonts } = data;
   const post = (self as unknown as Worker).postMessage.bind(self);
   try {
     if (typeof OffscreenCanvas === 'undefined') throw new Error('No OffscreenCanvas in workers');
     await loadFonts(fonts);
-    const out = runBandJob(job, surface);
+    let out: BandOutput;
+    if ('viewJob' in data) {
+      const held = scene;
+      if (!held || held.version !== data.viewJob.scene) throw new Error('Not the scene held here');
+      const t0 = performance.now();
+      out = { view: await paintSceneBand(held, data.viewJob, surface) };
+      out.ms = { paint: performance.now() - t0, encode: 0 };
+    } else {
+      out = data.job.format === 'view' ? { view: await paintViewBand(data.job, surface) } : runBandJob(data.job, surface);
+    }
     post({ id, out }, outputBuffers(out));
   } catch (e) {
     post({ id, error: String(e) });

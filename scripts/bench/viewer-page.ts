@@ -19,9 +19,14 @@ type Figures = {
   zoomFullRedraws: number | null; zoomRestsDropped: number | null;
   /** Time to full detail after each burst of wheel steps (`restMs` is their median). */
   rests: number[] | null;
-  /** The redraw at rest that brought full detail back: its parts and their drawing time. */
-  restParts: number | null; restWorkMs: number | null;
+  /** How each burst's full detail was made: 'page' or 'workers'. */
+  ways: string[] | null; pageWays: string[] | null;
+  /** The redraw at rest that brought full detail back: how it was made and where its time went. */
+  restWay: RestDone | null;
+  /** The same bursts with the redraw at rest kept on the page (drawn in parts): time to full detail (median; each burst), and the last one's parts. */
+  pageRestMs: number | null; pageRests: number[] | null; pageRestWay: RestDone | null;
 };
+type RestDone = NonNullable<ReturnType<typeof sceneLayer>>['lastRest'];
 const page = window as unknown as { __bench?: Figures[] | { error: string }; gc?: () => void };
 
 const raf = () => new Promise<number>((r) => requestAnimationFrame(r));
@@ -115,6 +120,7 @@ async function zoom(bursts: number[]) {
   const r = el.getBoundingClientRect();
   const frames: number[] = [];
   const rests: number[] = [];
+  const ways: string[] = [];
   const layer = sceneLayer(engine.canvas)!;
   let fullRedraws = 0;
   let restsDropped = 0;
@@ -136,8 +142,9 @@ async function zoom(bursts: number[]) {
     const exact = () => engine.viewIsExact();
     for (let i = 0; i < 600 && !exact(); i++) await raf();
     rests.push(performance.now() - rest);
+    ways.push(layer.lastRest.way);
   }
-  return { frames, rests, restMs: quantile(rests, 0.5), fullRedraws, restsDropped, rest: { ...layer.lastRest } };
+  return { frames, rests, restMs: quantile(rests, 0.5), fullRedraws, restsDropped, rest: { ...layer.lastRest }, ways };
 }
 
 /**
@@ -212,13 +219,18 @@ async function measure(size: number): Promise<Figures> {
   const idle = await idleFrames(61);
   const frames = await pan(big ? 1 : 3, big ? 10 : 40);
   const panJs = quantile(panDrawMs.splice(0).slice(-frames.length), 0.5);
+  const layer = sceneLayer(engine.canvas)!;
+  const workersFrom = layer.workersFrom;
+  layer.workersFrom = Infinity;
+  const zp = big ? null : await zoom([60, 20, 20]);
+  layer.workersFrom = workersFrom;
   const z = big ? null : await zoom([60, 20, 20]);
   engine.canvas.setViewportTransform(vpt);
   if (!hold) await engine.loadSceneJSON(null);
   return {
     size, load, heapMB: heap, panMedian: quantile(frames, 0.5), panP95: quantile(frames, 0.95),
-    zoomP95: z ? quantile(z.frames, 0.95) : null, restMs: z ? z.restMs : null, zoomFullRedraws: z ? z.fullRedraws : null, zoomRestsDropped: z ? z.restsDropped : null, rests: z ? z.rests : null,
-    restParts: z ? z.rest.parts : null, restWorkMs: z ? z.rest.workMs : null,
+    zoomP95: z ? quantile(z.frames, 0.95) : null, restMs: z ? z.restMs : null, zoomFullRedraws: z ? z.fullRedraws : null, zoomRestsDropped: z ? z.restsDropped : null, rests: z ? z.rests : null, ways: z ? z.ways : null, pageWays: zp ? zp.ways : null,
+    restWay: z ? z.rest : null, pageRestMs: zp ? zp.restMs : null, pageRests: zp ? zp.rests : null, pageRestWay: zp ? zp.rest : null,
     idleMedian: quantile(idle.stamps, 0.5), idleP95: quantile(idle.stamps, 0.95),
     idleClockMedian: quantile(idle.clock, 0.5), idleClockP95: quantile(idle.clock, 0.95), textMB, snapshotMs, drawMs, panJs, longestLoadTask, ...ways,
   };
