@@ -2,7 +2,7 @@ import { Ellipse, FabricText, IText, Path, Rect, Shadow, type Canvas, type Fabri
 import { unzlibSync } from 'fflate';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import { handDrawnEllipsePath, handDrawnPolygonPath } from '../engine/index';
-import { BandPool, bandPdfRaster, bandPng, bandRows, setBandPool } from './bandExport';
+import { BandPool, bandPdfRaster, bandPng, bandRows, bandsAtOnce, setBandPool, SURFACE_BUDGET } from './bandExport';
 import { contentBounds } from './canvasRegions';
 import { buildPNG } from './imageExport';
 import { pdfRaster } from './pdfRaster';
@@ -130,6 +130,22 @@ describe('pictures painted in bands by workers', () => {
       expect(firstDifference(rows, unzlibSync(theirs))).toBe(-1);
       expect(new DataView(mine.buffer, mine.byteOffset + mine.length - 4).getUint32(0)).toBe(plainAdler32(rows));
     }
+  });
+
+  test('large pictures get fewer bands at once, and the largest are left to the page', async () => {
+    const MP = 2 ** 20;
+    // [width, height, workers, bands at once]: each band holds a surface of the whole picture.
+    const table: [number, number, number, number][] = [
+      [8092, 2899, 8, 8], [8192, 8192, 8, 4], [16384, 8192, 8, 2], [16384, 16384, 8, 1], [1000, 1000, 3, 3],
+    ];
+    for (const [w, h, workers, at] of table) expect([w, h, workers, bandsAtOnce(w, h, workers)]).toEqual([w, h, workers, at]);
+    expect(SURFACE_BUDGET).toBe(1024 * MP);
+    // A picture beyond the budget is not started in the workers at all.
+    add(board(60));
+    const region = contentBounds(canvas);
+    const over = Math.sqrt(SURFACE_BUDGET / 4 / (region.width * region.height)) * 0.75;
+    expect(await bandPng(canvas, region, over, '#ffffff')).toBeNull();
+    expect(await bandPdfRaster(canvas, region, over, '#ffffff')).toBeNull();
   });
 
   test('bands cover every row once, and thin pictures make fewer bands', () => {

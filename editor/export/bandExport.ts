@@ -20,6 +20,12 @@ const MAX_WORKERS = 8;
 const MIN_BAND_ROWS = 64;
 // Rows painted below the lowest point an element may reach, for edge smoothing.
 const EDGE_ROWS = 4;
+/**
+ * Every band is painted on a surface of the whole picture's size, so the bands at work at once
+ * hold that many whole pictures: a large picture gets fewer bands, and one that would get a
+ * single band is drawn by the page.
+ */
+export const SURFACE_BUDGET = 1024 * 2 ** 20;
 /** Workers left idle this long are let go. */
 const IDLE_MS = 60000;
 
@@ -279,6 +285,11 @@ export interface BandSplit {
 let lastSplit: BandSplit | null = null;
 export const lastBandSplit = () => lastSplit;
 
+/** How many bands of a picture may be painted at once within the surface budget; under 2, the page draws it. */
+export function bandsAtOnce(width: number, height: number, workers: number): number {
+  return Math.min(workers, Math.floor(SURFACE_BUDGET / (width * height * 4)));
+}
+
 /** The picture's rows in bands, one per worker unless the bands would be too thin. */
 export function bandRows(height: number, workers: number): { top: number; rows: number }[] {
   const count = Math.max(1, Math.min(workers, Math.floor(height / MIN_BAND_ROWS)));
@@ -304,7 +315,9 @@ async function paintInBands(
   const fonts = fontsFor(records.map((p) => p.record));
   if (!fonts) return null;
   const view = regionView(region, multiplier);
-  const bands = bandRows(height, workers.size);
+  const at = bandsAtOnce(width, height, workers.size);
+  if (at < 2) return null;
+  const bands = bandRows(height, at);
   const jobs = bands.map(({ top, rows }, i): BandJob => {
     const meets = records.filter((p) => p.y1 > top && p.y0 < top + rows);
     return {

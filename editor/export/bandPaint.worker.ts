@@ -2,6 +2,9 @@
 import { BandSurface, outputBuffers, paintSceneBand, paintViewBand, runBandJob, unpackScene, type BandJob, type BandOutput, type FontSource, type HeldScene, type ViewJob } from './bandJob';
 
 const surface = new BandSurface();
+/** A picture's surface is let go soon after its export: it may hold hundreds of megabytes. */
+const PICTURE_KEPT_MS = 5000;
+let letGo: ReturnType<typeof setTimeout> | undefined;
 
 const loaded = new Map<string, Promise<void>>();
 
@@ -40,6 +43,7 @@ self.onmessage = async (event: MessageEvent<Message>) => {
     return;
   }
   const { id, fonts } = data;
+  clearTimeout(letGo);
   const post = (self as unknown as Worker).postMessage.bind(self);
   try {
     if (typeof OffscreenCanvas === 'undefined') throw new Error('No OffscreenCanvas in workers');
@@ -53,6 +57,7 @@ self.onmessage = async (event: MessageEvent<Message>) => {
       out.ms = { paint: performance.now() - t0, encode: 0 };
     } else {
       out = data.job.format === 'view' ? { view: await paintViewBand(data.job, surface) } : runBandJob(data.job, surface);
+      if (data.job.format !== 'view') letGo = setTimeout(() => surface.release(), PICTURE_KEPT_MS);
     }
     post({ id, out }, outputBuffers(out));
   } catch (e) {
