@@ -3,6 +3,7 @@
 // samples into text and back.
 import type { PdfPageSize } from './pdfPage';
 import type { PdfRaster } from './pdfRaster';
+import { joinBytes } from '../engine/joinBytes';
 
 /** A number as PDF writes it: at most 9 decimals, no exponent. */
 export function pdfNumber(v: number): string {
@@ -57,11 +58,5 @@ export function rasterPdf(r: PdfRaster, page: PdfPageSize): Uint8Array<ArrayBuff
   const rows = offsets.map((at) => `${String(at).padStart(10, '0')} 00000 n \n`).join('');
   put(latin1(`xref\n0 ${objects.length + 1}\n0000000000 65535 f \n${rows}trailer\n<</Size ${objects.length + 1}\n/Root 1 0 R\n>>\nstartxref\n${xref}\n%%EOF\n`));
 
-  const out = new Uint8Array(size);
-  let at = 0;
-  for (const p of parts) {
-    out.set(p, at);
-    at += p.length;
-  }
-  return out;
+  return joinBytes(parts, size);
 }

@@ -3,6 +3,7 @@ import type { SceneData } from '../engine/types';
 import type { SharedSceneLink } from './sceneController';
 // The PDF writer in the main code already carries this codec, so a lazy import would gain nothing.
 import { Gunzip, gzipSync, strFromU8, strToU8 } from 'fflate';
+import { joinBytes } from '../engine/joinBytes';
 
 export interface SharePayload { v: number; scene: SceneData | null; readonly: boolean; }
 export type SharedScene = SharedSceneLink;
@@ -62,13 +63,7 @@ export function gunzipBounded(bytes: Uint8Array, limit = MAX_SHARED_BYTES): Uint
     stream.push(bytes.subarray(at, end), end === bytes.length);
   }
   if (bytes.length === 0) stream.push(bytes, true);
-  const out = new Uint8Array(total);
-  let at = 0;
-  for (const p of parts) {
-    out.set(p, at);
-    at += p.length;
-  }
-  return out;
+  return joinBytes(parts, total);
 }
 
 export async function encodeSharePayload(scene: SceneData | null, readonly = false): Promise<string> {
