@@ -1,7 +1,7 @@
 // The dot grid painted from one repeated tile must show the same pixels as the path of all dots.
 import { afterEach, describe, expect, it } from 'vitest';
 import { gridPositions } from './geom/grid';
-import { paintDotsByPath, paintDotsByTile } from './grid';
+import { paintDotsByPath, paintDotsByPixels, paintDotsByTile } from './grid';
 import { backgroundColors, gridColors, lightBackgrounds } from './tables';
 import { mountEngine, type Mounted } from './testing/mountEngine';
 
@@ -35,6 +35,19 @@ function differing(a: Uint8ClampedArray, b: Uint8ClampedArray) {
     }
   }
   return n;
+}
+
+/** The largest difference of a colour level between two paintings, over the pixels the background
+ *  covers whole (at a scale that is not whole, the last row and column are covered in part). */
+function largestDifference(a: Uint8ClampedArray, b: Uint8ClampedArray, r: number) {
+  const w = Math.round(W * r);
+  let most = 0;
+  for (let y = 0; y < Math.floor(H * r); y++) {
+    for (let x = 0; x < Math.floor(W * r); x++) {
+      for (let c = 0; c < 3; c++) most = Math.max(most, Math.abs(a[4 * (y * w + x) + c] - b[4 * (y * w + x) + c]));
+    }
+  }
+  return most;
 }
 
 describe('dots painted from one tile', () => {
@@ -78,6 +91,51 @@ describe('dots painted from one tile', () => {
   });
 });
 
+describe('dots painted into the pixels', () => {
+  // [scale, step, pan x, pan y]: steps that are not whole pixels (a zoomed view), the smallest step
+  // drawn, and other scales.
+  const cases: [number, number, number, number][] = [
+    [1, 4, 0.3, 0.6],
+    [1, 5.3, 2.71, 1.13],
+    [1, 7.5, -3.2, 4.45],
+    [1, 12.5, 3, 4],
+    [1, 10, 9.5, 9.9],
+    [2, 4.4, 1.25, 6.6],
+    [1.5, 6.1, 2.2, 8.8],
+    [1.25, 9.7, 0.05, 0.95],
+  ];
+  const bgs: [string, string][] = [
+    [backgroundColors.quarn, gridColors.dot.dark],
+    ['#ffffff', gridColors.dot.light],
+  ];
+  // The browser's own dots differ from one another at their edges (sub-pixel placement, and at
+  // scale 2 by up to 10 levels); a dot moved by a pixel, missing or added differs by 18 or more.
+  it.each(cases)('scale %s, step %s, pan %s,%s', (r, step, px, py) => {
+    const xs = gridPositions(px, step, W);
+    const ys = gridPositions(py, step, H);
+    for (const [bg, color] of bgs) {
+      const byPath = painted(r, bg, (ctx) => paintDotsByPath(ctx, xs, ys, color));
+      let used = false;
+      const byPixels = painted(r, bg, (ctx) => {
+        used = paintDotsByPixels(ctx, xs, ys, bg, color);
+      });
+      expect(used).toBe(true);
+      expect(largestDifference(byPixels, byPath, r)).toBeLessThanOrEqual(10);
+      // And against the same dots a pixel further right: the measure sees a moved dot.
+      const moved = painted(r, bg, (ctx) => paintDotsByPixels(ctx, gridPositions(px + 1 / r, step, W), ys, bg, color));
+      expect(largestDifference(moved, byPath, r)).toBeGreaterThan(10);
+    }
+  });
+
+  it('leaves a rotated context, a see-through background and a colour it cannot read to the path', () => {
+    const c = document.createElement('canvas').getContext('2d')!;
+    expect(paintDotsByPixels(c, [5], [5], 'rgba(0,0,0,0.5)', '#ffffff')).toBe(false);
+    expect(paintDotsByPixels(c, [5], [5], '#000000', 'no colour')).toBe(false);
+    c.setTransform(0, 1, -1, 0, 0, 0);
+    expect(paintDotsByPixels(c, [5], [5], '#000000', '#ffffff')).toBe(false);
+  });
+});
+
 describe("the engine's grid", () => {
   let m: Mounted | null = null;
   afterEach(() => {
@@ -85,7 +143,7 @@ describe("the engine's grid", () => {
     m = null;
   });
 
-  it('shows what the path of all dots shows, at start and after a pan', () => {
+  it('shows what the path of all dots shows, at start, after a pan and zoomed out', () => {
     m = mountEngine(W, H);
     const e = m.engine;
     const bgPixels = () => m!.bg.getContext('2d')!.getImageData(0, 0, m!.bg.width, m!.bg.height).data;
@@ -105,6 +163,10 @@ describe("the engine's grid", () => {
     e.canvas.setViewportTransform(vpt);
     e.drawGrid();
     expect(differing(bgPixels(), expected())).toBe(0);
+    // Zoomed out to a step that is not whole pixels: the dots are painted into the pixels.
+    e.canvas.setViewportTransform([0.53, 0, 0, 0.53, 2.2, -1.7]);
+    e.drawGrid();
+    expect(largestDifference(bgPixels(), expected(), window.devicePixelRatio || 1)).toBeLessThanOrEqual(10);
   });
 });
 

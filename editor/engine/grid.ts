@@ -80,6 +80,157 @@ export function paintDotsByTile(
   return true;
 }
 
+/** Sub-pixel steps a dot's centre is placed at, per axis: at a sixteenth of a pixel the browser's
+ *  edge smoothing of the dots was seen to differ from the path's by up to a fifth of a dot's contrast,
+ *  at a sixty-fourth by a level or two (at scale 1). */
+const DOT_OFFSETS = 64;
+
+/** The pixels each placement covers, without those it leaves clear: placement k's are entries
+ *  `from[k]` to `from[k + 1]` of `dx`, `dy` (from the stamp's corner) and `level` (its coverage). */
+type DotStamps = { scale: number; reach: number; from: Uint32Array; dx: Uint8Array; dy: Uint8Array; level: Uint8Array };
+let stamps: DotStamps | null = null;
+
+/** Each dot's coverage of the pixels around it, for every sub-pixel placement at one scale: a stamp
+ *  of size x size pixels starting `reach` pixels left of and above the pixel holding the centre.
+ *  The stamps are read back from the browser's own painting of the dots, so that the edge smoothing
+ *  is the path's (its circles are not quite round, nor symmetric). */
+function dotStamps(scale: number): DotStamps | null {
+  if (stamps?.scale === scale) return stamps;
+  const reach = Math.ceil(GRID_DOT_RADIUS * scale);
+  const size = 2 * reach + 2;
+  const sheet = document.createElement('canvas');
+  sheet.width = size * DOT_OFFSETS;
+  sheet.height = size * DOT_OFFSETS;
+  const ctx = sheet.getContext('2d');
+  if (!ctx) return null;
+  const xs: number[] = [];
+  for (let q = 0; q < DOT_OFFSETS; q++) xs.push((q * size + reach + q / DOT_OFFSETS) / scale);
+  ctx.setTransform(scale, 0, 0, scale, 0, 0);
+  paintDotsByPath(ctx, xs, xs, '#ffffff');
+  const alpha = ctx.getImageData(0, 0, sheet.width, sheet.height).data;
+  const most = DOT_OFFSETS * DOT_OFFSETS * size * size;
+  const from = new Uint32Array(DOT_OFFSETS * DOT_OFFSETS + 1);
+  const dx = new Uint8Array(most);
+  const dy = new Uint8Array(most);
+  const level = new Uint8Array(most);
+  let n = 0;
+  for (let qy = 0; qy < DOT_OFFSETS; qy++) {
+    for (let qx = 0; qx < DOT_OFFSETS; qx++) {
+      from[qy * DOT_OFFSETS + qx] = n;
+      for (let py = 0; py < size; py++) {
+        for (let px = 0; px < size; px++) {
+          const a = alpha[4 * ((qy * size + py) * sheet.width + qx * size + px) + 3];
+          if (!a) continue;
+          dx[n] = px;
+          dy[n] = py;
+          level[n++] = a;
+        }
+      }
+    }
+  }
+  from[DOT_OFFSETS * DOT_OFFSETS] = n;
+  stamps = { scale, reach, from, dx: dx.slice(0, n), dy: dy.slice(0, n), level: level.slice(0, n) };
+  return stamps;
+}
+
+let colorProbe: CanvasRenderingContext2D | null = null;
+
+/** A CSS colour as [r, g, b, alpha 0..1], through the canvas's own parsing; null if it is not one. */
+function rgbaOf(color: string): [number, number, number, number] | null {
+  colorProbe ??= document.createElement('canvas').getContext('2d');
+  if (!colorProbe) return null;
+  colorProbe.fillStyle = '#000001';
+  colorProbe.fillStyle = color;
+  const s = String(colorProbe.fillStyle);
+  if (s === '#000001' && color.toLowerCase() !== '#000001') return null;
+  const hex = /^#([0-9a-f]{2})([0-9a-f]{2})([0-9a-f]{2})$/i.exec(s);
+  if (hex) return [parseInt(hex[1], 16), parseInt(hex[2], 16), parseInt(hex[3], 16), 1];
+  const rgba = /^rgba\((\d+), (\d+), (\d+), ([\d.]+)\)$/.exec(s);
+  return rgba ? [Number(rgba[1]), Number(rgba[2]), Number(rgba[3]), Number(rgba[4])] : null;
+}
+
+type DotImage = { image: ImageData; pixels: Uint32Array; cover: Uint8Array };
+let dotImage: DotImage | null = null;
+let dotImageRelease: ReturnType<typeof setTimeout> | undefined;
+/** The screen-sized buffers are kept while the view moves, and let go once it has rested a while. */
+const DOT_IMAGE_KEPT_MS = 2000;
+
+/** Paints the background and its dots straight into the canvas's pixels: each dot's coverage comes
+ *  from a stamp for its sub-pixel placement. A path of tens of thousands of small circles takes the
+ *  browser's rasteriser hundreds of milliseconds (a zoomed-out view at a step that is not whole
+ *  pixels); this takes a few. Only where the context is a plain scale and the background is opaque;
+ *  returns false otherwise, and the caller paints the path. */
+export function paintDotsByPixels(
+  ctx: CanvasRenderingContext2D,
+  xs: number[],
+  ys: number[],
+  background: string,
+  color: string,
+): boolean {
+  const m = ctx.getTransform();
+  const scale = m.a;
+  if (!(scale > 0) || m.d !== scale || m.b !== 0 || m.c !== 0 || m.e !== 0 || m.f !== 0) return false;
+  const bg = rgbaOf(background);
+  const dot = rgbaOf(color);
+  if (!bg || !dot || bg[3] !== 1) return false;
+  const w = ctx.canvas.width;
+  const h = ctx.canvas.height;
+  if (!w || !h) return false;
+  if (dotImage?.image.width !== w || dotImage.image.height !== h) {
+    const image = ctx.createImageData(w, h);
+    dotImage = { image, pixels: new Uint32Array(image.data.buffer), cover: new Uint8Array(w * h) };
+  }
+  const { image, pixels, cover } = dotImage;
+  // The colour each coverage level gives over the background, in the pixels' own byte order.
+  const shade = new Uint32Array(256);
+  const bytes = new Uint8Array(shade.buffer);
+  for (let c = 0; c < 256; c++) {
+    const a = (dot[3] * c) / 255;
+    for (let k = 0; k < 3; k++) bytes[4 * c + k] = Math.round(bg[k] + (dot[k] - bg[k]) * a);
+    bytes[4 * c + 3] = 255;
+  }
+  const st = dotStamps(scale);
+  if (!st) return false;
+  const { reach, from, dx: sx, dy: sy, level } = st;
+  pixels.fill(shade[0]);
+  cover.fill(0);
+  for (const y of ys) {
+    const dy = y * scale;
+    let iy = Math.floor(dy);
+    let qy = Math.round((dy - iy) * DOT_OFFSETS);
+    if (qy === DOT_OFFSETS) {
+      qy = 0;
+      iy++;
+    }
+    const top = iy - reach;
+    for (const x of xs) {
+      const dx = x * scale;
+      let ix = Math.floor(dx);
+      let qx = Math.round((dx - ix) * DOT_OFFSETS);
+      if (qx === DOT_OFFSETS) {
+        qx = 0;
+        ix++;
+      }
+      const left = ix - reach;
+      const q = qy * DOT_OFFSETS + qx;
+      for (let k = from[q]; k < from[q + 1]; k++) {
+        const row = top + sy[k];
+        const col = left + sx[k];
+        if (row < 0 || row >= h || col < 0 || col >= w) continue;
+        // Where two dots meet, their coverage adds up, as in one filled path.
+        const i = row * w + col;
+        const sum = Math.min(255, cover[i] + level[k]);
+        cover[i] = sum;
+        pixels[i] = shade[sum];
+      }
+    }
+  }
+  ctx.putImageData(image, 0, 0);
+  clearTimeout(dotImageRelease);
+  dotImageRelease = setTimeout(() => (dotImage = null), DOT_IMAGE_KEPT_MS);
+  return true;
+}
+
 P.setGrid = function (this: CanvasEngine, mode: GridMode, size: number) {
   this.gridMode = mode;
   this.gridSize = size;
@@ -112,7 +263,9 @@ P.drawGrid = function (this: CanvasEngine) {
   if (!dots) return;
   if (this.gridMode === 'dot') {
     const color = light ? gridColors.dot.light : gridColors.dot.dark;
-    if (!paintDotsByTile(ctx, xs, ys, step, this.bgHex(), color)) paintDotsByPath(ctx, xs, ys, color);
+    if (!paintDotsByTile(ctx, xs, ys, step, this.bgHex(), color) && !paintDotsByPixels(ctx, xs, ys, this.bgHex(), color)) {
+      paintDotsByPath(ctx, xs, ys, color);
+    }
     return;
   }
   ctx.beginPath();

@@ -1,12 +1,16 @@
 // Grid bench page: one dot-grid paint of a 1920 x 1080 screen at size 10, as the path of all dots and
-// as the repeated tile, taken in turns; and the engine's construction, which paints the grid.
+// as the repeated tile, taken in turns; at a step that is not whole pixels (a zoomed view), the path
+// against the dots painted into the pixels; and the engine's construction, which paints the grid.
 import { CanvasEngine } from '../../editor/engine/index';
 import { gridPositions } from '../../editor/engine/geom/grid';
-import { paintDotsByPath, paintDotsByTile } from '../../editor/engine/grid';
+import { paintDotsByPath, paintDotsByPixels, paintDotsByTile } from '../../editor/engine/grid';
 import { backgroundColors, gridColors } from '../../editor/engine/tables';
 import { quantile } from './measure';
 
-type Figures = { path: number; tile: number; construct: number; repeats: number; dots: number };
+type Figures = {
+  path: number; tile: number; construct: number; repeats: number; dots: number;
+  zoomedStep: number; zoomedDots: number; zoomedPath: number; zoomedPixels: number; firstPixels: number;
+};
 
 // Other bench pages declare `window.__bench` with their own figures' type.
 const out = window as unknown as { __bench?: Figures | { error: string } };
@@ -43,6 +47,29 @@ function run(): Figures {
       list.push(performance.now() - t0);
     }
   }
+  // Zoomed out: a step of 5.3 pixels, the most dots a view shows short of the smallest step.
+  const zoomedStep = 5.3;
+  const zoomedPath: number[] = [];
+  const zoomedPixels: number[] = [];
+  let zoomedDots = 0;
+  for (let i = 0; i < REPEATS / 4; i++) {
+    const xs = gridPositions(i * 1.37, zoomedStep, W);
+    const ys = gridPositions(i * 2.11, zoomedStep, H);
+    zoomedDots = xs.length * ys.length;
+    for (const [list, paint] of [
+      [zoomedPath, () => paintDotsByPath(ctx, xs, ys, color)],
+      [zoomedPixels, () => paintDotsByPixels(ctx, xs, ys, bg, color)],
+    ] as const) {
+      const t0 = performance.now();
+      ctx.fillStyle = bg;
+      ctx.fillRect(0, 0, W, H);
+      paint();
+      ctx.getImageData(0, 0, 1, 1);
+      list.push(performance.now() - t0);
+    }
+  }
+  // The first paint into the pixels also reads each dot's placements back from the browser.
+  const firstPixels = zoomedPixels[0];
   const construct: number[] = [];
   const host = document.getElementById('host')!;
   const bgEl = document.getElementById('bg') as HTMLCanvasElement;
@@ -54,7 +81,10 @@ function run(): Figures {
     e.dispose();
     host.replaceChildren();
   }
-  return { path: quantile(path, 0.5), tile: quantile(tile, 0.5), construct: quantile(construct, 0.5), repeats: REPEATS, dots };
+  return {
+    path: quantile(path, 0.5), tile: quantile(tile, 0.5), construct: quantile(construct, 0.5), repeats: REPEATS, dots,
+    zoomedStep, zoomedDots, zoomedPath: quantile(zoomedPath, 0.5), zoomedPixels: quantile(zoomedPixels.slice(1), 0.5), firstPixels,
+  };
 }
 
 try {
