@@ -87,11 +87,15 @@ const DOT_OFFSETS = 64;
 
 /** The pixels each placement covers, without those it leaves clear: placement k's are entries
  *  `from[k]` to `from[k + 1]` of `dx`, `dy` (from the stamp's corner) and `level` (its coverage). */
-type DotStamps = { scale: number; reach: number; from: Uint32Array; dx: Uint8Array; dy: Uint8Array; level: Uint8Array };
+type DotStamps = {
+  scale: number; reach: number; size: number; from: Uint32Array; dx: Uint8Array; dy: Uint8Array; level: Uint8Array;
+  /** The most pixels any placement covers across or down. */
+  span: number;
+};
 let stamps: DotStamps | null = null;
 
 /** Each dot's coverage of the pixels around it, for every sub-pixel placement at one scale: a stamp
- *  of size x size pixels starting `reach` pixels left of and above the pixel holding the centre.
+ *  of `size` x `size` pixels starting `reach` pixels left of and above the pixel holding the centre.
  *  The stamps are read back from the browser's own painting of the dots, so that the edge smoothing
  *  is the path's (its circles are not quite round, nor symmetric). */
 function dotStamps(scale: number): DotStamps | null {
@@ -114,22 +118,26 @@ function dotStamps(scale: number): DotStamps | null {
   const dy = new Uint8Array(most);
   const level = new Uint8Array(most);
   let n = 0;
+  let span = 0;
   for (let qy = 0; qy < DOT_OFFSETS; qy++) {
     for (let qx = 0; qx < DOT_OFFSETS; qx++) {
       from[qy * DOT_OFFSETS + qx] = n;
+      let [x0, y0, x1, y1] = [size, size, -1, -1];
       for (let py = 0; py < size; py++) {
         for (let px = 0; px < size; px++) {
           const a = alpha[4 * ((qy * size + py) * sheet.width + qx * size + px) + 3];
           if (!a) continue;
+          [x0, y0, x1, y1] = [Math.min(x0, px), Math.min(y0, py), Math.max(x1, px), Math.max(y1, py)];
           dx[n] = px;
           dy[n] = py;
           level[n++] = a;
         }
       }
+      span = Math.max(span, x1 - x0 + 1, y1 - y0 + 1);
     }
   }
   from[DOT_OFFSETS * DOT_OFFSETS] = n;
-  stamps = { scale, reach, from, dx: dx.slice(0, n), dy: dy.slice(0, n), level: level.slice(0, n) };
+  stamps = { scale, reach, size, from, dx: dx.slice(0, n), dy: dy.slice(0, n), level: level.slice(0, n), span };
   return stamps;
 }
 
@@ -147,6 +155,13 @@ function rgbaOf(color: string): [number, number, number, number] | null {
   if (hex) return [parseInt(hex[1], 16), parseInt(hex[2], 16), parseInt(hex[3], 16), 1];
   const rgba = /^rgba\((\d+), (\d+), (\d+), ([\d.]+)\)$/.exec(s);
   return rgba ? [Number(rgba[1]), Number(rgba[2]), Number(rgba[3]), Number(rgba[4])] : null;
+}
+
+/** A device position's pixel and its sub-pixel placement, to the nearest of the placements. */
+function placed(v: number): [number, number] {
+  const pixel = Math.floor(v);
+  const q = Math.round((v - pixel) * DOT_OFFSETS);
+  return q === DOT_OFFSETS ? [pixel + 1, 0] : [pixel, q];
 }
 
 type DotImage = { image: ImageData; pixels: Uint32Array; cover: Uint8Array };
@@ -191,37 +206,56 @@ export function paintDotsByPixels(
   }
   const st = dotStamps(scale);
   if (!st) return false;
-  const { reach, from, dx: sx, dy: sy, level } = st;
+  const { reach, size, from, dx: sx, dy: sy, level } = st;
   pixels.fill(shade[0]);
-  cover.fill(0);
+  // Where each column of dots lands: the pixel column its stamp starts at and its placement.
+  const lefts = new Int32Array(xs.length);
+  const across = new Int32Array(xs.length);
+  xs.forEach((x, i) => {
+    const [pixel, q] = placed(x * scale);
+    lefts[i] = pixel - reach;
+    across[i] = q;
+  });
+  // Each stamp pixel's offset in the canvas's pixels from the stamp's corner.
+  const offsets = new Int32Array(sx.length);
+  for (let k = 0; k < sx.length; k++) offsets[k] = sy[k] * w + sx[k];
+  // Dots further apart than any one's pixels, with a pixel to spare for rounding their places, never
+  // share a pixel: their coverage is written as it is rather than added to what is there.
+  const apart = Math.min(xs.length > 1 ? xs[1] - xs[0] : Infinity, ys.length > 1 ? ys[1] - ys[0] : Infinity) * scale;
+  const alone = st.span <= Math.floor(apart) - 1;
+  if (!alone) cover.fill(0);
   for (const y of ys) {
-    const dy = y * scale;
-    let iy = Math.floor(dy);
-    let qy = Math.round((dy - iy) * DOT_OFFSETS);
-    if (qy === DOT_OFFSETS) {
-      qy = 0;
-      iy++;
-    }
-    const top = iy - reach;
-    for (const x of xs) {
-      const dx = x * scale;
-      let ix = Math.floor(dx);
-      let qx = Math.round((dx - ix) * DOT_OFFSETS);
-      if (qx === DOT_OFFSETS) {
-        qx = 0;
-        ix++;
+    const [pixel, qy] = placed(y * scale);
+    const top = pixel - reach;
+    const rowInside = top >= 0 && top + size <= h;
+    for (let i = 0; i < lefts.length; i++) {
+      const left = lefts[i];
+      const q = qy * DOT_OFFSETS + across[i];
+      const end = from[q + 1];
+      if (rowInside && left >= 0 && left + size <= w) {
+        const corner = top * w + left;
+        if (alone) {
+          for (let k = from[q]; k < end; k++) pixels[corner + offsets[k]] = shade[level[k]];
+          continue;
+        }
+        for (let k = from[q]; k < end; k++) {
+          // Where two dots meet, their coverage adds up, as in one filled path.
+          const at = corner + offsets[k];
+          const sum = Math.min(255, cover[at] + level[k]);
+          cover[at] = sum;
+          pixels[at] = shade[sum];
+        }
+        continue;
       }
-      const left = ix - reach;
-      const q = qy * DOT_OFFSETS + qx;
-      for (let k = from[q]; k < from[q + 1]; k++) {
+      for (let k = from[q]; k < end; k++) {
         const row = top + sy[k];
         const col = left + sx[k];
         if (row < 0 || row >= h || col < 0 || col >= w) continue;
-        // Where two dots meet, their coverage adds up, as in one filled path.
-        const i = row * w + col;
-        const sum = Math.min(255, cover[i] + level[k]);
-        cover[i] = sum;
-        pixels[i] = shade[sum];
+        const at = row * w + col;
+        // Dots that stand alone leave the coverage as it was: nothing reads it.
+        const sum = alone ? level[k] : Math.min(255, cover[at] + level[k]);
+        cover[at] = sum;
+        pixels[at] = shade[sum];
       }
     }
   }
