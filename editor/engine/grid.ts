@@ -122,12 +122,18 @@ function dotStamps(scale: number): DotStamps | null {
   for (let qy = 0; qy < DOT_OFFSETS; qy++) {
     for (let qx = 0; qx < DOT_OFFSETS; qx++) {
       from[qy * DOT_OFFSETS + qx] = n;
-      let [x0, y0, x1, y1] = [size, size, -1, -1];
+      let x0 = size;
+      let y0 = size;
+      let x1 = -1;
+      let y1 = -1;
       for (let py = 0; py < size; py++) {
         for (let px = 0; px < size; px++) {
           const a = alpha[4 * ((qy * size + py) * sheet.width + qx * size + px) + 3];
           if (!a) continue;
-          [x0, y0, x1, y1] = [Math.min(x0, px), Math.min(y0, py), Math.max(x1, px), Math.max(y1, py)];
+          x0 = Math.min(x0, px);
+          y0 = Math.min(y0, py);
+          x1 = Math.max(x1, px);
+          y1 = Math.max(y1, py);
           dx[n] = px;
           dy[n] = py;
           level[n++] = a;
