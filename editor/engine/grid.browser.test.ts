@@ -237,4 +237,27 @@ describe('the background between paints', () => {
       expect(differing(shown, reference), name).toBe(0);
     }
   });
+
+  it('paints once a frame however often the wheel turns in it, and not after the engine is gone', async () => {
+    const x = mount();
+    const e = x.engine;
+    const ctx = e.bgCtx;
+    const fill = ctx.fillRect.bind(ctx);
+    let fills = 0;
+    ctx.fillRect = (...a: Parameters<typeof ctx.fillRect>) => {
+      fills++;
+      fill(...a);
+    };
+    const r = e.canvas.upperCanvasEl.getBoundingClientRect();
+    const turn = (deltaY: number) => e.onWheel(new WheelEvent('wheel', { deltaY, clientX: r.left + 50, clientY: r.top + 40, cancelable: true }));
+    for (const d of [-30, -30, 45]) turn(d);
+    expect(fills).toBe(0);
+    await new Promise((done) => requestAnimationFrame(done));
+    expect(fills).toBe(1);
+    expect(differing(bgPixels(x), fresh(x))).toBe(0);
+    turn(-30);
+    e.dispose();
+    await new Promise((done) => requestAnimationFrame(done));
+    expect(fills).toBe(1);
+  });
 });

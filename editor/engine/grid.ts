@@ -8,6 +8,7 @@ declare module './CanvasEngine' {
   interface CanvasEngine {
     setGrid(mode: GridMode, size: number): void;
     drawGrid(): void;
+    requestGrid(): void;
   }
 }
 
@@ -275,6 +276,19 @@ P.setGrid = function (this: CanvasEngine, mode: GridMode, size: number) {
   this.gridMode = mode;
   this.gridSize = size;
   this.drawGrid();
+};
+
+/** Frames asked for by `requestGrid`, by engine. */
+const gridFrames = new WeakMap<CanvasEngine, number>();
+
+/** Paints the grid at the next frame, once however often it is asked for before then: a wheel,
+ *  a pinch or a drag may move the view several times a frame, and only the last view is seen. */
+P.requestGrid = function (this: CanvasEngine) {
+  if (gridFrames.has(this) || this.listenerAbort.signal.aborted) return;
+  gridFrames.set(this, requestAnimationFrame(() => {
+    gridFrames.delete(this);
+    if (!this.listenerAbort.signal.aborted) this.drawGrid();
+  }));
 };
 
 /** What each background canvas shows, as last painted: a repaint of the same is left out. */

@@ -288,7 +288,7 @@ E.onMove = function (this: CanvasEngine, ev: CanvasPointerEvent) {
     vpt[5] += now.y - this.lastPan.y;
     this.canvas.setViewportTransform(vpt);
     this.lastPan = now;
-    this.drawGrid();
+    this.requestGrid();
     this.onGeom?.();
     return;
   }

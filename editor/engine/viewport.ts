@@ -72,7 +72,7 @@ P.onWheel = function (this: CanvasEngine, event: WheelEvent) {
   event.stopPropagation();
   const z = wheelZoom(this.canvas.getZoom(), event.deltaY);
   this.canvas.zoomToPoint(this.canvas.getViewportPoint(event), z);
-  this.drawGrid();
+  this.requestGrid();
   this.emit();
 };
 
@@ -139,7 +139,7 @@ P.bindTouch = function (this: CanvasEngine) {
       vpt[5] += my - pinch.cy;
       this.canvas.setViewportTransform(vpt);
       this.pinch = { dist: d, cx: mx, cy: my };
-      this.drawGrid();
+      this.requestGrid();
       this.onGeom?.();
     },
     { passive: false, signal },
