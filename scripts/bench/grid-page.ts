@@ -19,6 +19,30 @@ const W = 1920;
 const H = 1080;
 const REPEATS = 40;
 
+type Painter = (ctx: CanvasRenderingContext2D, xs: number[], ys: number[]) => void;
+
+/** Each painter's times over `repeats` paints at the step, in turns, each at a new pan so that no
+ *  paint repeats the one before; and the dots a paint has. */
+function inTurns(ctx: CanvasRenderingContext2D, bg: string, step: number, repeats: number, painters: Painter[]) {
+  const times = painters.map((): number[] => []);
+  let dots = 0;
+  for (let i = 0; i < repeats; i++) {
+    const xs = gridPositions(i * 1.37, step, W);
+    const ys = gridPositions(i * 2.11, step, H);
+    dots = xs.length * ys.length;
+    painters.forEach((paint, k) => {
+      const t0 = performance.now();
+      ctx.fillStyle = bg;
+      ctx.fillRect(0, 0, W, H);
+      paint(ctx, xs, ys);
+      // Reading a pixel makes the canvas paint what it has recorded.
+      ctx.getImageData(0, 0, 1, 1);
+      times[k].push(performance.now() - t0);
+    });
+  }
+  return { times, dots };
+}
+
 function run(): Figures {
   const c = document.createElement('canvas');
   c.width = W;
@@ -26,48 +50,15 @@ function run(): Figures {
   const ctx = c.getContext('2d')!;
   const bg = backgroundColors.quarn;
   const color = gridColors.dot.dark;
-  const path: number[] = [];
-  const tile: number[] = [];
-  let dots = 0;
-  for (let i = 0; i < REPEATS; i++) {
-    // A new pan each time, so that no paint repeats the one before.
-    const xs = gridPositions(i * 1.37, 10, W);
-    const ys = gridPositions(i * 2.11, 10, H);
-    dots = xs.length * ys.length;
-    for (const [list, paint] of [
-      [path, () => paintDotsByPath(ctx, xs, ys, color)],
-      [tile, () => paintDotsByTile(ctx, xs, ys, 10, bg, color)],
-    ] as const) {
-      const t0 = performance.now();
-      ctx.fillStyle = bg;
-      ctx.fillRect(0, 0, W, H);
-      paint();
-      // Reading a pixel makes the canvas paint what it has recorded.
-      ctx.getImageData(0, 0, 1, 1);
-      list.push(performance.now() - t0);
-    }
-  }
+  const byPath: Painter = (cx, xs, ys) => paintDotsByPath(cx, xs, ys, color);
+  const whole = inTurns(ctx, bg, 10, REPEATS, [byPath, (cx, xs, ys) => paintDotsByTile(cx, xs, ys, 10, bg, color)]);
+  const [path, tile] = whole.times;
+  const dots = whole.dots;
   // Zoomed out: a step of 5.3 pixels, the most dots a view shows short of the smallest step.
   const zoomedStep = 5.3;
-  const zoomedPath: number[] = [];
-  const zoomedPixels: number[] = [];
-  let zoomedDots = 0;
-  for (let i = 0; i < REPEATS / 4; i++) {
-    const xs = gridPositions(i * 1.37, zoomedStep, W);
-    const ys = gridPositions(i * 2.11, zoomedStep, H);
-    zoomedDots = xs.length * ys.length;
-    for (const [list, paint] of [
-      [zoomedPath, () => paintDotsByPath(ctx, xs, ys, color)],
-      [zoomedPixels, () => paintDotsByPixels(ctx, xs, ys, bg, color)],
-    ] as const) {
-      const t0 = performance.now();
-      ctx.fillStyle = bg;
-      ctx.fillRect(0, 0, W, H);
-      paint();
-      ctx.getImageData(0, 0, 1, 1);
-      list.push(performance.now() - t0);
-    }
-  }
+  const zoomed = inTurns(ctx, bg, zoomedStep, REPEATS / 4, [byPath, (cx, xs, ys) => paintDotsByPixels(cx, xs, ys, bg, color)]);
+  const [zoomedPath, zoomedPixels] = zoomed.times;
+  const zoomedDots = zoomed.dots;
   // The first paint into the pixels also reads each dot's placements back from the browser.
   const firstPixels = zoomedPixels[0];
   const construct: number[] = [];
