@@ -1,0 +1,58 @@
+// Browser trace of pan, wheel or idle frames on the viewer bench page (held scene, view at
+// rest first): per thread and event name, wall and thread time per frame, so the work outside
+// the page's script (the commit of the canvases, the compositor's drawing) shows too.
+// Usage: node scripts/bench/viewer-trace.mjs [size] [count: pan cycles of 40 steps, wheel or idle frames] [pan|zoom|idle] [out.json]
+import { createServer } from 'vite';
+import { chromium } from 'playwright';
+import { writeFileSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import { benchShell } from './runPage.mjs';
+
+const [size = '5000', count = '3', mode = 'pan', out] = process.argv.slice(2);
+const root = fileURLToPath(new URL('../..', import.meta.url));
+const server = await createServer({
+  configFile: false, root, logLevel: 'warn', plugins: [benchShell('viewer', { width: 1600, height: 1000 }, true)],
+  server: { host: '127.0.0.1', port: 4341, strictPort: false, hmr: false, watch: null },
+  optimizeDeps: { entries: ['scripts/bench/viewer-page.ts'], include: ['fabric', 'roughjs'] },
+});
+await server.listen();
+const port = server.httpServer.address().port;
+const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox', '--disable-gpu', '--js-flags=--expose-gc'] });
+try {
+  const page = await browser.newPage({ viewport: { width: 1600, height: 1000 } });
+  page.on('pageerror', (e) => console.error('page error:', e.message));
+  await page.goto(`http://127.0.0.1:${port}/scripts/bench/viewer.html?sizes=${size}&hold`);
+  await page.waitForFunction(() => window.__bench, null, { timeout: 600000 });
+  const n = Number(count);
+  const run = () => page.evaluate(([m, k]) => (m === 'pan' ? window.__panFrames(k) : m === 'zoom' ? window.__zoomFrames(k) : window.__idleFrames(k)), [mode, n]);
+  await page.waitForFunction(() => window.__engine.viewIsExact(), null, { timeout: 60000 });
+  await (mode === 'pan' ? page.evaluate(() => window.__panFrames(1)) : page.evaluate(() => window.__zoomFrames(20)));
+  await browser.startTracing(page, { categories: ['devtools.timeline', 'disabled-by-default-devtools.timeline', 'toplevel', 'v8', 'blink', 'cc', 'gpu', 'viz', 'disabled-by-default-devtools.timeline.frame', 'benchmark'] });
+  const times = await run();
+  const buf = await browser.stopTracing();
+  if (out) writeFileSync(out, buf);
+  const sorted = [...times].sort((a, b) => a - b);
+  const q = (x) => sorted[Math.min(sorted.length - 1, Math.floor(x * sorted.length))].toFixed(1);
+  console.log(`${mode}: ${times.length} frames, median ${q(0.5)}, p95 ${q(0.95)}, max ${sorted[sorted.length - 1].toFixed(1)} ms`);
+  const { traceEvents } = JSON.parse(buf.toString());
+  const names = new Map();
+  for (const e of traceEvents) if (e.name === 'thread_name') names.set(`${e.pid}:${e.tid}`, e.args.name);
+  const main = [...names].find(([, v]) => v === 'CrRendererMain')?.[0];
+  const byThread = new Map();
+  for (const e of traceEvents) {
+    if (e.ph !== 'X' || !e.dur) continue;
+    const t = names.get(`${e.pid}:${e.tid}`) ?? `${e.pid}:${e.tid}`;
+    const key = `${t} | ${e.name}`;
+    const s = byThread.get(key) ?? { dur: 0, tdur: 0, n: 0 };
+    s.dur += e.dur; s.tdur += e.tdur ?? 0; s.n++;
+    byThread.set(key, s);
+  }
+  const f = times.length;
+  console.log(`main thread ${main}; per frame: wall ms, thread ms, count (all events, nested ones counted in their parents too)`);
+  for (const [k, s] of [...byThread].sort((a, b) => b[1].dur - a[1].dur).slice(0, 45)) {
+    console.log(`${(s.dur / 1000 / f).toFixed(2).padStart(7)} ${(s.tdur / 1000 / f).toFixed(2).padStart(7)} ${(s.n / f).toFixed(1).padStart(6)}  ${k}`);
+  }
+} finally {
+  await browser.close();
+  await server.close();
+}
