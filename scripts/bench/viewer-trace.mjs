@@ -48,6 +48,17 @@ try {
     byThread.set(key, s);
   }
   const f = times.length;
+  const pick = (thread, name) => byThread.get(`${thread} | ${name}`) ?? { dur: 0, tdur: 0, n: 0 };
+  const line = (label, thread, name) => {
+    const s = pick(thread, name);
+    return `  ${label.padEnd(44)} ${(s.tdur / 1000 / f).toFixed(2).padStart(6)} ms thread time, ${(s.n / f).toFixed(1)} a frame`;
+  };
+  console.log('per frame:');
+  console.log(line('main thread: the frame, all of it', 'CrRendererMain', 'ProxyMain::BeginMainFrame'));
+  console.log(line('  of it the frame callbacks (the page\'s script)', 'CrRendererMain', 'FrameRequestCallbackCollection::ExecuteFrameCallbacks'));
+  console.log(line('  of it the commit of the layers', 'CrRendererMain', 'Commit'));
+  console.log(line('    of it copies of canvases for the compositor', 'CrRendererMain', 'Canvas2DResourceProvider::ProduceCanvasResource'));
+  console.log(line('compositor: drawing the frame', 'VizCompositorThread', 'Display::DrawAndSwap'));
   console.log(`main thread ${main}; per frame: wall ms, thread ms, count (all events, nested ones counted in their parents too)`);
   for (const [k, s] of [...byThread].sort((a, b) => b[1].dur - a[1].dur).slice(0, 45)) {
     console.log(`${(s.dur / 1000 / f).toFixed(2).padStart(7)} ${(s.tdur / 1000 / f).toFixed(2).padStart(7)} ${(s.n / f).toFixed(1).padStart(6)}  ${k}`);
