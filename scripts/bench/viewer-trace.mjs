@@ -2,27 +2,11 @@
 // rest first): per thread and event name, wall and thread time per frame, so the work outside
 // the page's script (the commit of the canvases, the compositor's drawing) shows too.
 // Usage: node scripts/bench/viewer-trace.mjs [size] [count: pan cycles of 40 steps, wheel or idle frames] [pan|zoom|idle] [out.json]
-import { createServer } from 'vite';
-import { chromium } from 'playwright';
 import { writeFileSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
-import { benchShell } from './runPage.mjs';
+import { withHeldViewer } from './heldViewer.mjs';
 
 const [size = '5000', count = '3', mode = 'pan', out] = process.argv.slice(2);
-const root = fileURLToPath(new URL('../..', import.meta.url));
-const server = await createServer({
-  configFile: false, root, logLevel: 'warn', plugins: [benchShell('viewer', { width: 1600, height: 1000 }, true)],
-  server: { host: '127.0.0.1', port: 4341, strictPort: false, hmr: false, watch: null },
-  optimizeDeps: { entries: ['scripts/bench/viewer-page.ts'], include: ['fabric', 'roughjs'] },
-});
-await server.listen();
-const port = server.httpServer.address().port;
-const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox', '--disable-gpu', '--js-flags=--expose-gc'] });
-try {
-  const page = await browser.newPage({ viewport: { width: 1600, height: 1000 } });
-  page.on('pageerror', (e) => console.error('page error:', e.message));
-  await page.goto(`http://127.0.0.1:${port}/scripts/bench/viewer.html?sizes=${size}&hold`);
-  await page.waitForFunction(() => window.__bench, null, { timeout: 600000 });
+await withHeldViewer(size, 4341, async (page, browser) => {
   const n = Number(count);
   const run = () => page.evaluate(([m, k]) => (m === 'pan' ? window.__panFrames(k) : m === 'zoom' ? window.__zoomFrames(k) : window.__idleFrames(k)), [mode, n]);
   await page.waitForFunction(() => window.__engine.viewIsExact(), null, { timeout: 60000 });
@@ -63,7 +47,4 @@ try {
   for (const [k, s] of [...byThread].sort((a, b) => b[1].dur - a[1].dur).slice(0, 45)) {
     console.log(`${(s.dur / 1000 / f).toFixed(2).padStart(7)} ${(s.tdur / 1000 / f).toFixed(2).padStart(7)} ${(s.n / f).toFixed(1).padStart(6)}  ${k}`);
   }
-} finally {
-  await browser.close();
-  await server.close();
-}
+});
