@@ -14,6 +14,7 @@ import './graphemes';
 import './textLayout';
 import './textDraw';
 import { keepScenePixels } from './sceneLayer';
+import { hideBlankTop } from './topLayer';
 import type { Snapshot } from './historyRecords';
 import { defaultStyle, TARGET_TOLERANCE } from './tables';
 import type {
@@ -103,6 +104,7 @@ export class CanvasEngine {
     });
     widenTargetArea(this.canvas, TARGET_TOLERANCE);
     keepScenePixels(this.canvas);
+    hideBlankTop(this.canvas);
 
     // Sizes the canvases and paints the grid: nothing below changes what it paints.
     this.resize();

@@ -88,6 +88,14 @@ const cases: [string, () => FabricObject[], number?, View?][] = [
     text({ left: 200, top: 20, fontSize: 9 }, Array.from({ length: 12 }, (_, i) => `line ${i}`).join('\n')), text({ top: 200, direction: 'rtl' }),
     text({ top: 120, textBackgroundColor: '#ffec99', charSpacing: 200 }), curve(), text({ left: 180, top: 220, textAlign: 'justify' }, 'wide words\nhere'),
   ]],
+  // The list draw writes each element into one record of its kind: nothing of the one before may stay.
+  ['each element unlike the one before it of its kind', () => [
+    rect({ rx: 10, ry: 10, strokeDashArray: [5, 3], paintFirst: 'stroke', opacity: 0.6 }), rect({ left: 120, fill: '', strokeWidth: 1 }),
+    text({ top: 20 }, 'three\nshort\nlines'), text({ top: 120, left: 150 }, 'one'),
+    handDrawn('#fab005'), handDrawn('').set({ left: 60, top: 150 }),
+    curve({ fill: '#ffec99', fillRule: 'evenodd', strokeDashArray: [8, 2] }), curve({ top: 40, stroke: '', fill: '#a5d8ff' }),
+    ellipse({ paintFirst: 'stroke', strokeDashArray: [3, 3] }), ellipse({ top: 120, fill: '' }),
+  ]],
   ['a list under a faded context', () => [rect({ opacity: 0.5 }), ellipse(), curve()], 0.5],
 ];
 

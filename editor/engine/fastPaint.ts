@@ -11,7 +11,7 @@
 // state the list started with.
 import { Ellipse, FabricObject, FabricText, IText, Path, Rect } from 'fabric';
 import { packedCommands } from './compactPaths';
-import { RecordPainter, type DrawRecord, type KeptOutlines, type Outline } from './drawRecords';
+import { RecordPainter, type DrawRecord, type EllipseRecord, type KeptOutlines, type Outline, type PathRecord, type RectRecord, type TextRecord } from './drawRecords';
 import { pathOutline, polygonOutline } from './outlines';
 // The element drawing patches this stands beside, in place before their steps are noted.
 import './sharedDefaults';
@@ -147,31 +147,56 @@ function commandsOf(p: Path): { letters: string; numbers: readonly number[] } | 
 
 const noDash: number[] = [];
 
-function outline(o: FabricObject): Outline {
-  return {
-    m: matrixOf(o),
-    opacity: o.opacity,
-    fill: paints(o.fill) ? o.fill : null,
-    stroke: paints(o.stroke) && o.strokeWidth !== 0 ? o.stroke : null,
-    fillRule: o.fillRule,
-    strokeFirst: o.paintFirst === 'stroke',
-    strokeWidth: o.strokeWidth,
-    cap: o.strokeLineCap,
-    join: o.strokeLineJoin,
-    miter: o.strokeMiterLimit,
-    dash: o.strokeDashArray && o.strokeDashArray.length ? o.strokeDashArray : noDash,
-    dashOffset: o.strokeDashOffset,
-  };
+/** Writes an element's matrix and paints into `r`. */
+function outlineInto<R extends Outline>(r: R, o: FabricObject): R {
+  r.m = matrixOf(o);
+  r.opacity = o.opacity;
+  r.fill = paints(o.fill) ? o.fill : null;
+  r.stroke = paints(o.stroke) && o.strokeWidth !== 0 ? o.stroke : null;
+  r.fillRule = o.fillRule;
+  r.strokeFirst = o.paintFirst === 'stroke';
+  r.strokeWidth = o.strokeWidth;
+  r.cap = o.strokeLineCap;
+  r.join = o.strokeLineJoin;
+  r.miter = o.strokeMiterLimit;
+  r.dash = o.strokeDashArray && o.strokeDashArray.length ? o.strokeDashArray : noDash;
+  r.dashOffset = o.strokeDashOffset;
+  return r;
 }
 
+/**
+ * One record of each kind that the page's list draw writes every element into in turn and
+ * paints at once, so that a draw of thousands of elements makes no new objects. A record that
+ * leaves the draw (to the workers) is always a new one.
+ */
+interface Scratch {
+  rect: RectRecord;
+  ellipse: EllipseRecord;
+  path: PathRecord & { polygon: number[] | null };
+  text: TextRecord & { lines: string[]; xs: number[]; ys: number[] };
+  /** The polygon's numbers, kept apart from the record's field, which is null for paths without one. */
+  vertices: number[];
+  kept: KeptOutlines;
+}
+const newRect = (): RectRecord => ({ kind: 'rect' }) as RectRecord;
+const newEllipse = (): EllipseRecord => ({ kind: 'ellipse' }) as EllipseRecord;
+const newPath = (): PathRecord => ({ kind: 'path' }) as PathRecord;
+const newText = (): TextRecord => ({ kind: 'text', lines: [], xs: [], ys: [] }) as unknown as TextRecord;
+const scratch: Scratch = {
+  rect: newRect(), ellipse: newEllipse(), path: newPath() as Scratch['path'], text: newText() as Scratch['text'],
+  vertices: [], kept: { outline: null, polygon: null },
+};
+
 /** A plain text's record: its lines at the points, and in the font, the layer's own text drawing uses. */
-function textRecord(text: TextInner): DrawRecord {
+function textRecord(text: TextInner, r: TextRecord & { lines: string[]; xs: number[]; ys: number[] }): DrawRecord {
   const t = text as unknown as TextMeasures;
   const left = t._getLeftOffset();
   const top = t._getTopOffset();
   const lines = text._textLines;
-  const xs: number[] = [];
-  const ys: number[] = [];
+  const { xs, ys } = r;
+  xs.length = 0;
+  ys.length = 0;
+  r.lines.length = 0;
   let lineHeights = 0;
   for (let i = 0; i < lines.length; i++) {
     xs.push(left + t._getLineLeftOffset(i));
@@ -179,11 +204,13 @@ function textRecord(text: TextInner): DrawRecord {
     y -= t.getHeightOfLineImpl(i) * t._fontSizeFraction;
     ys.push(y);
     lineHeights += text.getHeightOfLine(i);
+    r.lines.push(lines[i].join(''));
   }
-  return {
-    kind: 'text', m: matrixOf(text), opacity: text.opacity, font: t._getFontDeclaration(), fill: text.fill as string,
-    lines: lines.map((l) => l.join('')), xs, ys,
-  };
+  r.m = matrixOf(text);
+  r.opacity = text.opacity;
+  r.font = t._getFontDeclaration();
+  r.fill = text.fill as string;
+  return r;
 }
 
 /** What the fast draw makes of an element: its record, null when it paints nothing here, or 'layer' for the layer's own render. */
@@ -192,16 +219,17 @@ export type ElementDraw = DrawRecord | null | 'layer';
 /**
  * The element's draw record, as `paintElements` paints it; `texts` says whether plain texts
  * are drawn from records (on a canvas element, where the layer's text drawing is known);
- * `cull` whether an element off the view is left out, as the layer leaves it out.
+ * `cull` whether an element off the view is left out, as the layer leaves it out. The record
+ * is a new one unless `into` is given, whose records are written over.
  */
-export function elementRecord(el: FabricObject, texts: boolean, cull = true): ElementDraw {
+export function elementRecord(el: FabricObject, texts: boolean, cull = true, into?: Scratch): ElementDraw {
   const o = el as Inner;
   const t = el as unknown as TextInner;
   if (texts && t._textLines && plainText(t, t._textLines.length)) {
     if (!t.visible) return null;
     if (cull && t.canvas && t.canvas.skipOffscreen && !t.isOnScreen()) return null;
     if (t.isNotVisible()) return null;
-    return textRecord(t);
+    return textRecord(t, into ? into.text : (newText() as Scratch['text']));
   }
   if (!fast(o)) return 'layer';
   if (o.isNotVisible()) return null;
@@ -213,17 +241,34 @@ export function elementRecord(el: FabricObject, texts: boolean, cull = true): El
     if (!cmds) return 'layer';
     const { x, y } = p.pathOffset;
     const pts = fillPolygon(p);
-    return {
-      kind: 'path', ...outline(o), letters: cmds.letters, numbers: cmds.numbers, l: -x, t: -y,
-      polygon: pts ? pts.flatMap((q) => [q.x, q.y]) : null,
-    };
+    const r = outlineInto(into ? into.path : newPath(), o);
+    r.letters = cmds.letters;
+    r.numbers = cmds.numbers;
+    r.l = -x;
+    r.t = -y;
+    let polygon: number[] | null = null;
+    if (pts) {
+      polygon = into ? into.vertices : [];
+      polygon.length = 0;
+      for (const q of pts) polygon.push(q.x, q.y);
+    }
+    r.polygon = polygon;
+    return r;
   }
   if (C === Rect) {
-    const r = o as unknown as Rect;
-    return { kind: 'rect', ...outline(o), w: r.width, h: r.height, rx: r.rx, ry: r.ry };
+    const e = o as unknown as Rect;
+    const r = outlineInto(into ? into.rect : newRect(), o);
+    r.w = e.width;
+    r.h = e.height;
+    r.rx = e.rx;
+    r.ry = e.ry;
+    return r;
   }
   const e = o as unknown as Ellipse;
-  return { kind: 'ellipse', ...outline(o), rx: e.rx, ry: e.ry };
+  const r = outlineInto(into ? into.ellipse : newEllipse(), o);
+  r.rx = e.rx;
+  r.ry = e.ry;
+  return r;
 }
 
 /** Whether the fast draw would paint every element from its record, unchanged layer steps included. */
@@ -236,7 +281,10 @@ function keptOutlines(el: FabricObject, draw: DrawRecord): KeptOutlines | null {
   if (draw.kind !== 'path') return null;
   const p = el as Path;
   const pts = draw.polygon ? fillPolygon(p) : null;
-  return { outline: pathOutline(p), polygon: pts ? polygonOutline(p, pts) : null };
+  const k = scratch.kept;
+  k.outline = pathOutline(p);
+  k.polygon = pts ? polygonOutline(p, pts) : null;
+  return k;
 }
 
 /**
@@ -256,7 +304,7 @@ export function paintElements(ctx: CanvasRenderingContext2D, objects: readonly F
   let moved = false;
   for (let i = from; i < to; i++) {
     const el = objects[i];
-    const draw = elementRecord(el, element);
+    const draw = elementRecord(el, element, true, scratch);
     if (draw === 'layer') {
       if (moved) {
         ctx.restore();

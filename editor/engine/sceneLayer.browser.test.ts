@@ -363,6 +363,70 @@ describe('the kept scene bitmap', () => {
     expect(differing(pixels(e), fullRedraw(e))).toBe(0);
   });
 
+  test('a pan whose new strips hold no element shows the kept bitmap moved; back at its view it is exact again; an edit on the way shows at once', async () => {
+    m = mountEngine(500, 360);
+    const e = m.engine;
+    // Elements in the middle only: pans of a few pixels bring nothing into view.
+    const shapes = [
+      new Rect({ left: 150, top: 110, width: 90, height: 60, originX: 'left', originY: 'top', fill: '#a5d8ff', stroke: '#1e1e1e', strokeWidth: 3, angle: 9 }),
+      new Ellipse({ left: 270, top: 160, rx: 40, ry: 25, originX: 'left', originY: 'top', fill: '#ffec99', stroke: '#e03131', strokeWidth: 2 }),
+      new IText('kept', { left: 200, top: 230, fontSize: 22, fill: '#2f9e44', fontFamily: 'serif' }),
+      // Just below the view: only a pan upwards brings it in.
+      new Rect({ left: 100, top: 362, width: 100, height: 30, originX: 'left', originY: 'top', fill: '#2f9e44', strokeWidth: 0 }),
+    ];
+    for (const o of shapes) {
+      e.tag(o, 'rect');
+      e.canvas.add(o);
+    }
+    await settle(e);
+    await rest(e);
+    const layer = sceneLayer(e.canvas)!;
+    layer.restMs = 60000;
+    const start = pixels(e);
+    const full = layer.fullRedraws;
+    const W = e.canvas.getElement().width;
+    const H = e.canvas.getElement().height;
+    /** The resting view's pixels moved by (dx, dy), cleared where they do not reach. */
+    const moved = (dx: number, dy: number) => {
+      const a = document.createElement('canvas');
+      a.width = W;
+      a.height = H;
+      a.getContext('2d')!.putImageData(new ImageData(new Uint8ClampedArray(start), W, H), 0, 0);
+      const b = document.createElement('canvas');
+      b.width = W;
+      b.height = H;
+      const ctx = b.getContext('2d')!;
+      ctx.drawImage(a, dx, dy);
+      return ctx.getImageData(0, 0, W, H).data;
+    };
+    const r = e.canvas.getRetinaScaling();
+    for (const [dx, dy] of [[-6, 6], [-6, 0], [-6, 6]]) await pan(e, dx, dy);
+    expect(e.viewIsExact()).toBe(false);
+    expect(differing(pixels(e), moved(-18 * r, 12 * r))).toBe(0);
+    for (const [dx, dy] of [[6, -6], [6, 0], [6, -6]]) await pan(e, dx, dy);
+    // The kept bitmap was never changed: at its own view it is the full-detail drawing again.
+    expect(e.viewIsExact()).toBe(true);
+    expect(layer.fullRedraws).toBe(full);
+    expect(differing(pixels(e), start)).toBe(0);
+    // A change while the bitmap is shown moved is drawn in that frame, where the element is now.
+    await pan(e, -6, 0);
+    shapes[0].set({ fill: '#ff00ff' });
+    e.canvas.requestRenderAll();
+    await frame();
+    const c = shapes[0].getCenterPoint();
+    const v = e.canvas.viewportTransform;
+    const at = ((Math.round((c.y * v[3] + v[5]) * r) * W + Math.round((c.x * v[0] + v[4]) * r)) * 4);
+    expect([...pixels(e).slice(at, at + 4)]).toEqual([255, 0, 255, 255]);
+    await pan(e, -6, 0);
+    await rest(e);
+    expect(differing(pixels(e), fullRedraw(e))).toBe(0);
+    // A strip that an element reaches is drawn in the frame that brings it in.
+    await pan(e, 0, -6);
+    const y = H - Math.round(2 * r);
+    const x = Math.round((150 * v[0] + v[4]) * r);
+    expect(pixels(e)[(y * W + x) * 4 + 3]).toBe(255);
+  });
+
   test('a drawing area of no size draws nothing and fails nothing, and shows the scene once it has a size', async () => {
     m = mountEngine(0, 0);
     const e = m.engine;

@@ -1,6 +1,7 @@
 // The drawn scene kept as pixels. The canvas layer would redraw every element on every view
 // change; here the last full redraw is kept in a bitmap of the drawing area. A pan moves that
-// bitmap by whole device pixels and draws only the strips that came into view; a zoom shows it
+// bitmap by whole device pixels and draws only the strips that came into view (where no element
+// reaches them, the bitmap is only shown moved and stays as it was, with no copy); a zoom shows it
 // scaled and draws what it does not cover. Either way the view is redrawn in full once it rests
 // (edge smoothing differs by a shade at another offset): in parts on a spare bitmap, with the
 // page's turn between parts, shown once complete and dropped if anything changes on the way.
@@ -205,9 +206,12 @@ class SceneLayer {
       return;
     }
     const v = this.canvas.viewportTransform;
-    const b = this.baseVpt;
     const sized = this.base.width === W && this.base.height === H;
     const damage = this.stale ? this.dropDamage() : this.takeDamage();
+    // A bitmap shown moved (below) is first made the drawing of this view, where changes are drawn again.
+    const offset = !this.stale && sized && damage.length ? this.wholeShift() : null;
+    if (offset && (offset[0] || offset[1])) this.shiftBase(objects, offset[0], offset[1], W, H);
+    const b = this.baseVpt;
     const sameView = b !== null && v.every((x, i) => x === b[i]);
     if (this.stale || !b || !sized || (damage.length && !sameView)) {
       this.drawFull(objects, W, H);
@@ -218,23 +222,27 @@ class SceneLayer {
       this.lastViewChange = performance.now();
       this.restSoon();
     } else {
-      const r = this.canvas.getRetinaScaling();
-      const s = v[0] / b[0];
-      const dx = (v[4] - b[4] * s) * r;
-      const dy = (v[5] - b[5] * s) * r;
-      const whole = (n: number) => Math.abs(n - Math.round(n)) < 1e-6;
-      const moved = dx !== 0 || dy !== 0 || s !== 1;
-      if (s === 1 && v[1] === b[1] && v[2] === b[2] && v[3] === b[3] && whole(dx) && whole(dy)) {
-        if (moved) {
+      const shift = this.wholeShift();
+      if (shift) {
+        const [x, y] = shift;
+        if (x || y) {
           // Edge smoothing is not quite the same at another offset: full detail follows at rest.
-          this.shiftBase(objects, Math.round(dx), Math.round(dy), W, H);
           this.exact = false;
-          this.baseExact = false;
           this.restSoon();
+          if (!this.elementsIn(objects, uncovered({ x0: x, y0: y, x1: x + W, y1: y + H }, W, H)).length) {
+            // Nothing to draw where the view is new: the kept bitmap is shown moved, as it is, and
+            // stays the drawing of its own view (the view cleared where it does not reach).
+            ctx.save();
+            ctx.setTransform(1, 0, 0, 1, 0, 0);
+            ctx.drawImage(this.base, x, y);
+            ctx.restore();
+            return;
+          }
+          this.shiftBase(objects, x, y, W, H);
         } else {
           this.exact = this.baseExact;
         }
-      } else if (!this.drawScaled(ctx, objects, s, dx, dy, W, H)) {
+      } else if (!this.drawScaled(ctx, objects, v[0] / b[0], W, H)) {
         this.drawFull(objects, W, H);
       } else {
         this.exact = false;
@@ -327,6 +335,7 @@ class SceneLayer {
     this.spare = this.base;
     this.base = next;
     this.baseVpt = [...this.canvas.viewportTransform] as TMat2D;
+    this.baseExact = false;
     this.drawIn(ctx, objects, uncovered({ x0: dx, y0: dy, x1: dx + W, y1: dy + H }, W, H), true);
   }
 
@@ -334,7 +343,12 @@ class SceneLayer {
    * Shows the kept bitmap scaled by `s` and moved by (dx, dy) device pixels, drawing in full
    * detail what it does not cover. False when that would be most of the area.
    */
-  private drawScaled(ctx: CanvasRenderingContext2D, objects: FabricObject[], s: number, dx: number, dy: number, W: number, H: number) {
+  private drawScaled(ctx: CanvasRenderingContext2D, objects: FabricObject[], s: number, W: number, H: number) {
+    const r = this.canvas.getRetinaScaling();
+    const v = this.canvas.viewportTransform;
+    const b = this.baseVpt!;
+    const dx = (v[4] - b[4] * s) * r;
+    const dy = (v[5] - b[5] * s) * r;
     const fresh = uncovered({ x0: dx, y0: dy, x1: dx + W * s, y1: dy + H * s }, W, H);
     const area = fresh.reduce((a, r) => a + (r.x1 - r.x0) * (r.y1 - r.y0), 0);
     if (area > MAX_FRESH_SHARE * W * H) return false;
@@ -347,6 +361,37 @@ class SceneLayer {
     ctx.restore();
     if (fresh.length) this.drawIn(ctx, objects, fresh, true);
     return true;
+  }
+
+  /**
+   * The view's move from the kept bitmap's view in whole device pixels, at the same scale; null
+   * when it is not one.
+   */
+  private wholeShift(): [number, number] | null {
+    const v = this.canvas.viewportTransform;
+    const b = this.baseVpt;
+    if (!b || v[0] !== b[0] || v[1] !== b[1] || v[2] !== b[2] || v[3] !== b[3]) return null;
+    const r = this.canvas.getRetinaScaling();
+    const dx = (v[4] - b[4]) * r;
+    const dy = (v[5] - b[5]) * r;
+    const whole = (n: number) => Math.abs(n - Math.round(n)) < 1e-6;
+    return whole(dx) && whole(dy) ? [Math.round(dx), Math.round(dy)] : null;
+  }
+
+  /** The elements that may touch `areas` (device pixels) at the current view. */
+  private elementsIn(objects: FabricObject[], areas: Box[]): FabricObject[] {
+    if (!areas.length) return [];
+    const r = this.canvas.getRetinaScaling();
+    const v = this.canvas.viewportTransform;
+    const z = v[0] * r;
+    // The areas in scene units, to pick the elements that can reach them.
+    const boxes = areas.map((a) => ({ x0: (a.x0 / r - v[4]) / v[0], y0: (a.y0 / r - v[5]) / v[0], x1: (a.x1 / r - v[4]) / v[0], y1: (a.y1 / r - v[5]) / v[0] }));
+    const index = this.index;
+    if (index && index.size === objects.length) {
+      const pad = 4 / z;
+      return index.query(boxes.map((b) => ({ x0: b.x0 - pad, y0: b.y0 - pad, x1: b.x1 + pad, y1: b.y1 + pad }))).map((i) => objects[i]);
+    }
+    return objects.filter((o) => mayTouch(o, boxes, 2 / z));
   }
 
   /** Draws the elements that may touch `areas` (device pixels) at the current view, clipped to them. */
@@ -362,16 +407,7 @@ class SceneLayer {
       for (const a of areas) ctx.rect(a.x0, a.y0, a.x1 - a.x0, a.y1 - a.y0);
       ctx.clip();
       for (const a of areas) ctx.clearRect(a.x0, a.y0, a.x1 - a.x0, a.y1 - a.y0);
-      // The same areas in scene units, to pick the elements that can reach them.
-      const z = v[0] * r;
-      const boxes = areas.map((a) => ({ x0: (a.x0 / r - v[4]) / v[0], y0: (a.y0 / r - v[5]) / v[0], x1: (a.x1 / r - v[4]) / v[0], y1: (a.y1 / r - v[5]) / v[0] }));
-      const index = this.index;
-      if (index && index.size === objects.length) {
-        const pad = 4 / z;
-        list = index.query(boxes.map((b) => ({ x0: b.x0 - pad, y0: b.y0 - pad, x1: b.x1 + pad, y1: b.y1 + pad }))).map((i) => objects[i]);
-      } else {
-        list = objects.filter((o) => mayTouch(o, boxes, 2 / z));
-      }
+      list = this.elementsIn(objects, areas);
     }
     ctx.setTransform(r, 0, 0, r, 0, 0);
     ctx.transform(v[0], v[1], v[2], v[3], v[4], v[5]);

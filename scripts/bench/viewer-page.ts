@@ -244,6 +244,10 @@ const hold = new URLSearchParams(location.search).has('hold');
   engine.canvas.renderAll();
   return performance.now() - t;
 };
+/** Pan, wheel and idle frames on the held scene, for profiling and tracing them (frame times in ms). */
+(window as unknown as { __panFrames: (cycles: number) => Promise<number[]> }).__panFrames = (cycles) => pan(cycles, 0);
+(window as unknown as { __idleFrames: (n: number) => Promise<number[]> }).__idleFrames = async (n) => (await idleFrames(n)).clock;
+(window as unknown as { __zoomFrames: (steps: number) => Promise<number[]> }).__zoomFrames = async (steps) => (await zoom([steps])).frames;
 
 async function run() {
   await raf();
