@@ -218,6 +218,14 @@ describe('the background between paints', () => {
       x.engine.resize();
     }, true],
   ];
+  /** Whether the background shows a grid at the engine's view: a pixel other than the background's colour. */
+  const dotsOrLines = (x: Mounted) => {
+    const px = bgPixels(x);
+    const [r, g, b] = [1, 3, 5].map((i) => parseInt(x.engine.bgHex().slice(i, i + 2), 16));
+    for (let i = 0; i < px.length; i += 4) if (px[i] !== r || px[i + 1] !== g || px[i + 2] !== b) return true;
+    return false;
+  };
+  const toHex = (rgb: string) => '#' + (rgb.match(/\d+/g) ?? []).slice(0, 3).map((n) => Number(n).toString(16).padStart(2, '0')).join('');
   it('shows what a fresh paint shows after every step, and paints again only when that changed', () => {
     const x = mount();
     const ctx = x.engine.bgCtx;
@@ -231,6 +239,10 @@ describe('the background between paints', () => {
       fills = 0;
       step(x);
       expect(fills > 0, name).toBe(repaints);
+      // With nothing drawn over it, the colour is the host's, over a transparent canvas.
+      const plain = !dotsOrLines(x);
+      expect(x.bg.style.opacity, name).toBe(plain ? '0' : '');
+      expect(x.host.style.backgroundColor ? toHex(x.host.style.backgroundColor) : '', name).toBe(plain ? x.engine.bgHex() : '');
       const shown = bgPixels(x);
       const reference = fresh(x);
       expect(shown.length, name).toBe(reference.length);

@@ -314,6 +314,10 @@ P.drawGrid = function (this: CanvasEngine) {
   ctx.clearRect(0, 0, W, H);
   ctx.fillStyle = this.bgHex();
   ctx.fillRect(0, 0, W, H);
+  // A plain colour is shown by the host's own style, and the canvas made transparent: the browser
+  // then has one view-sized surface fewer to copy and blend on every frame that shows anything new.
+  this.bgEl.style.opacity = dots ? '' : '0';
+  this.host.style.backgroundColor = dots ? '' : this.bgHex();
   if (!dots) return;
   if (this.gridMode === 'dot') {
     const color = light ? gridColors.dot.light : gridColors.dot.dark;
