@@ -38,9 +38,17 @@ function cachePropertiesOf(klass: object): Set<string> {
   return keys;
 }
 
-/** The record keys the constructor under way takes as its first argument; null when no element is made here. */
-let making: { skip: readonly string[] } | null = null;
+/**
+ * The element under way: the record keys its constructor writes apart from its options, and
+ * the record whose keys are its options when the constructor is handed only its position
+ * (`from`); null when no element is made here.
+ */
+let making: { skip: readonly string[]; from?: Bag } | null = null;
 const lineEnds = ['x1', 'y1', 'x2', 'y2'];
+// A path's constructor takes its options apart with a rest copy, slow for a record of some forty
+// keys. It is handed the position alone, and its options are written from the record, less the
+// keys the copy leaves out.
+const pathSkips = ['path', 'left', 'top'];
 
 type OptionsSetter = { setOptions(this: Made, options?: Bag): void };
 let base: object | null = Rect.prototype;
@@ -53,10 +61,12 @@ baseProto.setOptions = function (this: Made, options?: Bag) {
   // change hooks have nothing to learn, and the library's write of a plain key stores it
   // and marks the element dirty when a cached property changed.
   const skip = making.skip;
+  const from = making.from ?? options;
+  making.from = undefined;
   const cached = cachePropertiesOf(this.constructor);
-  for (const key in options) {
+  for (const key in from) {
     if (key === 'type' || skip.includes(key)) continue;
-    const value = once(key, options[key]);
+    const value = once(key, from[key]);
     // A scale below the least one, or below zero (a flip), is the library's to write.
     if (writtenThroughSet.has(key) || ((key === 'scaleX' || key === 'scaleY') && !(typeof value === 'number' && value > 0 && value >= this.minScaleLimit))) {
       (this as FabricObject).set(key, value);
@@ -100,10 +110,13 @@ function directable(r: ElementRecord): boolean {
 function make(r: ElementRecord): FabricObject {
   if (r.type === 'Group') return makeGroup(r);
   const kind = direct.get(r.type)!;
-  making = { skip: kind.line ? lineEnds : kind.first ? [kind.first] : [] };
+  const path = kind.klass === (Path as unknown as Maker);
+  making = path ? { skip: pathSkips, from: r } : { skip: kind.line ? lineEnds : kind.first ? [kind.first] : [] };
   try {
     if (kind.first === 'text') r.styles = util.stylesFromArray((r.styles || {}) as never, r.text as string);
-    const el = kind.line ? new kind.klass(lineEnds.map((k) => r[k]), r) : kind.first ? new kind.klass(r[kind.first], r) : new kind.klass(r);
+    const el = path
+      ? new kind.klass(r.path, { left: r.left, top: r.top })
+      : kind.line ? new kind.klass(lineEnds.map((k) => r[k]), r) : kind.first ? new kind.klass(r[kind.first], r) : new kind.klass(r);
     if (el instanceof Path) keepOutlineOfOldRecord(el, r as { width?: unknown; height?: unknown });
     return el;
   } finally {
