@@ -233,7 +233,7 @@ describe('loaded elements made the short way are picked, edited and undone as th
 });
 
 const pathRecord = { type: 'Path', originX: 'left', originY: 'top', left: 20, top: 20, stroke: '#1e1e1e', strokeWidth: 2, fill: 'transparent' };
-const longPath = [['M', 0, 0], ...Array.from({ length: 20000 }, (_, i) => ['C', i % 97, (i * 7) % 53, (i * 3) % 89, i % 41, (i * 11) % 101, (i * 5) % 61])];
+const longPath = [['M', 0, 0], ...Array.from({ length: 20000 }, (_, i) => ['C', i * 3 + 1, (i * 7) % 53, i * 3 + 2, i % 41, i * 3 + 3, (i * 5) % 61])];
 /** Path records no tool writes, as a damaged or hand-made file may hold them. */
 const oddPaths: [string, Bag][] = [
   ['a command the layer does not know, between good ones', { ...pathRecord, path: [['M', 0, 0], ['X', 5, 5], ['L', 40, 30]] }],
