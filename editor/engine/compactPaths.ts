@@ -130,14 +130,17 @@ const handler: ProxyHandler<Command[]> = {
   },
 };
 
+function listOf(p: Packed): Command[] {
+  const target: Command[] = [];
+  packs.set(target, p);
+  return new Proxy(target, handler);
+}
+
 /** The commands as a compact list that reads as `commands` does; other values as they are. */
 export function compactCommands(commands: unknown): unknown {
   if (!Array.isArray(commands) || (commands as { [PACKED]?: Packed })[PACKED]) return commands;
   const p = pack(commands);
-  if (!p) return commands;
-  const target: Command[] = [];
-  packs.set(target, p);
-  return new Proxy(target, handler);
+  return p ? listOf(p) : commands;
 }
 
 /** The letters and numbers of a compact list that was not changed in place, else null. */
@@ -157,6 +160,25 @@ Object.defineProperty(Path.prototype, 'path', {
     this._commands = compactCommands(value);
   },
 });
+
+// Commands that are already absolute and simple, as every stored record and the program's own
+// outlines give them, are packed as they come: the layer's simplifying would copy each command
+// into a new one equal to it, only for the copies to be packed and dropped.
+type Settable = Stored & { path: unknown; _setPath(path: unknown, adjustPosition?: boolean): void; setBoundingBox(adjustPosition?: boolean): void };
+const settable = Path.prototype as unknown as Settable;
+/** The layer's own way to give a path its commands: every command simplified into a new one first. */
+export const layerSetPath = settable._setPath;
+settable._setPath = function (this: Settable, path: unknown, adjustPosition?: boolean) {
+  const from = Array.isArray(path) ? (path as { [PACKED]?: Packed })[PACKED] : undefined;
+  // A list another element holds is copied: the two must not change together.
+  const p = from && !from.plain ? { ...from, numbers: from.numbers.slice(), at: 0, offset: 0 } : Array.isArray(path) ? pack(path) : null;
+  if (!p) {
+    layerSetPath.call(this, path, adjustPosition);
+    return;
+  }
+  this.path = listOf(p);
+  this.setBoundingBox(adjustPosition);
+};
 
 type Drawn = Stored & { path: unknown; _renderPathCommands(ctx: CanvasRenderingContext2D): void };
 const proto = Path.prototype as unknown as Drawn;

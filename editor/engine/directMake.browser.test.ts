@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, test, vi } from 'vitest';
-import { IText, StaticCanvas, type FabricObject } from 'fabric';
+import { IText, Path, StaticCanvas, type FabricObject } from 'fabric';
+import { layerSetPath } from './compactPaths';
 import type { CanvasEngine } from './index';
 import records from './testing/everyForm.records.json';
 import { mountEngine, type Mounted } from './testing/mountEngine';
@@ -7,7 +8,8 @@ import { click, drag } from './diagramTestKit';
 import { key } from './testing/pointer';
 
 // Elements are made either the short way or, with `way.reader` on, by the library's own reader
-// alone, as loads made them before: everything after must be the same.
+// alone, paths given their commands through the library's own simplifying, as loads made them
+// before: everything after must be the same.
 const way = vi.hoisted(() => ({ reader: false }));
 vi.mock('./directMake', async (importOriginal) => {
   const real = await importOriginal<typeof import('./directMake')>();
@@ -29,11 +31,14 @@ type Step = (e: CanvasEngine) => unknown;
  */
 async function both([reader, direct]: CanvasEngine[], step: Step) {
   way.reader = true;
+  const setPath = Path.prototype._setPath;
+  Path.prototype._setPath = layerSetPath;
   try {
     await step(reader);
     reader.history.map(String);
   } finally {
     way.reader = false;
+    Path.prototype._setPath = setPath;
   }
   await step(direct);
   direct.history.map(String);
@@ -224,6 +229,41 @@ describe('loaded elements made the short way are picked, edited and undone as th
     // Elements are picked by painted pixels: three paint nothing at their centre (the unfilled
     // ellipse and path, the gap between the two lines of a text).
     expect(picked.filter((p, i) => p === i).length).toBe(moreRecords.length - 3);
+  });
+});
+
+const pathRecord = { type: 'Path', originX: 'left', originY: 'top', left: 20, top: 20, stroke: '#1e1e1e', strokeWidth: 2, fill: 'transparent' };
+const longPath = [['M', 0, 0], ...Array.from({ length: 20000 }, (_, i) => ['C', i * 3 + 1, (i * 7) % 53, i * 3 + 2, i % 41, i * 3 + 3, (i * 5) % 61])];
+/** Path records no tool writes, as a damaged or hand-made file may hold them. */
+const oddPaths: [string, Bag][] = [
+  ['a command the layer does not know, between good ones', { ...pathRecord, path: [['M', 0, 0], ['X', 5, 5], ['L', 40, 30]] }],
+  ['a command with its numbers missing', { ...pathRecord, path: [['M', 0, 0], ['L'], ['L', 40, 30]] }],
+  ['numbers given as text and as null', { ...pathRecord, path: [['M', '0', 0], ['L', null, 30], ['L', 40, 30]] }],
+  ['a command that is not a list', { ...pathRecord, path: [['M', 0, 0], 'L 40 30', null, 7, { 0: 'L' }] }],
+  ['commands that are no list at all', { ...pathRecord, path: { M: [0, 0] } }],
+  ['a letter that names a property of every object', { ...pathRecord, path: [['M', 0, 0], ['constructor', 1, 2], ['toString'], ['L', 40, 30]] }],
+  ['numbers far out of range', { ...pathRecord, path: [['M', -1e308, 0], ['L', 1e308, 1e-320], ['C', 1, 2, 3, 4, 5, 6]] }],
+  ['twenty thousand curves', { ...pathRecord, path: longPath }],
+  ['no commands', { ...pathRecord, path: [] }],
+  ['commands missing', { ...pathRecord }],
+];
+
+describe('odd path records load as they loaded before', () => {
+  test.each(oddPaths)('%s', async (_, record) => {
+    const two = mountTwo();
+    const outcome = async (e: CanvasEngine) => {
+      try {
+        await e.loadSceneJSON(JSON.stringify({ version: '7.3.1', objects: [rect, record] }));
+        return 'loaded';
+      } catch (err) {
+        return String(err);
+      }
+    };
+    const results: string[] = [];
+    await both(two, async (e) => results.push(await outcome(e)));
+    expect(results[1]).toBe(results[0]);
+    expect(two[1].serialize()).toBe(two[0].serialize());
+    expect(differingBytes(pixels(two[0]), pixels(two[1]))).toBe(0);
   });
 });
 

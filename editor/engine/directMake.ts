@@ -38,9 +38,19 @@ function cachePropertiesOf(klass: object): Set<string> {
   return keys;
 }
 
-/** The record keys the constructor under way takes as its first argument; null when no element is made here. */
-let making: { skip: readonly string[] } | null = null;
+/**
+ * The element under way: the record keys its constructor writes apart from its options, and,
+ * when the constructor is handed only what it reads itself (`from`), the record whose keys,
+ * less those, are its options before the ones it was handed; null when no element is made here.
+ */
+let making: { skip: readonly string[]; from?: Bag } | null = null;
 const lineEnds = ['x1', 'y1', 'x2', 'y2'];
+// The constructors of a path and of a group, and the group's reader, take their options apart
+// with a rest copy, slow for a record of some forty keys. They are handed what they read
+// themselves, and their options are written from the record, less the keys the copy leaves out.
+const pathSkips = ['path', 'left', 'top'];
+const groupSkips = ['objects', 'layoutManager'];
+const noSkips: string[] = [];
 
 type OptionsSetter = { setOptions(this: Made, options?: Bag): void };
 let base: object | null = Rect.prototype;
@@ -49,24 +59,32 @@ const baseProto = base as OptionsSetter;
 const setOptions = baseProto.setOptions;
 baseProto.setOptions = function (this: Made, options?: Bag) {
   if (making === null || !options || this.initialized) return setOptions.call(this, options);
-  // An element under construction belongs to no canvas, group or history yet, so the
-  // change hooks have nothing to learn, and the library's write of a plain key stores it
-  // and marks the element dirty when a cached property changed.
-  const skip = making.skip;
-  const cached = cachePropertiesOf(this.constructor);
+  const from = making.from;
+  making.from = undefined;
+  if (from) writeOptions(this, from, making.skip);
+  writeOptions(this, options, from ? noSkips : making.skip);
+};
+
+/**
+ * Writes the keys of `options` but `skip` on an element under construction. It belongs to no
+ * canvas, group or history yet, so the change hooks have nothing to learn, and the library's
+ * write of a plain key stores it and marks the element dirty when a cached property changed.
+ */
+function writeOptions(el: Made, options: Bag, skip: readonly string[]) {
+  const cached = cachePropertiesOf(el.constructor);
   for (const key in options) {
     if (key === 'type' || skip.includes(key)) continue;
     const value = once(key, options[key]);
     // A scale below the least one, or below zero (a flip), is the library's to write.
-    if (writtenThroughSet.has(key) || ((key === 'scaleX' || key === 'scaleY') && !(typeof value === 'number' && value > 0 && value >= this.minScaleLimit))) {
-      (this as FabricObject).set(key, value);
+    if (writtenThroughSet.has(key) || ((key === 'scaleX' || key === 'scaleY') && !(typeof value === 'number' && value > 0 && value >= el.minScaleLimit))) {
+      (el as FabricObject).set(key, value);
       continue;
     }
-    const changed = this[key] !== value;
-    this[key] = value;
-    if (changed && cached.has(key)) this.dirty = true;
+    const changed = el[key] !== value;
+    el[key] = value;
+    if (changed && cached.has(key)) el.dirty = true;
   }
-};
+}
 
 // The only values of a cleaned record of these types that the library's reader brings to life
 // (a gradient, a pattern, a layout): any other value with a type is dropped by the record check.
@@ -100,10 +118,13 @@ function directable(r: ElementRecord): boolean {
 function make(r: ElementRecord): FabricObject {
   if (r.type === 'Group') return makeGroup(r);
   const kind = direct.get(r.type)!;
-  making = { skip: kind.line ? lineEnds : kind.first ? [kind.first] : [] };
+  const path = kind.klass === (Path as unknown as Maker);
+  making = path ? { skip: pathSkips, from: r } : { skip: kind.line ? lineEnds : kind.first ? [kind.first] : [] };
   try {
     if (kind.first === 'text') r.styles = util.stylesFromArray((r.styles || {}) as never, r.text as string);
-    const el = kind.line ? new kind.klass(lineEnds.map((k) => r[k]), r) : kind.first ? new kind.klass(r[kind.first], r) : new kind.klass(r);
+    const el = path
+      ? new kind.klass(r.path, { left: r.left, top: r.top })
+      : kind.line ? new kind.klass(lineEnds.map((k) => r[k]), r) : kind.first ? new kind.klass(r[kind.first], r) : new kind.klass(r);
     if (el instanceof Path) keepOutlineOfOldRecord(el, r as { width?: unknown; height?: unknown });
     return el;
   } finally {
@@ -113,12 +134,12 @@ function make(r: ElementRecord): FabricObject {
 
 /** A group as the library's reader makes one: members first, its layout given once it is built. */
 function makeGroup(r: ElementRecord): FabricObject {
-  const { type: _type, objects = [], layoutManager, ...options } = r as ElementRecord & { objects?: ElementRecord[]; layoutManager?: { type: string; strategy: string } };
+  const { objects = [], layoutManager } = r as ElementRecord & { objects?: ElementRecord[]; layoutManager?: { type: string; strategy: string } };
   const members = objects.map(make);
-  making = { skip: [] };
+  making = { skip: groupSkips, from: r };
   let group: Group;
   try {
-    group = new Group(members, { ...options, layoutManager: new NoLayout() });
+    group = new Group(members, { layoutManager: new NoLayout() });
   } finally {
     making = null;
   }

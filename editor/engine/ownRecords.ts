@@ -12,12 +12,13 @@ const isRec = (v: unknown): v is Rec => v !== null && typeof v === 'object' && !
  */
 function pick(value: Rec, fields: readonly string[]): Rec {
   const out: Rec = {};
-  for (const [f, v] of Object.entries(value)) {
+  for (const f of Object.keys(value)) {
     if (!fields.includes(f)) continue;
+    const v = value[f];
     if (f === 'pts') {
       const pts = points(v);
       if (pts) out.pts = pts;
-    } else if (v === null || ['string', 'number', 'boolean'].includes(typeof v)) {
+    } else if (v === null || typeof v === 'string' || typeof v === 'number' || typeof v === 'boolean') {
       out[f] = v;
     }
   }

@@ -2,7 +2,7 @@
 // segment as a cubic with the control point doubled, which makes a rounded corner's
 // box stand clear of the drawn outline (a triangle's by up to a fifth of its height).
 import { Path, Point as FabricPoint, util } from 'fabric';
-import { pathBox, type PathCommand } from './geom/pathBox';
+import { packedPathBox, pathBox, type PathCommand } from './geom/pathBox';
 import { packedCommands } from './compactPaths';
 
 type PathInternals = Path & { _calcBoundsFromPath(): { left: number; top: number; width: number; height: number } };
@@ -12,7 +12,9 @@ const proto = Path.prototype as PathInternals;
 const layerBounds = proto._calcBoundsFromPath;
 
 proto._calcBoundsFromPath = function (this: Path) {
-  return pathBox(this.path as unknown as PathCommand[]);
+  // Read from the numbers: read through the list, every command would be made as an array first.
+  const packed = packedCommands(this.path);
+  return packed ? packedPathBox(packed.letters, packed.numbers) : pathBox(this.path as unknown as PathCommand[]);
 };
 
 /** The layer's own box of a path element. */

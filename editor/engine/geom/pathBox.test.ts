@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { pathBox, type PathCommand } from './pathBox';
+import { packedPathBox, pathBox, type PathCommand } from './pathBox';
 
 // Extremes worked by hand: a quadratic's peak is at t = 1/2 when its ends are level,
 // (p0 + 2 p1 + p2) / 4; a symmetric cubic's at (p0 + 3 p1 + 3 p2 + p3) / 8.
@@ -10,12 +10,21 @@ const cases: { name: string; path: PathCommand[]; box: [number, number, number, 
   { name: 'straight lines', path: [['M', 10, 20], ['L', 40, 5], ['L', 0, 30], ['Z']], box: [0, 5, 40, 25] },
   { name: 'a move that draws nothing is left out', path: [['M', 0, 0], ['L', 10, 10], ['M', 500, 500]], box: [0, 0, 10, 10] },
   { name: 'nothing drawn', path: [], box: [0, 0, 0, 0] },
+  { name: 'a close returns to the move, in either case', path: [['M', 5, 5], ['L', 10, 5], ['z'], ['L', 0, 0], ['Z'], ['L', 20, 20]], box: [0, 0, 20, 20] },
+  { name: 'commands that draw nothing here are passed over', path: [['M', 0, 0], ['A', 9, 9, 0, 0, 1, 500, 500], ['L', 10, 10], ['H', 900]], box: [0, 0, 10, 10] },
 ];
+
+/** The letters and numbers of the commands the packed form holds (every one but those passed over). */
+function packed(path: PathCommand[]): [string, number[]] {
+  const held = path.filter((c) => 'MLCQZz'.includes(c[0]));
+  return [held.map((c) => c[0]).join(''), held.flatMap((c) => c.slice(1) as number[])];
+}
 
 describe('pathBox', () => {
   it.each(cases)('$name', ({ path, box }) => {
-    const b = pathBox(path);
-    expect([b.left, b.top, b.width, b.height].map((v) => Math.round(v * 1e9) / 1e9)).toEqual(box);
+    for (const b of [pathBox(path), packedPathBox(...packed(path))]) {
+      expect([b.left, b.top, b.width, b.height].map((v) => Math.round(v * 1e9) / 1e9)).toEqual(box);
+    }
   });
 
   it('bounds a rounded triangle by its outline, not by its corners\u2019 control points', () => {
