@@ -94,6 +94,30 @@ test('the overflow menu runs what it lists: the theme switch and Export', async 
   await expect(page.getByRole('dialog', { name: 'Export' })).toBeVisible();
 });
 
+/**
+ * The outward link's text once the toolbar has refitted to a window `width` wide: the window
+ * has that width and the toolbar reads the same after two more frames (each frame gives the
+ * resize watcher and the re-render that follows it their turn); null when the link is in the menu.
+ */
+function settledLinkText(page: Page, width: number): Promise<string | null> {
+  return page.evaluate(async (w) => {
+    const frame = () => new Promise<void>((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+    const read = () => {
+      const link = document.querySelector('[data-control="quarn2d"]');
+      return JSON.stringify([link ? link.textContent : null, document.querySelectorAll('[data-control]').length]);
+    };
+    while (innerWidth !== w) await frame();
+    let last = read();
+    for (;;) {
+      await frame();
+      await frame();
+      const now = read();
+      if (now === last) return JSON.parse(now)[0] as string | null;
+      last = now;
+    }
+  }, width);
+}
+
 test('the outward links shrink to their icons before anything moves into the menu', async ({ page }) => {
   const errors: string[] = [];
   page.on('pageerror', (e) => errors.push(String(e)));
@@ -104,8 +128,7 @@ test('the outward links shrink to their icons before anything moves into the men
   let sawCompact = false;
   for (let w = 1440; w >= 900 && !sawCompact; w -= 20) {
     await page.setViewportSize({ width: w, height: 800 });
-    await page.waitForTimeout(50);
-    const text = await page.locator('[data-control="quarn2d"]').textContent().catch(() => null);
+    const text = await settledLinkText(page, w);
     if (text === '') {
       sawCompact = true;
       await expect(page.locator('[data-control="more"]')).toHaveCount(0);

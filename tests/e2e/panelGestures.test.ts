@@ -13,14 +13,14 @@ const undo = (page: Page) => page.evaluate(() => window.__plotch!.engine.undo())
 
 /** Presses a slider's thumb at one end and drags it, in many steps, to the other end. */
 async function dragSlider(page: Page, slider: Locator, from: 'left' | 'right') {
-  // The panel slides in: press only once the slider has stopped moving.
-  let box = (await slider.boundingBox())!;
-  for (;;) {
-    await page.waitForTimeout(50);
-    const now = (await slider.boundingBox())!;
-    if (now.x === box.x && now.y === box.y) break;
-    box = now;
-  }
+  // The panel slides in: press only once it has come in and its slide has ended.
+  const panel = page.locator('.properties-panel-float');
+  await expect(panel).toHaveClass(/\bvisible\b/);
+  await panel.evaluate(async (el) => {
+    const ending = el.getAnimations({ subtree: true }).filter((a) => a.effect?.getComputedTiming().endTime !== Infinity);
+    await Promise.all(ending.map((a) => a.finished));
+  });
+  const box = (await slider.boundingBox())!;
   const y = box.y + box.height / 2;
   const [a, b] = from === 'left' ? [box.x + 2, box.x + box.width + 20] : [box.x + box.width - 2, box.x - 20];
   await page.mouse.move(a, y);

@@ -1,6 +1,6 @@
 import { expect, test, type Page } from '@playwright/test';
 import { gzipSync, strToU8 } from 'fflate';
-import { openPage as open, sceneOf, sceneRecord, seed, status, storedJSON } from './support';
+import { catchFileChoosers, openPage as open, sceneOf, sceneRecord, seed, status, storedJSON } from './support';
 
 test.describe.configure({ timeout: 90_000 });
 
@@ -123,6 +123,7 @@ test('a dropped picture lands where it falls, a dropped text file does nothing, 
 
 test('Ctrl+S downloads the scene on the canvas as a document, and it imports again', async ({ page }) => {
   await seed(page, { [SCENES]: JSON.stringify([sceneRecord('aaaaaaaaaa', 'Plan', 9, 'a', 'b')]) });
+  const nextChooser = catchFileChoosers(page);
   await open(page);
   await expect(status(page, 'count')).toHaveText('2 els');
   const download = page.waitForEvent('download');
@@ -134,9 +135,8 @@ test('Ctrl+S downloads the scene on the canvas as a document, and it imports aga
   const doc = JSON.parse(text);
   expect(Object.keys(doc)).toEqual(['id', 'name', 'created', 'modified', 'scene', 'gridMode', 'gridSize', 'background', 'scale', 'thumb']);
   expect(doc).toMatchObject({ id: 'aaaaaaaaaa', name: 'Plan' });
-  const chooser = page.waitForEvent('filechooser');
   await page.keyboard.press('Control+o');
-  await (await chooser).setFiles({ name: 'again.quarnplotch', mimeType: 'application/json', buffer: Buffer.from(text) });
+  await (await nextChooser()).setFiles({ name: 'again.quarnplotch', mimeType: 'application/json', buffer: Buffer.from(text) });
   await expect(page.getByText('Imported plotch')).toBeVisible();
   const list = await storedList(page);
   expect(list.map((r: { name: string }) => r.name)).toEqual(['Plan', 'Plan']);

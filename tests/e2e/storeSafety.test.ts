@@ -2,7 +2,7 @@
 // and damaged records; nothing stored or shared can blank or break the page.
 import { expect, test, type Page } from '@playwright/test';
 import { createGzip } from 'node:zlib';
-import { drawRect, openPage, sceneOf, sceneRecord, seed, status, storedJSON, type Rec } from './support';
+import { drawRect, openPage, reloadPage, sceneOf, sceneRecord, seed, status, storedJSON, type Rec } from './support';
 
 test.describe.configure({ timeout: 90_000 });
 
@@ -104,6 +104,7 @@ test('on one scene in two pages the later save wins and the other page is told',
 });
 
 test('a refused write stays unsaved and is written again; SAVED shows only after success', async ({ page }) => {
+  await page.clock.install();
   await seed(page, { [SCENES]: JSON.stringify([sceneRecord('aaaaaaaaaa', 'A', 9)]), [ACTIVE]: 'aaaaaaaaaa' });
   await openPage(page);
   await expect(status(page, 'count')).toHaveText('0 els');
@@ -119,7 +120,8 @@ test('a refused write stays unsaved and is written again; SAVED shows only after
   await importFile(page, () => page.getByText('Import .quarnplotch file').click(), { name: 'Imported', scene: sceneOf('i1', 'i2') });
   await expect(page.getByText('Could not save — export to be safe.')).toBeVisible();
   await expect(status(page, 'count')).toHaveText('2 els');
-  await page.waitForTimeout(1200);
+  // Past the save delay on the page's own clock, so its timed save has surely run.
+  await page.clock.runFor(1200);
   await expect(status(page, 'save')).toHaveText('SAVING...');
   expect((await storedList(page)).map((r) => r.name)).toEqual(['A']);
   await page.evaluate(() => ((window as unknown as Rec).__restoreWrites as () => void)());
@@ -145,6 +147,7 @@ test('a stored name that is no text neither blanks nor breaks the page', async (
 });
 
 test('a render error shows a message with Reload and leaves storage alone', async ({ page }) => {
+  await page.clock.install();
   await seed(page, { [SCENES]: JSON.stringify([sceneRecord('aaaaaaaaaa', 'Kept', 9, 'a')]), [ACTIVE]: 'aaaaaaaaaa' });
   await openPage(page);
   await expect(status(page, 'count')).toHaveText('1 el');
@@ -156,7 +159,7 @@ test('a render error shows a message with Reload and leaves storage alone', asyn
     s.setHomeOpen(true);
   });
   await expect(page.getByRole('button', { name: 'Reload' })).toBeVisible();
-  await page.waitForTimeout(1000);
+  await page.clock.runFor(1000);
   expect(await page.evaluate((k) => localStorage.getItem(k), SCENES)).toBe(before);
   await page.getByRole('button', { name: 'Reload' }).click();
   await page.waitForFunction(() => !!window.__plotch?.engine);
@@ -254,8 +257,7 @@ test('an unreadable scene list is kept under its own key and the user is told on
   await openPage(page);
   await expect(page.getByText('Some stored scenes could not be read; a copy was kept')).toBeVisible();
   expect(await page.evaluate(() => localStorage.getItem('quarnplotch:scenes.unreadable'))).toBe('[{"id":"aaaaaaaaaa","name":');
-  await page.reload();
-  await page.waitForFunction(() => !!window.__plotch?.engine);
-  await page.waitForTimeout(1500);
+  // The notice comes as the page mounts, before it marks its start-up done.
+  await reloadPage(page);
   await expect(page.getByText('Some stored scenes could not be read; a copy was kept')).toHaveCount(0);
 });

@@ -1,5 +1,5 @@
 // Helpers shared by the end-to-end tests: seeding the store, opening the page, pointer input and reading the scene.
-import { expect, type Page } from '@playwright/test';
+import { expect, type FileChooser, type Page } from '@playwright/test';
 
 export type Rec = Record<string, unknown>;
 type Point = { x: number; y: number };
@@ -43,6 +43,27 @@ export function seedScene(page: Page, record: { id: string }) {
 /** Waits until the engine exists and the start-up load has put the first scene or the home screen in place. */
 export async function startedUp(page: Page) {
   await page.locator('#app[data-startup="done"]').waitFor({ state: 'attached' });
+}
+
+/**
+ * Catches the file choosers the page opens, in order; call it before the page loads.
+ * A chooser is caught only once the browser has been told to catch it, and Playwright sends
+ * that word without waiting for it to land: a listener added just before a key press (which
+ * makes no trip through the page first) can lose the race on a busy machine, and the chooser
+ * then opens uncaught and is cancelled at once. Loading the page makes many trips after it.
+ */
+export function catchFileChoosers(page: Page): () => Promise<FileChooser> {
+  const caught: FileChooser[] = [];
+  const waiting: ((c: FileChooser) => void)[] = [];
+  page.on('filechooser', (c) => {
+    const take = waiting.shift();
+    if (take) take(c);
+    else caught.push(c);
+  });
+  return () => {
+    const c = caught.shift();
+    return c ? Promise.resolve(c) : new Promise((resolve) => waiting.push(resolve));
+  };
 }
 
 /** Loads the page and waits until it has started up. */
