@@ -50,6 +50,12 @@ function largestDifference(a: Uint8ClampedArray, b: Uint8ClampedArray, r: number
   return most;
 }
 
+/** Each background with its dots' colour. */
+const bgs: [string, string][] = [
+  [backgroundColors.quarn, gridColors.dot.dark],
+  ['#ffffff', gridColors.dot.light],
+];
+
 describe('dots painted from one tile', () => {
   // [scale, step, pan x, pan y, tile used]
   const cases: [number, number, number, number, boolean][] = [
@@ -64,10 +70,6 @@ describe('dots painted from one tile', () => {
     [1, 9, 0.3, 0.6, true], // the narrowest margin the tile allows at scale 1
     [1, 8, 0.3, 0.6, false], // too narrow a margin between dots: the path paints
     [1, 12.5, 3, 4, false], // not a whole number of pixels
-  ];
-  const bgs: [string, string][] = [
-    [backgroundColors.quarn, gridColors.dot.dark],
-    ['#ffffff', gridColors.dot.light],
   ];
   it.each(cases)('scale %s, step %s, pan %s,%s (tile: %s)', (r, step, px, py, tile) => {
     const xs = gridPositions(px, step, W);
@@ -103,10 +105,6 @@ describe('dots painted into the pixels', () => {
     [2, 4.4, 1.25, 6.6],
     [1.5, 6.1, 2.2, 8.8],
     [1.25, 9.7, 0.05, 0.95],
-  ];
-  const bgs: [string, string][] = [
-    [backgroundColors.quarn, gridColors.dot.dark],
-    ['#ffffff', gridColors.dot.light],
   ];
   // The browser's own dots differ from one another at their edges (sub-pixel placement, and at
   // scale 2 by up to 10 levels); a dot moved by a pixel, missing or added differs by 18 or more.
