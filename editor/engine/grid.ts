@@ -174,14 +174,16 @@ function placed(v: number): [number, number] {
 type DotImage = { image: ImageData; pixels: Uint32Array; cover: Uint8Array };
 let dotImage: DotImage | null = null;
 let dotImageRelease: ReturnType<typeof setTimeout> | undefined;
-/** The screen-sized buffers are kept while the view moves, and let go once it has rested a while. */
+/** The buffers of a band of rows are kept while the view moves, and let go once it has rested a while. */
 const DOT_IMAGE_KEPT_MS = 2000;
+/** Rows painted at a time: a band of the screen rather than all of it keeps the buffers small. */
+const DOT_BAND_ROWS = 64;
 
-/** Paints the background and its dots straight into the canvas's pixels: each dot's coverage comes
- *  from a stamp for its sub-pixel placement. A path of tens of thousands of small circles takes the
- *  browser's rasteriser hundreds of milliseconds (a zoomed-out view at a step that is not whole
- *  pixels); this takes a few. Only where the context is a plain scale and the background is opaque;
- *  returns false otherwise, and the caller paints the path. */
+/** Paints the background and its dots straight into the canvas's pixels, a band of rows at a time:
+ *  each dot's coverage comes from a stamp for its sub-pixel placement. A path of tens of thousands
+ *  of small circles takes the browser's rasteriser hundreds of milliseconds (a zoomed-out view at a
+ *  step that is not whole pixels); this takes a few. Only where the context is a plain scale and the
+ *  background is opaque; returns false otherwise, and the caller paints the path. */
 export function paintDotsByPixels(
   ctx: CanvasRenderingContext2D,
   xs: number[],
@@ -198,9 +200,11 @@ export function paintDotsByPixels(
   const w = ctx.canvas.width;
   const h = ctx.canvas.height;
   if (!w || !h) return false;
-  if (dotImage?.image.width !== w || dotImage.image.height !== h) {
-    const image = ctx.createImageData(w, h);
-    dotImage = { image, pixels: new Uint32Array(image.data.buffer), cover: new Uint8Array(w * h) };
+  const st = dotStamps(scale);
+  if (!st) return false;
+  if (dotImage?.image.width !== w) {
+    const image = ctx.createImageData(w, DOT_BAND_ROWS);
+    dotImage = { image, pixels: new Uint32Array(image.data.buffer), cover: new Uint8Array(w * DOT_BAND_ROWS) };
   }
   const { image, pixels, cover } = dotImage;
   // The colour each coverage level gives over the background, in the pixels' own byte order.
@@ -211,11 +215,9 @@ export function paintDotsByPixels(
     for (let k = 0; k < 3; k++) bytes[4 * c + k] = Math.round(bg[k] + (dot[k] - bg[k]) * a);
     bytes[4 * c + 3] = 255;
   }
-  const st = dotStamps(scale);
-  if (!st) return false;
   const { reach, size, from, dx: sx, dy: sy, level } = st;
-  pixels.fill(shade[0]);
-  // Where each column of dots lands: the pixel column its stamp starts at and its placement.
+  // Where each column of dots lands: the pixel column its stamp starts at and its placement; and
+  // each row's first pixel row and placement.
   const lefts = new Int32Array(xs.length);
   const across = new Int32Array(xs.length);
   xs.forEach((x, i) => {
@@ -223,50 +225,63 @@ export function paintDotsByPixels(
     lefts[i] = pixel - reach;
     across[i] = q;
   });
-  // Each stamp pixel's offset in the canvas's pixels from the stamp's corner.
+  const tops = new Int32Array(ys.length);
+  const down = new Int32Array(ys.length);
+  ys.forEach((y, i) => {
+    const [pixel, q] = placed(y * scale);
+    tops[i] = pixel - reach;
+    down[i] = q;
+  });
+  // Each stamp pixel's offset in the band's pixels from the stamp's corner.
   const offsets = new Int32Array(sx.length);
   for (let k = 0; k < sx.length; k++) offsets[k] = sy[k] * w + sx[k];
   // Dots further apart than any one's pixels, with a pixel to spare for rounding their places, never
   // share a pixel: their coverage is written as it is rather than added to what is there.
   const apart = Math.min(xs.length > 1 ? xs[1] - xs[0] : Infinity, ys.length > 1 ? ys[1] - ys[0] : Infinity) * scale;
   const alone = st.span <= Math.floor(apart) - 1;
-  if (!alone) cover.fill(0);
-  for (const y of ys) {
-    const [pixel, qy] = placed(y * scale);
-    const top = pixel - reach;
-    const rowInside = top >= 0 && top + size <= h;
-    for (let i = 0; i < lefts.length; i++) {
-      const left = lefts[i];
-      const q = qy * DOT_OFFSETS + across[i];
-      const end = from[q + 1];
-      if (rowInside && left >= 0 && left + size <= w) {
-        const corner = top * w + left;
-        if (alone) {
-          for (let k = from[q]; k < end; k++) pixels[corner + offsets[k]] = shade[level[k]];
+  let firstRow = 0;
+  for (let band = 0; band < h; band += DOT_BAND_ROWS) {
+    const end = Math.min(h, band + DOT_BAND_ROWS);
+    pixels.fill(shade[0]);
+    if (!alone) cover.fill(0);
+    // Rows of dots are in order: those wholly above this band are done with.
+    while (firstRow < tops.length && tops[firstRow] + size <= band) firstRow++;
+    for (let r = firstRow; r < tops.length && tops[r] < end; r++) {
+      const top = tops[r];
+      const rowInside = top >= band && top + size <= end;
+      for (let i = 0; i < lefts.length; i++) {
+        const left = lefts[i];
+        const q = down[r] * DOT_OFFSETS + across[i];
+        const last = from[q + 1];
+        if (rowInside && left >= 0 && left + size <= w) {
+          const corner = (top - band) * w + left;
+          if (alone) {
+            for (let k = from[q]; k < last; k++) pixels[corner + offsets[k]] = shade[level[k]];
+            continue;
+          }
+          for (let k = from[q]; k < last; k++) {
+            // Where two dots meet, their coverage adds up, as in one filled path.
+            const at = corner + offsets[k];
+            const sum = Math.min(255, cover[at] + level[k]);
+            cover[at] = sum;
+            pixels[at] = shade[sum];
+          }
           continue;
         }
-        for (let k = from[q]; k < end; k++) {
-          // Where two dots meet, their coverage adds up, as in one filled path.
-          const at = corner + offsets[k];
-          const sum = Math.min(255, cover[at] + level[k]);
+        for (let k = from[q]; k < last; k++) {
+          const row = top + sy[k];
+          const col = left + sx[k];
+          if (row < band || row >= end || col < 0 || col >= w) continue;
+          const at = (row - band) * w + col;
+          // Dots that stand alone leave the coverage as it was: nothing reads it.
+          const sum = alone ? level[k] : Math.min(255, cover[at] + level[k]);
           cover[at] = sum;
           pixels[at] = shade[sum];
         }
-        continue;
-      }
-      for (let k = from[q]; k < end; k++) {
-        const row = top + sy[k];
-        const col = left + sx[k];
-        if (row < 0 || row >= h || col < 0 || col >= w) continue;
-        const at = row * w + col;
-        // Dots that stand alone leave the coverage as it was: nothing reads it.
-        const sum = alone ? level[k] : Math.min(255, cover[at] + level[k]);
-        cover[at] = sum;
-        pixels[at] = shade[sum];
       }
     }
+    ctx.putImageData(image, 0, band, 0, 0, w, end - band);
   }
-  ctx.putImageData(image, 0, 0);
   clearTimeout(dotImageRelease);
   dotImageRelease = setTimeout(() => (dotImage = null), DOT_IMAGE_KEPT_MS);
   return true;
