@@ -164,11 +164,20 @@ function rgbaOf(color: string): [number, number, number, number] | null {
   return rgba ? [Number(rgba[1]), Number(rgba[2]), Number(rgba[3]), Number(rgba[4])] : null;
 }
 
-/** A device position's pixel and its sub-pixel placement, to the nearest of the placements. */
-function placed(v: number): [number, number] {
-  const pixel = Math.floor(v);
-  const q = Math.round((v - pixel) * DOT_OFFSETS);
-  return q === DOT_OFFSETS ? [pixel + 1, 0] : [pixel, q];
+/** For positions along one axis, where each dot's stamp starts (`reach` pixels before the pixel
+ *  holding its centre) and its placement, the nearest of the sub-pixel placements. */
+function stampPlaces(positions: number[], scale: number, reach: number): [Int32Array, Int32Array] {
+  const starts = new Int32Array(positions.length);
+  const places = new Int32Array(positions.length);
+  positions.forEach((v, i) => {
+    const d = v * scale;
+    const pixel = Math.floor(d);
+    const q = Math.round((d - pixel) * DOT_OFFSETS);
+    // Rounded up to the next pixel's first placement.
+    starts[i] = (q === DOT_OFFSETS ? pixel + 1 : pixel) - reach;
+    places[i] = q === DOT_OFFSETS ? 0 : q;
+  });
+  return [starts, places];
 }
 
 type DotImage = { image: ImageData; pixels: Uint32Array; cover: Uint8Array };
@@ -218,20 +227,8 @@ export function paintDotsByPixels(
   const { reach, size, from, dx: sx, dy: sy, level } = st;
   // Where each column of dots lands: the pixel column its stamp starts at and its placement; and
   // each row's first pixel row and placement.
-  const lefts = new Int32Array(xs.length);
-  const across = new Int32Array(xs.length);
-  xs.forEach((x, i) => {
-    const [pixel, q] = placed(x * scale);
-    lefts[i] = pixel - reach;
-    across[i] = q;
-  });
-  const tops = new Int32Array(ys.length);
-  const down = new Int32Array(ys.length);
-  ys.forEach((y, i) => {
-    const [pixel, q] = placed(y * scale);
-    tops[i] = pixel - reach;
-    down[i] = q;
-  });
+  const [lefts, across] = stampPlaces(xs, scale, reach);
+  const [tops, down] = stampPlaces(ys, scale, reach);
   // Each stamp pixel's offset in the band's pixels from the stamp's corner.
   const offsets = new Int32Array(sx.length);
   for (let k = 0; k < sx.length; k++) offsets[k] = sy[k] * w + sx[k];
