@@ -274,6 +274,46 @@ describe('the kept scene bitmap', () => {
     expect(differing(pixels(e), fullRedraw(e))).toBe(0);
   });
 
+  test('the workers paint view after view from the one scene they hold, each in full detail', async () => {
+    m = mountEngine(500, 360);
+    const e = m.engine;
+    await scene(e);
+    setBandPool(new BandPool(3, bandWorker));
+    const layer = sceneLayer(e.canvas)!;
+    layer.restMs = 60000;
+    await workersHolding(e);
+    expect(layer.workersHold()).toBe(true);
+    // Each view puts other elements in each band, so every worker meets records it has not met before.
+    const views: [string, (e: CanvasEngine) => Promise<void>][] = [
+      ['panned a little', (e) => pan(e, 12, 6)],
+      ['panned down and left', (e) => pan(e, -90, 130)],
+      ['zoomed in', async (e) => {
+        e.canvas.setViewportTransform([1.7, 0, 0, 1.7, -120, -60]);
+        await frame();
+      }],
+      ['zoomed out a little', async (e) => {
+        e.canvas.setViewportTransform([1.4, 0, 0, 1.4, -60, -20]);
+        await frame();
+      }],
+    ];
+    for (const [view, move] of views) {
+      await move(e);
+      const before = layer.lastRest;
+      layer.workersFrom = 0;
+      layer.restMs = 5;
+      layer.restSoon();
+      for (let i = 0; i < 600 && !e.viewIsExact(); i++) await frame();
+      layer.restMs = 60000;
+      expect(e.viewIsExact(), view).toBe(true);
+      expect(layer.lastRest, view).not.toBe(before);
+      expect(layer.lastRest.way, view).toBe('workers');
+      // Compared with an export of the view, which leaves the held scene as it is (a full redraw would not).
+      const exported = (await decodePixels(e.canvas.toDataURL({ format: 'png', multiplier: 1 }))).data;
+      expect(differing(pixels(e), exported), view).toBe(0);
+      expect(layer.workersHold(), view).toBe(true);
+    }
+  });
+
   const failingWorker = (script: string) => () => new Worker(URL.createObjectURL(new Blob([script], { type: 'text/javascript' })));
   const failures: [string, () => Worker][] = [
     ['fails to load', failingWorker('throw new Error("broken")')],

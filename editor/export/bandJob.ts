@@ -4,7 +4,7 @@
 // cut, as on the whole picture's canvas, and the band's rows come out exactly as its rows do;
 // only the elements that meet the band are painted, and only its rows are read.
 import { RecordPainter, tracePath, type DrawRecord, type KeptOutlines } from '../engine/drawRecords';
-import { unpackRecords, type Extent, type PackedRecords } from './recordPack';
+import { indexRecords, recordAt, type PackedIndex, type PackedRecords } from './recordPack';
 import { deflateDifferenceBand, deflatePixelBand, pngChunk, type DeflatedBand } from './bandStream';
 import { backsEveryPixel } from './surfaceFits';
 
@@ -171,6 +171,8 @@ export interface FontSource {
 export interface HeldScene {
   version: number;
   packed: PackedRecords;
+  /** The fonts its texts need: loaded as the scene arrives, before the first view asks for them. */
+  fonts?: FontSource[];
 }
 
 /** A band of the view, painted from the scene a worker holds. */
@@ -190,17 +192,23 @@ export interface ViewJob {
 /** Rows painted beyond an element's extent at the view, for edge smoothing. */
 const VIEW_EDGE_ROWS = 7;
 
-/** A scene a worker holds: its records, and the outlines of its paths once painted. */
+/**
+ * A scene a worker holds: its records as packed, where each starts and the rows it may paint
+ * in, and each record and its path's outlines once a band has met it. A scene that arrives is
+ * only indexed: making ten thousand records and tracing their paths in every worker would hold
+ * up the first view more than painting it does, and each worker's bands meet only some of them.
+ */
 export interface SceneRecords {
   version: number;
-  records: Extent[];
-  kept: (KeptOutlines | null)[];
+  packed: PackedRecords;
+  index: PackedIndex;
+  records: (DrawRecord | undefined)[];
+  kept: (KeptOutlines | null | undefined)[];
 }
 
-/** A worker's scene, unpacked once, its outlines traced before the first view asks for them. */
-export function unpackScene(scene: HeldScene): SceneRecords {
-  const records = unpackRecords(scene.packed);
-  return { version: scene.version, records, kept: records.map((e) => outlinesOf(e.record)) };
+export function holdScene(scene: HeldScene): SceneRecords {
+  const index = indexRecords(scene.packed);
+  return { version: scene.version, packed: scene.packed, index, records: new Array(index.count), kept: new Array(index.count) };
 }
 
 /** A path record's outlines as `Path2D`s, traced with the calls the page's kept outlines are traced with. */
@@ -223,7 +231,8 @@ function outlinesOf(r: DrawRecord): KeptOutlines | null {
 
 /** The view band's rows as a bitmap, from the records of the scene that meet the band and are shown. */
 export function paintSceneBand(scene: SceneRecords, job: ViewJob, surface: BandSurface): Promise<ImageBitmap> {
-  const { records, kept } = scene;
+  const { records, kept, packed } = scene;
+  const { count, starts, extents } = scene.index;
   const s = job.view[3];
   const dy = job.view[5];
   const bottom = job.top + job.rows;
@@ -231,14 +240,16 @@ export function paintSceneBand(scene: SceneRecords, job: ViewJob, surface: BandS
   const outlines: (KeptOutlines | null)[] = [];
   let paintedTop = job.top;
   let paintedBottom = bottom;
-  for (let i = 0; i < records.length; i++) {
+  for (let i = 0; i < count; i++) {
     if (job.shown && !job.shown[i]) continue;
-    const e = records[i];
-    const y0 = Math.floor(e.y0 * s + dy) - VIEW_EDGE_ROWS;
-    const y1 = Math.ceil(e.y1 * s + dy) + VIEW_EDGE_ROWS;
+    const y0 = Math.floor(extents[2 * i] * s + dy) - VIEW_EDGE_ROWS;
+    const y1 = Math.ceil(extents[2 * i + 1] * s + dy) + VIEW_EDGE_ROWS;
     if (y1 <= job.top || y0 >= bottom) continue;
-    meets.push(e.record);
-    outlines.push(kept[i]);
+    const record = (records[i] ??= recordAt(packed, starts[i]));
+    meets.push(record);
+    let outline = kept[i];
+    if (outline === undefined) outline = kept[i] = outlinesOf(record);
+    outlines.push(outline);
     if (y0 < paintedTop) paintedTop = y0;
     if (y1 > paintedBottom) paintedBottom = y1;
   }
@@ -247,3 +258,4 @@ export function paintSceneBand(scene: SceneRecords, job: ViewJob, surface: BandS
     first: false, last: false, view: job.view, background: null, records: meets,
   }, surface, outlines);
 }
+

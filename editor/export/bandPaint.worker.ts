@@ -1,5 +1,5 @@
 // Paints and encodes bands of export pictures, and paints bands of the view, off the page's thread.
-import { BandSurface, outputBuffers, paintSceneBand, paintViewBand, runBandJob, unpackScene, type BandJob, type BandOutput, type FontSource, type HeldScene, type ViewJob } from './bandJob';
+import { BandSurface, outputBuffers, paintSceneBand, paintViewBand, runBandJob, holdScene, type BandJob, type BandOutput, type FontSource, type HeldScene, type ViewJob } from './bandJob';
 
 const surface = new BandSurface();
 /** A picture's surface is let go soon after its export: it may hold hundreds of megabytes. */
@@ -27,7 +27,7 @@ function loadFonts(fonts: readonly FontSource[]): Promise<unknown> {
 }
 
 /** The scene the page last handed over, which view jobs paint from. */
-let scene: ReturnType<typeof unpackScene> | null = null;
+let scene: ReturnType<typeof holdScene> | null = null;
 
 type Message = { scene: HeldScene } | { id: number; job: BandJob; fonts: FontSource[] } | { id: number; viewJob: ViewJob; fonts: FontSource[] };
 
@@ -36,7 +36,8 @@ self.onmessage = async (event: MessageEvent<Message>) => {
   if ('scene' in data) {
     scene = null;
     try {
-      scene = unpackScene(data.scene);
+      if (data.scene.fonts) loadFonts(data.scene.fonts).catch(() => undefined);
+      scene = holdScene(data.scene);
     } catch {
       // Held as none: every view job then refuses, and the page draws the view itself.
     }

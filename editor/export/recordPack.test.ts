@@ -1,6 +1,6 @@
 import { describe, expect, test } from 'vitest';
 import type { DrawRecord } from '../engine/drawRecords';
-import { RecordPacker, unpackRecords } from './recordPack';
+import { indexRecords, RecordPacker, unpackRecords } from './recordPack';
 
 const paint = {
   m: [1.5, 0.25, -0.25, 1.5, 310.125, -42.5], opacity: 0.6, fill: '#3b82f6', stroke: '#1e1e1e', fillRule: 'nonzero',
@@ -27,6 +27,20 @@ describe('packed draw records', () => {
     const back = unpackRecords(structuredClone(packed));
     expect(back.map((e) => e.record)).toEqual(records.map(([, r]) => r));
     expect(back.map((e) => [e.y0, e.y1])).toEqual(records.map((_, i) => [-i * 1.5, i * 10 + 0.25]));
+  });
+
+  test('packed records cut short or run over are refused as they are indexed', () => {
+    const packer = new RecordPacker();
+    records.forEach(([, r]) => packer.add(r, 0, 1));
+    const { count, numbers, strings } = packer.done();
+    const cases: [string, Float64Array, number][] = [
+      ['the last record cut short', numbers.subarray(0, numbers.length - 1), count],
+      ['a record missing', numbers, count + 1],
+      ['numbers left over', numbers, count - 1],
+      ['no numbers at all', new Float64Array(0), 1],
+    ];
+    for (const [, nums, n] of cases) expect(() => indexRecords({ count: n, numbers: nums, strings })).toThrow();
+    expect(indexRecords({ count, numbers, strings }).count).toBe(count);
   });
 
   test('a line style the workers would not draw the same way is refused', () => {

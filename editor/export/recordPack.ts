@@ -16,7 +16,9 @@ export interface Extent {
 
 /** Packs records one by one; `done` gives the packed scene. */
 export class RecordPacker {
-  private nums: number[] = [];
+  /** The numbers so far, written straight into a buffer that doubles as it fills. */
+  private buf = new Float64Array(4096);
+  private size = 0;
   private strings: string[] = [];
   private index = new Map<string, number>();
   count = 0;
@@ -32,52 +34,66 @@ export class RecordPacker {
     return i;
   }
 
+  /** Room for `n` more numbers. */
+  private room(n: number): Float64Array {
+    if (this.size + n > this.buf.length) {
+      const grown = new Float64Array(Math.max(this.buf.length * 2, this.size + n));
+      grown.set(this.buf.subarray(0, this.size));
+      this.buf = grown;
+    }
+    return this.buf;
+  }
+
+  private push(...values: number[]) {
+    const b = this.room(values.length);
+    for (let i = 0; i < values.length; i++) b[this.size++] = values[i];
+  }
+
   private list(v: readonly number[] | null) {
-    const n = this.nums;
     if (v === null) {
-      n.push(-1);
+      this.push(-1);
       return;
     }
-    n.push(v.length);
-    for (let i = 0; i < v.length; i++) n.push(v[i]);
+    const b = this.room(v.length + 1);
+    b[this.size++] = v.length;
+    for (let i = 0; i < v.length; i++) b[this.size++] = v[i];
   }
 
   private outline(r: Outline) {
     const cap = CAPS.indexOf(r.cap);
     const join = JOINS.indexOf(r.join);
     if (cap < 0 || join < 0) throw new Error('unknown line style');
-    this.nums.push(this.str(r.fill), this.str(r.stroke), this.str(r.fillRule), r.strokeFirst ? 1 : 0, r.strokeWidth, cap, join, r.miter, r.dashOffset);
+    this.push(this.str(r.fill), this.str(r.stroke), this.str(r.fillRule), r.strokeFirst ? 1 : 0, r.strokeWidth, cap, join, r.miter, r.dashOffset);
     this.list(r.dash);
   }
 
   add(r: DrawRecord, y0: number, y1: number) {
-    const n = this.nums;
     this.count++;
-    n.push(KINDS.indexOf(r.kind), y0, y1, r.m[0], r.m[1], r.m[2], r.m[3], r.m[4], r.m[5], r.opacity);
+    this.push(KINDS.indexOf(r.kind), y0, y1, r.m[0], r.m[1], r.m[2], r.m[3], r.m[4], r.m[5], r.opacity);
     switch (r.kind) {
       case 'rect':
         this.outline(r);
-        n.push(r.w, r.h, r.rx, r.ry);
+        this.push(r.w, r.h, r.rx, r.ry);
         break;
       case 'ellipse':
         this.outline(r);
-        n.push(r.rx, r.ry);
+        this.push(r.rx, r.ry);
         break;
       case 'path':
         this.outline(r);
-        n.push(this.str(r.letters), r.l, r.t);
+        this.push(this.str(r.letters), r.l, r.t);
         this.list(r.numbers);
         this.list(r.polygon);
         break;
       case 'text':
-        n.push(this.str(r.font), this.str(r.fill), r.lines.length);
-        for (let i = 0; i < r.lines.length; i++) n.push(this.str(r.lines[i]), r.xs[i], r.ys[i]);
+        this.push(this.str(r.font), this.str(r.fill), r.lines.length);
+        for (let i = 0; i < r.lines.length; i++) this.push(this.str(r.lines[i]), r.xs[i], r.ys[i]);
         break;
     }
   }
 
   done(): PackedRecords {
-    return { count: this.count, numbers: new Float64Array(this.nums), strings: this.strings };
+    return { count: this.count, numbers: this.buf.slice(0, this.size), strings: this.strings };
   }
 }
 
@@ -87,11 +103,61 @@ export interface PackedRecords {
   strings: string[];
 }
 
-/** The records as packed, bottom first, each with its extent. */
-export function unpackRecords(p: PackedRecords): Extent[] {
+/**
+ * Where each packed record starts and the rows band it may paint in, found in one pass that
+ * makes no record: a worker then makes only the records its bands meet.
+ */
+export interface PackedIndex {
+  count: number;
+  starts: Uint32Array;
+  /** Each record's extent: y0, y1, y0, y1... */
+  extents: Float64Array;
+}
+
+/** Numbers a record's outline takes before its dash list, and the record's own fixed numbers. */
+const OUTLINE_FIXED = 9;
+const HEAD = 10;
+
+export function indexRecords(p: PackedRecords): PackedIndex {
+  const v = p.numbers;
+  const starts = new Uint32Array(p.count);
+  const extents = new Float64Array(p.count * 2);
+  let k = 0;
+  // A list's length and its numbers (a length below zero stands for no list).
+  const skipList = () => {
+    const len = v[k++];
+    if (len > 0) k += len;
+  };
+  for (let i = 0; i < p.count; i++) {
+    if (k + HEAD > v.length) throw new Error('packed records cut short');
+    starts[i] = k;
+    const kind = KINDS[v[k]];
+    extents[2 * i] = v[k + 1];
+    extents[2 * i + 1] = v[k + 2];
+    k += HEAD;
+    if (kind === 'text') {
+      k += 3 + 3 * v[k + 2];
+    } else {
+      k += OUTLINE_FIXED;
+      skipList();
+      if (kind === 'rect') k += 4;
+      else if (kind === 'ellipse') k += 2;
+      else if (kind === 'path') {
+        k += 3;
+        skipList();
+        skipList();
+      } else throw new Error('unknown record kind');
+    }
+  }
+  if (k !== v.length) throw new Error('packed records do not add up');
+  return { count: p.count, starts, extents };
+}
+
+/** The record packed from `start` on. */
+export function recordAt(p: PackedRecords, start: number): DrawRecord {
   const v = p.numbers;
   const s = p.strings;
-  let k = 0;
+  let k = start;
   const str = () => {
     const i = v[k++];
     return i < 0 ? null : s[i];
@@ -99,7 +165,8 @@ export function unpackRecords(p: PackedRecords): Extent[] {
   const list = (): number[] | null => {
     const len = v[k++];
     if (len < 0) return null;
-    const out = Array.from(v.subarray(k, k + len));
+    const out = new Array<number>(len);
+    for (let j = 0; j < len; j++) out[j] = v[k + j];
     k += len;
     return out;
   };
@@ -107,45 +174,44 @@ export function unpackRecords(p: PackedRecords): Extent[] {
     m, opacity, fill: str(), stroke: str(), fillRule: str()!, strokeFirst: v[k++] === 1, strokeWidth: v[k++],
     cap: CAPS[v[k++]], join: JOINS[v[k++]], miter: v[k++], dashOffset: v[k++], dash: list()!,
   });
-  const out: Extent[] = [];
-  for (let i = 0; i < p.count; i++) {
-    const kind = KINDS[v[k]];
-    const y0 = v[k + 1];
-    const y1 = v[k + 2];
-    const m = Array.from(v.subarray(k + 3, k + 9));
-    const opacity = v[k + 9];
-    k += 10;
-    let record: DrawRecord;
-    if (kind === 'rect') {
-      const o = outline(m, opacity);
-      record = { kind, ...o, w: v[k], h: v[k + 1], rx: v[k + 2], ry: v[k + 3] };
-      k += 4;
-    } else if (kind === 'ellipse') {
-      const o = outline(m, opacity);
-      record = { kind, ...o, rx: v[k], ry: v[k + 1] };
-      k += 2;
-    } else if (kind === 'path') {
-      const o = outline(m, opacity);
-      const letters = str()!;
-      const l = v[k++];
-      const t = v[k++];
-      const numbers = list()!;
-      record = { kind, ...o, letters, l, t, numbers, polygon: list() };
-    } else {
-      const font = str()!;
-      const fill = str()!;
-      const n = v[k++];
-      const lines: string[] = [];
-      const xs: number[] = [];
-      const ys: number[] = [];
-      for (let j = 0; j < n; j++) {
-        lines.push(str()!);
-        xs.push(v[k++]);
-        ys.push(v[k++]);
-      }
-      record = { kind, m, opacity, font, fill, lines, xs, ys };
-    }
-    out.push({ record, y0, y1 });
+  const kind = KINDS[v[k]];
+  const m = [v[k + 3], v[k + 4], v[k + 5], v[k + 6], v[k + 7], v[k + 8]];
+  const opacity = v[k + 9];
+  k += HEAD;
+  if (kind === 'rect') {
+    const o = outline(m, opacity);
+    return { kind, ...o, w: v[k], h: v[k + 1], rx: v[k + 2], ry: v[k + 3] };
   }
+  if (kind === 'ellipse') {
+    const o = outline(m, opacity);
+    return { kind, ...o, rx: v[k], ry: v[k + 1] };
+  }
+  if (kind === 'path') {
+    const o = outline(m, opacity);
+    const letters = str()!;
+    const l = v[k++];
+    const t = v[k++];
+    const numbers = list()!;
+    return { kind, ...o, letters, l, t, numbers, polygon: list() };
+  }
+  const font = str()!;
+  const fill = str()!;
+  const n = v[k++];
+  const lines: string[] = [];
+  const xs: number[] = [];
+  const ys: number[] = [];
+  for (let j = 0; j < n; j++) {
+    lines.push(str()!);
+    xs.push(v[k++]);
+    ys.push(v[k++]);
+  }
+  return { kind, m, opacity, font, fill, lines, xs, ys };
+}
+
+/** The records as packed, bottom first, each with its extent. */
+export function unpackRecords(p: PackedRecords): Extent[] {
+  const { count, starts, extents } = indexRecords(p);
+  const out: Extent[] = [];
+  for (let i = 0; i < count; i++) out.push({ record: recordAt(p, starts[i]), y0: extents[2 * i], y1: extents[2 * i + 1] });
   return out;
 }

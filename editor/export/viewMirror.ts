@@ -148,7 +148,7 @@ export class ViewMirror {
       return;
     }
     const scene = ++nextScene;
-    m.pool.holdScene({ version: scene, packed: m.packer.done() });
+    m.pool.holdScene({ version: scene, packed: m.packer.done(), fonts });
     this.held = { version: m.version, objects: m.objects, scene, indices: m.indices, fonts, pool: m.pool };
     this.stop();
   }
