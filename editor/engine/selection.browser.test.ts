@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { ActiveSelection, Group, Rect, type FabricObject } from 'fabric';
+import { ActiveSelection, FabricImage, Group, Rect, type FabricObject } from 'fabric';
 import { addBoundPair, addRect, arrowsOf, mouse, rigForEachTest, selectAllOf, storedObjects, type Rig } from './diagramTestKit';
 import type { CanvasEngine } from './index';
 
@@ -87,6 +87,20 @@ describe('duplicate', () => {
     expect(lone.qpEndBind).toBeUndefined();
     engine.updateConnectors();
     near(engine.arrowEndpoints(engine.canvas.getActiveObject()!)!.p1, { x: 116, y: 66 });
+  });
+
+  it('fails as a whole, with no change, when one selected element cannot be made again', async () => {
+    const r = addRect(engine, 0, 0, 10, 10);
+    const img = document.createElement('img');
+    const broken = new FabricImage(img, { left: 40, top: 0, width: 5, height: 5 });
+    broken.getSrc = () => 'data:image/png;base64,AAAA';
+    engine.tag(broken, 'image');
+    engine.canvas.add(broken);
+    selectAllOf(engine, [r, broken]);
+    const steps = engine.history.length;
+    await expect(engine.duplicateSelection()).rejects.toThrow(/could not be copied/);
+    expect(engine.canvas.getObjects()).toHaveLength(2);
+    expect(engine.history.length).toBe(steps);
   });
 
   it('does nothing in view-only mode or without a selection', async () => {

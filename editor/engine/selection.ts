@@ -49,9 +49,24 @@ function boxOf(el: FabricObject): BBox {
 async function sceneClone(el: FabricObject): Promise<FabricObject> {
   const [copy] = await makeElements({ objects: [el.toObject(props)] });
   if (!copy) throw new Error(`a ${el.type} could not be copied`);
+  return placedCopy(el, copy);
+}
+
+function placedCopy(el: FabricObject, copy: FabricObject): FabricObject {
   if (el.group instanceof ActiveSelection) util.addTransformToObject(copy, el.group.calcTransformMatrix());
   copy.setCoords();
   return copy;
+}
+
+/**
+ * Copies of the elements, made from their records in one go as a load makes a scene: ten
+ * thousand separate makings cost several times as much. Where one cannot be made, they are made
+ * one at a time again, so the error names the element's type.
+ */
+async function sceneClones(els: FabricObject[]): Promise<FabricObject[]> {
+  const copies = await makeElements({ objects: els.map((el) => el.toObject(props)) });
+  if (copies.length !== els.length) return Promise.all(els.map(sceneClone));
+  return copies.map((copy, i) => placedCopy(els[i], copy));
 }
 
 function selectElements(engine: CanvasEngine, els: FabricObject[]) {
@@ -114,7 +129,7 @@ E.duplicateSelection = async function (this: CanvasEngine) {
   if (this.viewOnly) return;
   const els = this.getSelection();
   if (!els.length) return;
-  const copies = await Promise.all(els.map(sceneClone));
+  const copies = await sceneClones(els);
   freshIds(copies);
   for (const c of copies) {
     if (c.qpKind === 'frame') c.qpFrameName = 'Copy of ' + (c.qpFrameName || 'Frame');
@@ -214,7 +229,7 @@ E.flipSelection = function (this: CanvasEngine, direction: FlipDirection) {
 E.copy = async function (this: CanvasEngine) {
   const els = this.getSelection();
   if (!els.length) return;
-  const copies = await Promise.all(els.map(sceneClone));
+  const copies = await sceneClones(els);
   this.clip = JSON.stringify(copies.map((c) => c.toObject(props)));
 };
 
