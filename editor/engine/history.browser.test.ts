@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, test } from 'vitest';
-import { ActiveSelection, Ellipse, Group, IText, Rect, type FabricObject } from 'fabric';
+import { ActiveSelection, Ellipse, FabricImage, Group, IText, Rect, type FabricObject } from 'fabric';
 import { buildArrow } from './arrows';
 import { addRect, drag } from './diagramTestKit';
 import type { CanvasEngine } from './index';
@@ -199,6 +199,34 @@ describe('undo and redo give the scenes that rebuilding each snapshot from its t
     expect(e.serialize()).toBe(await rebuilt(start));
     await e.redo();
     expect(e.serialize()).toBe(await rebuilt(edited));
+  });
+
+  test('undo of a delete makes every element again in its place, leaving out a picture that no longer loads', async () => {
+    m = mountEngine();
+    ref = mountEngine();
+    const e = m.engine;
+    fixture(e);
+    const lost = new FabricImage(document.createElement('img'), { left: 40, top: 40, width: 5, height: 5 });
+    lost.getSrc = () => 'data:image/png;base64,AAAA';
+    e.tag(lost, 'image');
+    e.canvas.insertAt(3, lost);
+    e.commit();
+    const start = e.serialize();
+    e.selectAll();
+    e.deleteSelection();
+    expect(e.canvas.getObjects()).toHaveLength(0);
+    await e.undo();
+    expect(e.canvas.getObjects()).toHaveLength(JSON.parse(start).objects.length - 1);
+    const shown = await rebuilt(start);
+    expect(e.serialize()).toBe(shown);
+    // Each element made again knows its own text: a further step and its undo give the same scene.
+    select(e, byKind(e, 'circle')[0]);
+    e.nudge(5, 0);
+    await e.undo();
+    expect(e.serialize()).toBe(shown);
+    await e.redo();
+    await e.undo();
+    expect(e.serialize()).toBe(shown);
   });
 
   test('an element edited but not yet committed is put back by undo', async () => {

@@ -7,7 +7,7 @@ import {
   type ElementText, type IdleSlices,
 } from './historyRecords';
 import { placeInPlace } from './placeInPlace';
-import { inLoadOrder, loadsPending, makeElements, showElements } from './sceneData';
+import { inLoadOrder, loadsPending, makeEach, makeElements, showElements } from './sceneData';
 import { HISTORY_LIMIT } from './tables';
 
 declare module './CanvasEngine' {
@@ -76,11 +76,9 @@ async function showSnapshotText(engine: CanvasEngine, snapshot: string) {
   showElements(engine, await makeElements(JSON.parse(snapshot), true));
 }
 
-/** Makes elements from element texts; a text that makes nothing (a lost picture) gives null. */
-async function makeFromTexts(cells: ElementText[]): Promise<(FabricObject | null)[]> {
-  return Promise.all(
-    cells.map(async (c) => (await makeElements({ objects: [JSON.parse(c.text)] }, true))[0] ?? null),
-  );
+/** Makes elements from element texts, in one pass as a load does; a text that makes nothing (a lost picture) gives null. */
+function makeFromTexts(cells: ElementText[]): Promise<(FabricObject | null)[]> {
+  return makeEach({ objects: cells.map((c) => JSON.parse(c.text) as unknown) }, true);
 }
 
 /** Elements by the text they write; several elements may write the same text. */

@@ -153,40 +153,43 @@ function makeOne(r: ElementRecord): Promise<FabricObject | null> {
  * its records may be changed.
  */
 export async function makeElements(data: unknown, parsedHere = false): Promise<FabricObject[]> {
+  return (await makeEach(data, parsedHere)).filter((el): el is FabricObject => el !== null);
+}
+
+/** As `makeElements`, with one answer for each record in order: null where it makes nothing. */
+export async function makeEach(data: unknown, parsedHere = false): Promise<(FabricObject | null)[]> {
   const patternSources = new Set<string>();
   const opts = { isMethodKey, patternSources, inPlace: parsedHere };
   const list = sceneRecords(data);
-  const records: ElementRecord[] = [];
+  const records: (ElementRecord | null)[] = [];
   const turn = new Turns();
   for (let i = 0; i < list.length; i += MAKE_CHUNK) {
-    for (let j = i; j < Math.min(list.length, i + MAKE_CHUNK); j++) {
-      const r = cleanRecord(list[j], opts);
-      if (r) records.push(r);
-    }
+    for (let j = i; j < Math.min(list.length, i + MAKE_CHUNK); j++) records.push(cleanRecord(list[j], opts));
     await turn.due();
   }
   if (patternSources.size) {
     const sources = [...patternSources];
     const ok = await Promise.all(sources.map(loads));
     const failed = new Set(sources.filter((_, i) => !ok[i]));
-    if (failed.size) dropFailedPatterns(records, failed);
+    if (failed.size) dropFailedPatterns(records.filter((r): r is ElementRecord => r !== null), failed);
   }
   const made: (FabricObject | null | Promise<FabricObject | null>)[] = [];
   let waiting = false;
   for (let i = 0; i < records.length; i += MAKE_CHUNK) {
     for (let j = i; j < Math.min(records.length, i + MAKE_CHUNK); j++) {
-      const el = makeDirect(records[j]);
+      const r = records[j];
+      const el = r ? makeDirect(r) : null;
       if (el !== undefined) made.push(el);
       else {
-        made.push(makeOne(records[j]));
+        made.push(makeOne(r!));
         waiting = true;
       }
     }
     await turn.due();
   }
-  const elements: FabricObject[] = [];
-  for (const el of waiting ? await Promise.all(made) : (made as (FabricObject | null)[])) if (el) elements.push(el);
+  const elements = waiting ? await Promise.all(made) : (made as (FabricObject | null)[]);
   for (const el of elements) {
+    if (!el) continue;
     settle(el);
     el.selectable = true;
     el.evented = true;
