@@ -1,5 +1,5 @@
 import { describe, expect, test } from 'vitest';
-import { Ellipse, FabricObject, Gradient, IText, Path, Rect, Shadow, StaticCanvas } from 'fabric';
+import { ActiveSelection, Ellipse, FabricObject, Gradient, IText, Path, Rect, Shadow, StaticCanvas } from 'fabric';
 import { paintElements } from './fastPaint';
 import { handDrawnPolygonPath } from './index';
 
@@ -21,6 +21,8 @@ type View = [number, number, number, number, number, number];
 function draw(objects: FabricObject[], fastDraw: boolean, alpha = 1, view: View = odd) {
   const canvas = new StaticCanvas(undefined, { width: W, height: H, renderOnAddRemove: false });
   canvas.add(...objects);
+  // As on the live canvas, where each element was drawn before and keeps its own matrix.
+  for (const o of objects) o.calcTransformMatrix();
   const ctx = surface();
   ctx.globalAlpha = alpha;
   ctx.setTransform(...view);
@@ -51,6 +53,15 @@ function handDrawn(fill: string) {
   return p;
 }
 const text = (o: Partial<IText> = {}, value = 'note 12') => new IText(value, { objectCaching: false, left: 60, top: 160, fontSize: 20, fill: '#f08c00', fontFamily: 'serif', ...o });
+
+/** The elements, made members of a multiple selection that is then moved, turned, scaled or faded. */
+function selected(els: FabricObject[], change: Partial<ActiveSelection>): FabricObject[] {
+  const sel = new ActiveSelection(els);
+  sel.set(change);
+  sel.setCoords();
+  return els;
+}
+const selectionMix = () => [rect(), ellipse({ opacity: 0.6 }), curve({ fill: '#ffec99' }), text(), handDrawn('#fab005'), text({ top: 20, angle: 15 }, 'a\nb')];
 
 const cases: [string, () => FabricObject[], number?, View?][] = [
   // A fill and a stroke of one outline drawn one right after the other come out a shade off.
@@ -97,6 +108,11 @@ const cases: [string, () => FabricObject[], number?, View?][] = [
     ellipse({ paintFirst: 'stroke', strokeDashArray: [3, 3] }), ellipse({ top: 120, fill: '' }),
   ]],
   ['a list under a faded context', () => [rect({ opacity: 0.5 }), ellipse(), curve()], 0.5],
+  ['members of a moved, turned and scaled selection', () => selected(selectionMix(), { left: 150, top: 90, angle: 24, scaleX: 1.3, scaleY: 0.8 })],
+  ['members of a faded, flipped selection among elements of their own', () => [
+    rect({ left: 200, top: 150 }), ...selected(selectionMix(), { opacity: 0.5, flipX: true, skewY: 8 }), ellipse({ left: 30, top: 200 }),
+  ]],
+  ['members of a faded selection under a faded context', () => selected(selectionMix(), { opacity: 0.5, angle: -12 }), 0.5],
 ];
 
 describe('drawing a list of elements at once', () => {
@@ -120,6 +136,18 @@ describe('drawing a list of elements at once', () => {
     paintElements(ctx, [rect(), ellipse(), text(), curve({ fill: '#ffec99' }), handDrawn(''), text({ top: 20 }, 'a\nb'), rect({ fill: '' })]);
     // One for the list, and one between the fill and the stroke of each of the three that have both.
     expect(saves).toBe(4);
+  });
+
+  test('the plain members of a multiple selection take the fast way too', () => {
+    const ctx = surface();
+    let saves = 0;
+    const save = ctx.save.bind(ctx);
+    ctx.save = () => {
+      saves++;
+      save();
+    };
+    paintElements(ctx, selected([rect({ fill: '' }), ellipse({ fill: '' }), text(), curve(), handDrawn('')], { angle: 30 }));
+    expect(saves).toBe(1);
   });
 
   test('a drawing follows its element when it changes shape or place', () => {

@@ -9,7 +9,7 @@
 // page, path outlines come from `Path2D`s kept per element (outlines.ts), so such a draw is a
 // transform and a paint. Every other element is drawn by the layer's own code, on the context
 // state the list started with.
-import { Ellipse, FabricObject, FabricText, IText, Path, Rect } from 'fabric';
+import { ActiveSelection, Ellipse, FabricObject, FabricText, IText, Path, Rect } from 'fabric';
 import { packedCommands } from './compactPaths';
 import { RecordPainter, type DrawRecord, type EllipseRecord, type KeptOutlines, type Outline, type PathRecord, type RectRecord, type TextRecord } from './drawRecords';
 import { pathOutline, polygonOutline } from './outlines';
@@ -79,13 +79,19 @@ function fillPolygon(p: Path): Pt[] | null {
 const paints = (p: unknown): p is string => typeof p === 'string' && p !== '' && p !== 'transparent';
 const plainPaint = (p: unknown) => p == null || typeof p === 'string';
 
+/**
+ * Whether the element is a member of a multiple selection: it stays in the canvas's own list,
+ * drawn there with the selection's transform and opacity. Members of a group are drawn by it.
+ */
+const selected = (o: FabricObject) => o.group instanceof ActiveSelection;
+
 /** Whether the element can be drawn here exactly as the layer would draw it. */
 function fast(o: Inner): boolean {
   const C = o.constructor;
   if (C !== Rect && C !== Path && C !== Ellipse) return false;
   // A flat ellipse takes the layer's own arc.
   if (C === Ellipse && !((o as unknown as Ellipse).rx > 0 && (o as unknown as Ellipse).ry > 0)) return false;
-  if (o.group || o.shadow || o.clipPath || o.backgroundColor || o.strokeUniform || o._cacheCanvas) return false;
+  if ((o.group && !selected(o)) || o.shadow || o.clipPath || o.backgroundColor || o.strokeUniform || o._cacheCanvas) return false;
   if (o.globalCompositeOperation && o.globalCompositeOperation !== 'source-over') return false;
   if (!plainPaint(o.fill) || !plainPaint(o.stroke)) return false;
   if (Object.prototype.hasOwnProperty.call(o, '_render')) return false;
@@ -98,7 +104,7 @@ function fast(o: Inner): boolean {
 function plainText(o: TextInner, lines: number): boolean {
   const C: unknown = o.constructor;
   if (C !== IText && C !== FabricText) return false;
-  if (o.group || o.shadow || o.clipPath || o.backgroundColor || o.path || o.isEditing || o._forceClearCache || o._cacheCanvas) return false;
+  if ((o.group && !selected(o)) || o.shadow || o.clipPath || o.backgroundColor || o.path || o.isEditing || o._forceClearCache || o._cacheCanvas) return false;
   if (o.globalCompositeOperation && o.globalCompositeOperation !== 'source-over') return false;
   if (o.textBackgroundColor || o.underline || o.overline || o.linethrough || o.charSpacing !== 0 || o.direction !== 'ltr') return false;
   if (o.textAlign.includes('justify') || !o.isEmptyStyles() || typeof o.fill !== 'string') return false;
@@ -120,7 +126,8 @@ type Keyed = { ownMatrixCache?: { key: unknown[]; value: number[] } };
  */
 function matrixOf(o: FabricObject): number[] {
   const c = (o as unknown as Keyed).ownMatrixCache;
-  if (c) {
+  // A selected element's own matrix is within the selection: its whole one is the layer's answer.
+  if (c && !o.group) {
     const k = c.key;
     if (k.length === 14 && k[0] === o.top && k[1] === o.left && k[2] === o.width && k[3] === o.height && k[4] === o.scaleX
       && k[5] === o.scaleY && k[6] === o.angle && k[7] === o.strokeWidth && k[8] === o.skewX && k[9] === o.skewY
@@ -147,10 +154,17 @@ function commandsOf(p: Path): { letters: string; numbers: readonly number[] } | 
 
 const noDash: number[] = [];
 
+/**
+ * The element's opacity as the layer paints it: a selected element's takes the selection's too,
+ * and is set outright rather than on the context's (so a list with selected elements is drawn
+ * here only on a context at full opacity, see `paintElements`).
+ */
+const opacityOf = (o: FabricObject) => (o.group ? o.getObjectOpacity() : o.opacity);
+
 /** Writes an element's matrix and paints into `r`. */
 function outlineInto<R extends Outline>(r: R, o: FabricObject): R {
   r.m = matrixOf(o);
-  r.opacity = o.opacity;
+  r.opacity = opacityOf(o);
   r.fill = paints(o.fill) ? o.fill : null;
   r.stroke = paints(o.stroke) && o.strokeWidth !== 0 ? o.stroke : null;
   r.fillRule = o.fillRule;
@@ -207,7 +221,7 @@ function textRecord(text: TextInner, r: TextRecord & { lines: string[]; xs: numb
     r.lines.push(lines[i].join(''));
   }
   r.m = matrixOf(text);
-  r.opacity = text.opacity;
+  r.opacity = opacityOf(text);
   r.font = t._getFontDeclaration();
   r.fill = text.fill as string;
   return r;
@@ -227,13 +241,14 @@ export function elementRecord(el: FabricObject, texts: boolean, cull = true, int
   const t = el as unknown as TextInner;
   if (texts && t._textLines && plainText(t, t._textLines.length)) {
     if (!t.visible) return null;
-    if (cull && t.canvas && t.canvas.skipOffscreen && !t.isOnScreen()) return null;
+    if (cull && !t.group && t.canvas && t.canvas.skipOffscreen && !t.isOnScreen()) return null;
     if (t.isNotVisible()) return null;
     return textRecord(t, into ? into.text : (newText() as Scratch['text']));
   }
   if (!fast(o)) return 'layer';
   if (o.isNotVisible()) return null;
-  if (cull && o.canvas && o.canvas.skipOffscreen && !o.isOnScreen()) return null;
+  // The layer leaves out only top-level elements off the view: a selected one's corners may lag its selection's moves.
+  if (cull && !o.group && o.canvas && o.canvas.skipOffscreen && !o.isOnScreen()) return null;
   const C = o.constructor;
   if (C === Path) {
     const p = o as unknown as Path;
@@ -300,11 +315,13 @@ export function paintElements(ctx: CanvasRenderingContext2D, objects: readonly F
   const surface = ctx.canvas as HTMLCanvasElement;
   const element = typeof surface.setAttribute === 'function';
   const painter = new RecordPainter(ctx, element ? surface : null);
+  // A selected element's opacity replaces the context's, which a record's cannot.
+  const faded = ctx.globalAlpha !== 1;
   // Whether the context has left the state the list started with.
   let moved = false;
   for (let i = from; i < to; i++) {
     const el = objects[i];
-    const draw = elementRecord(el, element, true, scratch);
+    const draw = faded && el.group ? 'layer' : elementRecord(el, element, true, scratch);
     if (draw === 'layer') {
       if (moved) {
         ctx.restore();

@@ -96,7 +96,7 @@ const scenes: [string, (e: CanvasEngine) => Promise<void>, boolean][] = [
     const picked = e.canvas.getObjects().filter((_, i) => i % 9 === 2);
     e.canvas.setActiveObject(new ActiveSelection(picked, { canvas: e.canvas }));
     await settle(e);
-  }, false],
+  }, true],
 ];
 
 function pixels(e: CanvasEngine) {

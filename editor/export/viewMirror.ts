@@ -168,7 +168,7 @@ export class ViewMirror {
     h.indices.forEach((k, j) => {
       const o = objects[k];
       // What the layer's own list draw leaves out at this view.
-      shown[j] = o.canvas && o.canvas.skipOffscreen && !o.isOnScreen() ? 0 : 1;
+      shown[j] = !o.group && o.canvas && o.canvas.skipOffscreen && !o.isOnScreen() ? 0 : 1;
     });
     const bands = bandRows(height, h.pool.size);
     const running = bands.map(({ top, rows }, i) => h.pool.run(i, { scene: h.scene, width, height, top, rows, view, shown }, h.fonts));
