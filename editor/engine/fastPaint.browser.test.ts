@@ -125,7 +125,8 @@ describe('drawing a list of elements at once', () => {
     expect(slow.data.some((v, i) => i % 4 === 3 && v > 0)).toBe(true);
   });
 
-  test('the plain shapes take the fast way: far fewer saved states than elements', () => {
+  /** The saved states a list draw takes: the layer's own render takes two or three an element. */
+  function savesOf(objects: FabricObject[]) {
     const ctx = surface();
     let saves = 0;
     const save = ctx.save.bind(ctx);
@@ -133,21 +134,15 @@ describe('drawing a list of elements at once', () => {
       saves++;
       save();
     };
-    paintElements(ctx, [rect(), ellipse(), text(), curve({ fill: '#ffec99' }), handDrawn(''), text({ top: 20 }, 'a\nb'), rect({ fill: '' })]);
-    // One for the list, and one between the fill and the stroke of each of the three that have both.
-    expect(saves).toBe(4);
-  });
+    paintElements(ctx, objects);
+    return saves;
+  }
 
-  test('the plain members of a multiple selection take the fast way too', () => {
-    const ctx = surface();
-    let saves = 0;
-    const save = ctx.save.bind(ctx);
-    ctx.save = () => {
-      saves++;
-      save();
-    };
-    paintElements(ctx, selected([rect({ fill: '' }), ellipse({ fill: '' }), text(), curve(), handDrawn('')], { angle: 30 }));
-    expect(saves).toBe(1);
+  test('the plain shapes take the fast way: far fewer saved states than elements', () => {
+    // One for the list, and one between the fill and the stroke of each of the three that have both.
+    expect(savesOf([rect(), ellipse(), text(), curve({ fill: '#ffec99' }), handDrawn(''), text({ top: 20 }, 'a\nb'), rect({ fill: '' })])).toBe(4);
+    // Members of a multiple selection as well.
+    expect(savesOf(selected([rect({ fill: '' }), ellipse({ fill: '' }), text(), curve(), handDrawn('')], { angle: 30 }))).toBe(1);
   });
 
   test('a drawing follows its element when it changes shape or place', () => {

@@ -140,6 +140,19 @@ async function workersHolding(e: CanvasEngine, expected = true) {
   for (let i = 0; i < (expected ? 400 : 10) && !layer.workersHold(); i++) await new Promise((r) => setTimeout(r, 5));
 }
 
+/** Lets the view rest on its own timer, then holds the next rest off again; how the redraw at rest was made. */
+async function restOnTimer(e: CanvasEngine) {
+  const layer = sceneLayer(e.canvas)!;
+  const before = layer.lastRest;
+  layer.restMs = 5;
+  layer.restSoon();
+  for (let i = 0; i < 600 && !e.viewIsExact(); i++) await frame();
+  layer.restMs = 60000;
+  expect(e.viewIsExact()).toBe(true);
+  expect(layer.lastRest).not.toBe(before);
+  return layer.lastRest;
+}
+
 async function rest(e: CanvasEngine) {
   sceneLayer(e.canvas)!.restNow();
   for (let i = 0; i < 120 && !e.viewIsExact(); i++) await frame();
@@ -274,13 +287,19 @@ describe('the kept scene bitmap', () => {
     expect(differing(pixels(e), fullRedraw(e))).toBe(0);
   });
 
-  test('the workers paint view after view from the one scene they hold, each in full detail', async () => {
+  /** The small scene mounted with a pool of band workers, and no rest until the test asks for one. */
+  async function withWorkers(count: number, make: () => Worker) {
     m = mountEngine(500, 360);
     const e = m.engine;
     await scene(e);
-    setBandPool(new BandPool(3, bandWorker));
+    setBandPool(new BandPool(count, make));
     const layer = sceneLayer(e.canvas)!;
     layer.restMs = 60000;
+    return { e, layer };
+  }
+
+  test('the workers paint view after view from the one scene they hold, each in full detail', async () => {
+    const { e, layer } = await withWorkers(3, bandWorker);
     await workersHolding(e);
     expect(layer.workersHold()).toBe(true);
     // Each view puts other elements in each band, so every worker meets records it has not met before.
@@ -298,15 +317,8 @@ describe('the kept scene bitmap', () => {
     ];
     for (const [view, move] of views) {
       await move(e);
-      const before = layer.lastRest;
       layer.workersFrom = 0;
-      layer.restMs = 5;
-      layer.restSoon();
-      for (let i = 0; i < 600 && !e.viewIsExact(); i++) await frame();
-      layer.restMs = 60000;
-      expect(e.viewIsExact(), view).toBe(true);
-      expect(layer.lastRest, view).not.toBe(before);
-      expect(layer.lastRest.way, view).toBe('workers');
+      expect((await restOnTimer(e)).way, view).toBe('workers');
       // Compared with an export of the view, which leaves the held scene as it is (a full redraw would not).
       const exported = (await decodePixels(e.canvas.toDataURL({ format: 'png', multiplier: 1 }))).data;
       expect(differing(pixels(e), exported), view).toBe(0);
@@ -321,27 +333,15 @@ describe('the kept scene bitmap', () => {
     ['never answers and then dies', failingWorker('onmessage = () => { setTimeout(() => { throw new Error("late"); }, 30); }')],
   ];
   test.each(failures)('with a band worker that %s the view rests in full detail drawn on the page, time after time', async (_, make) => {
-    m = mountEngine(500, 360);
-    const e = m.engine;
-    await scene(e);
-    setBandPool(new BandPool(2, make));
-    const layer = sceneLayer(e.canvas)!;
-    layer.restMs = 60000;
+    const { e, layer } = await withWorkers(2, make);
     for (const dx of [12, -30]) {
       await pan(e, dx, 6);
       layer.workersFrom = 0;
       layer.prepareWorkers();
       for (let i = 0; i < 20; i++) await new Promise((r) => setTimeout(r, 5));
-      const before = layer.lastRest;
       layer.partMs = 0;
       layer.partStep = 7;
-      layer.restMs = 5;
-      layer.restSoon();
-      for (let i = 0; i < 600 && !e.viewIsExact(); i++) await frame();
-      layer.restMs = 60000;
-      expect(e.viewIsExact()).toBe(true);
-      expect(layer.lastRest).not.toBe(before);
-      expect(layer.lastRest.way).toBe('page');
+      expect((await restOnTimer(e)).way).toBe('page');
       expect(differing(pixels(e), fullRedraw(e))).toBe(0);
     }
   });
