@@ -7,6 +7,7 @@ import { Circle, classRegistry, Ellipse, FabricObject, FabricText, Group, IText,
 import { OptionWriters, Write } from './optionWriters';
 import { keepOutlineOfOldRecord } from './pathBounds';
 import { unwatched } from './propertyWrites';
+import { HeldValue } from './sceneRecords';
 import { once } from './sharedDefaults';
 import type { ElementRecord } from './types';
 
@@ -78,7 +79,7 @@ function writeOptions(el: Made, options: Bag, skip: readonly string[]) {
   const cached = cachePropertiesOf(el.constructor);
   for (const key in options) {
     if (key === 'type' || skip.includes(key)) continue;
-    const value = once(key, options[key]);
+    const value = valueOf(key, options[key]);
     // A scale below the least one, or below zero (a flip), is the library's to write.
     if (writtenThroughSet.has(key) || ((key === 'scaleX' || key === 'scaleY') && !(typeof value === 'number' && value > 0 && value >= el.minScaleLimit))) {
       (el as FabricObject).set(key, value);
@@ -90,9 +91,17 @@ function writeOptions(el: Made, options: Bag, skip: readonly string[]) {
   }
 }
 
+/**
+ * The value written: one of the program's own properties as it is (the reader's way gives it
+ * back once the element is made), a short text as the one kept copy.
+ */
+function valueOf(key: string, value: unknown): unknown {
+  return value instanceof HeldValue ? value.value : once(key, value);
+}
+
 /** `writeOptions` per shape of record: the same writes, key for key. */
 const writers = new OptionWriters({
-  value: once,
+  value: valueOf,
   how(klass, skip, key) {
     if (key === 'type' || skip.includes(key)) return Write.Skip;
     if (writtenThroughSet.has(key)) return Write.Set;
@@ -172,9 +181,9 @@ function makeGroup(r: ElementRecord): FabricObject {
 }
 
 /**
- * The element of a cleaned record, made as the library's reader makes it; null when its
- * constructor fails; undefined when the record is not one for this way (the reader's own
- * way makes it then). The record is taken over.
+ * The element of a cleaned record, made as the library's reader makes it, the program's own
+ * properties given back already; null when its constructor fails; undefined when the record
+ * is not one for this way (the reader's own way makes it then). The record is taken over.
  */
 export function makeDirect(r: ElementRecord): FabricObject | null | undefined {
   if (!directable(r)) return undefined;
