@@ -111,6 +111,12 @@ describe('option writers', () => {
     expect(made).toEqual([...Array(8).fill(true), ...Array(4).fill(false)]);
   });
 
+  test('records of a great many keys are left to the loop', () => {
+    const writers = new OptionWriters(parts);
+    const record = Object.fromEntries(Array.from({ length: 300 }, (_, i) => [`k${i}`, i]));
+    expect([1, 2, 3].map(() => writers.write(new Element() as unknown as Bag, Element, none, { ...record }))).toEqual([false, false, false]);
+  });
+
   test('shapes met once each, many of them, are not kept without end', () => {
     const writers = new OptionWriters(parts);
     for (let shape = 0; shape < 10000; shape++) writers.write(new Element() as unknown as Bag, Element, none, { [`k${shape}`]: shape });

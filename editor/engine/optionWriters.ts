@@ -42,6 +42,8 @@ const MAX_SHAPES = 8;
 const BUILD_AFTER = 2;
 /** Shapes met but not built yet, per class and skip list; forgotten when full. */
 const MAX_PENDING = 64;
+/** A record of more keys than any element has (a made-up file) is left to the loop. */
+const MAX_KEYS = 256;
 
 interface Bucket {
   shapes: Shape[];
@@ -109,7 +111,7 @@ export class OptionWriters {
     }
     if (shapes.length >= MAX_SHAPES) return false;
     const keys: string[] = [];
-    for (const key in options) keys.push(key);
+    for (const key in options) if (keys.push(key) > MAX_KEYS) return false;
     const id = keys.join('\n');
     const met = (bucket.seen.get(id) ?? 0) + 1;
     if (met < BUILD_AFTER) {
