@@ -142,6 +142,75 @@ describe('elements made the short way, against the library\'s reader', () => {
   });
 });
 
+const circle = { type: 'Circle', left: 11, top: 6, radius: 8, startAngle: 0, endAngle: 360, fill: '#22c55e', stroke: null };
+/** Members of every kind a group holds, one of them a group itself. */
+const members: Bag[] = [
+  { type: 'Rect', left: -20, top: -10, width: 20, height: 20, rx: 4, ry: 4, fill: '#ef4444' },
+  circle,
+  { type: 'Ellipse', left: 30, top: 0, rx: 12, ry: 6, fill: 'transparent', stroke: '#2563eb', strokeWidth: 2 },
+  { type: 'Path', left: 0, top: 30, path: [['M', 0, 0], ['C', 10, 20, 30, -10, 40, 10], ['L', 20, 25]], fill: '', stroke: '#0f172a', strokeWidth: 3, strokeLineJoin: 'round' },
+  { type: 'IText', left: 10, top: 50, text: 'ab\ncd', fontSize: 14, fill: '#111827', styles: [{ start: 0, end: 1, style: { fill: '#dc2626', fontWeight: 'bold' } }] },
+  { type: 'Polyline', left: -30, top: 40, points: [{ x: 0, y: 0 }, { x: 10, y: 8 }, { x: 20, y: 0 }], fill: '', stroke: '#9333ea', strokeWidth: 2 },
+  { type: 'Line', x1: 0, y1: 0, x2: 20, y2: 10, left: 40, top: 40, stroke: '#000000', strokeWidth: 2 },
+  { type: 'Group', left: 60, top: 20, objects: [{ ...rect, left: 0, top: 0 }, { type: 'IText', left: 0, top: 30, text: 'in', fontSize: 12, fill: '#000000' }] },
+];
+const shadowed = { ...rect, shadow: { color: '#000000', blur: 4, offsetX: 2, offsetY: 2 } };
+/**
+ * Records the short way declines, whole or in part, so that the reader makes them or the full
+ * record check cleans them first: a key that reaches into the element's machinery, a pattern
+ * fill, a shadow, a group with a member of an unknown kind or one the reader alone makes.
+ */
+const declined: [string, Bag][] = [
+  ['a clip path', { ...rect, clipPath: { type: 'Rect', width: 10, height: 10 } }],
+  ['a pattern fill', { ...rect, fill: structuredClone(everyForm.find((r) => (r.fill as Bag | null)?.type === 'pattern')!.fill) }],
+  ['a shadow', shadowed],
+  ['an unknown key holding a value with a type', { ...rect, extra: { type: 'Rect' } }],
+  ['a group with a gradient-filled member', { type: 'Group', left: 0, top: 0, objects: [members[0], { ...rect, fill: { type: 'linear', coords: { x1: 0, y1: 0, x2: 40, y2: 0 }, colorStops: [{ offset: 0, color: '#ff0000' }, { offset: 1, color: '#0000ff' }] } }] }],
+  ['a group with a member of an unknown kind', { type: 'Group', left: 0, top: 0, objects: [members[0], { type: 'Star' }] }],
+];
+
+/**
+ * Several of each record, so that every shape of record is met again and written by the
+ * writer built for it: the bench's kinds, every stored form, the extra records, groups of
+ * members of every kind and the records the short way declines.
+ */
+function repeatedScene(copies: number) {
+  const kinds: Bag[] = [
+    ...everyForm,
+    ...moreRecords.map(([, r]) => r),
+    { type: 'Group', left: 0, top: 0, subTargetCheck: false, interactive: false, objects: [{ ...rect, left: 0, top: 0, width: 20, height: 20 }, circle] },
+    { type: 'Group', left: 0, top: 0, objects: members },
+    ...declined.map(([, r]) => r),
+  ];
+  const objects: Bag[] = [];
+  for (let c = 0; c < copies; c++) {
+    for (const [i, r] of kinds.entries()) {
+      const at = c * kinds.length + i;
+      objects.push({ ...structuredClone(r), left: 40 + (at % 12) * 80 + c, top: 40 + Math.floor(at / 12) * 80 });
+    }
+  }
+  return { version: '7.3.1', objects };
+}
+
+describe('a scene of many records of each shape, made the short way, against the library\'s reader', () => {
+  test('every element: same own properties in the same order, deep; the same scene text and pixels', async () => {
+    const two = mountTwo();
+    const text = JSON.stringify(repeatedScene(4));
+    await both(two, (e) => e.loadSceneJSON(text));
+    const [a, b] = two.map((e) => e.canvas.getObjects());
+    expect(b.length).toBe(a.length);
+    // Only the group with a member of an unknown kind is left out.
+    expect(a.length).toBe(4 * (everyForm.length + moreRecords.length + 2 + declined.length - 1));
+    const [pa, pb] = two.map(pixels);
+    expect(differingBytes(pa, pb)).toBe(0);
+    for (let i = 0; i < a.length; i++) {
+      expect(b[i].constructor, `element ${i}`).toBe(a[i].constructor);
+      expect(JSON.stringify(ownState(b[i]), null, 1), `element ${i}`).toBe(JSON.stringify(ownState(a[i]), null, 1));
+    }
+    expect(two[1].serialize()).toBe(two[0].serialize());
+  });
+});
+
 /** The extra records, each in a cell of its own. */
 const spreadScene = () => ({
   version: '7.3.1',

@@ -4,8 +4,10 @@
 // every key. For a record of plain values none of that changes the result: the same
 // constructors run, with the same values written in the same order.
 import { Circle, classRegistry, Ellipse, FabricObject, FabricText, Group, IText, LayoutManager, Line, Path, Polygon, Polyline, Rect, Triangle, util, type FitContentLayout } from 'fabric';
+import { OptionWriters, Write } from './optionWriters';
 import { keepOutlineOfOldRecord } from './pathBounds';
 import { unwatched } from './propertyWrites';
+import { HeldValue } from './sceneRecords';
 import { once } from './sharedDefaults';
 import type { ElementRecord } from './types';
 
@@ -26,6 +28,8 @@ const direct = new Map<string, { klass: Maker; first?: string; line?: true }>([
   ['Text', { klass: FabricText as unknown as Maker, first: 'text' }],
   ['Line', { klass: Line as unknown as Maker, line: true }],
 ]);
+/** The keys each kind's constructor writes apart from its options. */
+const firstSkips = new Map<string, readonly string[]>([['path', ['path']], ['points', ['points']], ['text', ['text']]]);
 
 // Keys whose write does more than store the value (a shadow is made, radii size the box, a
 // text's path is measured): they keep the library's own write.
@@ -71,10 +75,11 @@ baseProto.setOptions = function (this: Made, options?: Bag) {
  * write of a plain key stores it and marks the element dirty when a cached property changed.
  */
 function writeOptions(el: Made, options: Bag, skip: readonly string[]) {
+  if (writers.write(el, el.constructor, skip, options)) return;
   const cached = cachePropertiesOf(el.constructor);
   for (const key in options) {
     if (key === 'type' || skip.includes(key)) continue;
-    const value = once(key, options[key]);
+    const value = valueOf(key, options[key]);
     // A scale below the least one, or below zero (a flip), is the library's to write.
     if (writtenThroughSet.has(key) || ((key === 'scaleX' || key === 'scaleY') && !(typeof value === 'number' && value > 0 && value >= el.minScaleLimit))) {
       (el as FabricObject).set(key, value);
@@ -85,6 +90,26 @@ function writeOptions(el: Made, options: Bag, skip: readonly string[]) {
     if (changed && cached.has(key)) el.dirty = true;
   }
 }
+
+/**
+ * The value written: one of the program's own properties as it is (the reader's way gives it
+ * back once the element is made), a short text as the one kept copy.
+ */
+function valueOf(key: string, value: unknown): unknown {
+  return value instanceof HeldValue ? value.value : once(key, value);
+}
+
+/** `writeOptions` per shape of record: the same writes, key for key. */
+const writers = new OptionWriters({
+  value: valueOf,
+  how(klass, skip, key) {
+    if (key === 'type' || skip.includes(key)) return Write.Skip;
+    if (writtenThroughSet.has(key)) return Write.Set;
+    const cached = cachePropertiesOf(klass).has(key);
+    if (key === 'scaleX' || key === 'scaleY') return cached ? Write.CachedScale : Write.Scale;
+    return cached ? Write.Cached : Write.Plain;
+  },
+});
 
 // The only values of a cleaned record of these types that the library's reader brings to life
 // (a gradient, a pattern, a layout): any other value with a type is dropped by the record check.
@@ -119,7 +144,7 @@ function make(r: ElementRecord): FabricObject {
   if (r.type === 'Group') return makeGroup(r);
   const kind = direct.get(r.type)!;
   const path = kind.klass === (Path as unknown as Maker);
-  making = path ? { skip: pathSkips, from: r } : { skip: kind.line ? lineEnds : kind.first ? [kind.first] : [] };
+  making = path ? { skip: pathSkips, from: r } : { skip: kind.line ? lineEnds : kind.first ? firstSkips.get(kind.first)! : noSkips };
   try {
     if (kind.first === 'text') r.styles = util.stylesFromArray((r.styles || {}) as never, r.text as string);
     const el = path
@@ -156,9 +181,9 @@ function makeGroup(r: ElementRecord): FabricObject {
 }
 
 /**
- * The element of a cleaned record, made as the library's reader makes it; null when its
- * constructor fails; undefined when the record is not one for this way (the reader's own
- * way makes it then). The record is taken over.
+ * The element of a cleaned record, made as the library's reader makes it, the program's own
+ * properties given back already; null when its constructor fails; undefined when the record
+ * is not one for this way (the reader's own way makes it then). The record is taken over.
  */
 export function makeDirect(r: ElementRecord): FabricObject | null | undefined {
   if (!directable(r)) return undefined;

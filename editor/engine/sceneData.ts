@@ -97,19 +97,22 @@ function dropFailedPatterns(records: ElementRecord[], failed: Set<string>) {
 }
 
 /**
- * Gives a made element (and its members) the program's own properties back and draws it
- * without a cache bitmap: panning over a large scene meets new elements on every frame, and
- * making their caches costs more than drawing them, besides holding one bitmap per element seen.
+ * Gives an element the reader made (and its members) the program's own properties back (the
+ * short way gives them as it makes the element: `given`) and draws it without a cache bitmap:
+ * panning over a large scene meets new elements on every frame, and making their caches costs
+ * more than drawing them, besides holding one bitmap per element seen.
  */
-function settle(o: FabricObject) {
-  const bag = o as unknown as Record<string, unknown>;
-  for (const key of ownProps) {
-    const v = bag[key];
-    if (v instanceof HeldValue) bag[key] = v.value;
+function settle(o: FabricObject, given: boolean) {
+  if (!given) {
+    const bag = o as unknown as Record<string, unknown>;
+    for (const key of ownProps) {
+      const v = bag[key];
+      if (v instanceof HeldValue) bag[key] = v.value;
+    }
   }
   o.objectCaching = false;
   const members = (o as { _objects?: FabricObject[] })._objects;
-  if (Array.isArray(members)) members.forEach(settle);
+  if (Array.isArray(members)) for (const m of members) settle(m, given);
 }
 
 /** Records made between two looks at the clock. */
@@ -174,11 +177,13 @@ export async function makeEach(data: unknown, parsedHere = false): Promise<(Fabr
     if (failed.size) dropFailedPatterns(records.filter((r): r is ElementRecord => r !== null), failed);
   }
   const made: (FabricObject | null | Promise<FabricObject | null>)[] = [];
+  const given: boolean[] = [];
   let waiting = false;
   for (let i = 0; i < records.length; i += MAKE_CHUNK) {
     for (let j = i; j < Math.min(records.length, i + MAKE_CHUNK); j++) {
       const r = records[j];
       const el = r ? makeDirect(r) : null;
+      given.push(el !== undefined);
       if (el !== undefined) made.push(el);
       else {
         made.push(makeOne(r!));
@@ -188,9 +193,10 @@ export async function makeEach(data: unknown, parsedHere = false): Promise<(Fabr
     await turn.due();
   }
   const elements = waiting ? await Promise.all(made) : (made as (FabricObject | null)[]);
-  for (const el of elements) {
+  for (let i = 0; i < elements.length; i++) {
+    const el = elements[i];
     if (!el) continue;
-    settle(el);
+    settle(el, given[i]);
     el.selectable = true;
     el.evented = true;
   }

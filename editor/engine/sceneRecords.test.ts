@@ -260,4 +260,21 @@ describe('the shortcut for records kept whole', () => {
     // Many of them keep every key, which the shortcut serves.
     expect(whole).toBeGreaterThan(250);
   });
+
+  test('reads only a record\'s own keys, in their order, whatever it inherits', () => {
+    // Inherited keys that would pass, one a pattern whose tile would be loaded.
+    const inherited = { stroke: { type: 'pattern', source: PNG }, angle: 30, extra: 'plain', fill: 'bad(' };
+    const own = { 2: 'two', type: 'Rect', top: 3, fill: '#ff0000', 1: 'one', qpId: 'abcdefgh' };
+    const make = () => Object.assign(Object.create(inherited) as Record<string, unknown>, own);
+    const full = cleanKeyByKey(make(), 'Rect', opts())!;
+    expect(Object.keys(full)).toEqual(['1', '2', 'type', 'top', 'fill', 'qpId', 'strokeDashArray']);
+    for (const inPlace of [false, true]) {
+      const o = opts();
+      const quick = cleanRecord(make(), { ...o, inPlace })!;
+      expect(Object.keys(quick)).toEqual(Object.keys(full));
+      expect(Object.hasOwn(quick, 'stroke')).toBe(false);
+      expect(quick.fill).toBe('#ff0000');
+      expect([...o.patternSources]).toEqual([]);
+    }
+  });
 });

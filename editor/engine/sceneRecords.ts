@@ -112,6 +112,8 @@ export class UnknownTypeError extends Error {
   }
 }
 
+const hasOwn = Object.prototype.hasOwnProperty;
+
 function isRecord(v: unknown): v is Record<string, unknown> {
   return v !== null && typeof v === 'object' && !Array.isArray(v);
 }
@@ -342,8 +344,10 @@ function cleanByTable(record: Record<string, unknown>, type: ElementType, opts: 
   const table = rulesFor(opts, type);
   // Values put in place of the record's, written once every key has passed.
   const changes: [string, unknown][] = [];
-  for (const key of Object.keys(record)) {
-    if (key === 'type') continue;
+  // The record's own keys in their order, as `Object.keys` gives them, read without making
+  // their list: a walk of the keys reads each value by its place in the record's layout.
+  for (const key in record) {
+    if (key === 'type' || !hasOwn.call(record, key)) continue;
     let rule = table.get(key);
     if (rule === undefined) {
       rule = ruleOf(opts, type, key);

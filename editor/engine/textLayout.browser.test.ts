@@ -14,6 +14,7 @@ const cases: [string, string, Record<string, unknown>][] = [
   ['graphemes beyond ASCII', 'héllo 👩‍👩‍👧 wörld\nçà et là', { fontFamily: 'serif' }],
   ['styled characters on one line', 'plain\nstyled', { styles: { 1: { 0: { fontSize: 60 }, 2: { fill: '#ff0000' } } } }],
   ['CR LF line ends', 'one\r\ntwo\r\n', {}],
+  ['a shifted baseline, an italic face and spacing in the whole text', 'shift\ned', { deltaY: 4, fontStyle: 'italic', fontFamily: 'monospace', charSpacing: -40 }],
 ];
 
 describe('text layout', () => {

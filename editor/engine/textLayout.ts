@@ -78,7 +78,9 @@ T._measureLine = function (this: FabricText, lineIndex: number) {
   const n = line.length;
   const bounds: Bounds[] = new Array(n);
   t.__charBounds[lineIndex] = bounds;
-  const style = this.getCompleteStyleDeclaration(lineIndex, 0);
+  // A line without styles is in the text's own style: the text itself answers for it, with no
+  // copy of its style's twenty-odd values.
+  const style = this as unknown as ReturnType<FabricText['getCompleteStyleDeclaration']>;
   const widths = cache.getFontCache(style);
   const mult = style.fontSize / t.CACHE_FONT_SIZE;
   const spacing = this.charSpacing !== 0 ? this._getWidthOfCharSpacing() : 0;

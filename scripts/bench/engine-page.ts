@@ -92,8 +92,11 @@ async function measure(engine: CanvasEngine, size: number): Promise<Figures> {
 
 async function run() {
   const engine = new CanvasEngine(document.getElementById('host')!, document.getElementById('bg') as HTMLCanvasElement);
+  // For the load profile: the engine, and the last size's scene stays loaded.
+  (window as unknown as { __engine: CanvasEngine }).__engine = engine;
+  const sizes = (new URLSearchParams(location.search).get('sizes') ?? '1000,5000,10000').split(',').map(Number);
   const results: Figures[] = [];
-  for (const size of [1000, 5000, 10000]) {
+  for (const size of sizes) {
     results.push(await measure(engine, size));
     console.log(`bench: ${size} done`);
   }

@@ -1,11 +1,13 @@
-// CPU profile of a scene load on the viewer bench page: loads one size (held), writes it as text,
-// then profiles `runs` loads of that text up to the frame after the first full draw, and prints
-// the functions with the most self time and with the most total time.
-// Usage: node scripts/bench/load-profile.mjs [size] [runs] [out.cpuprofile]
+// CPU profile of a scene load on a bench page (the viewer's, or the engine bench's mixed scene
+// with groups): loads one size (held), writes it as text, then profiles `runs` loads of that
+// text up to the frame after the first full draw, and prints the functions with the most self
+// time and with the most total time.
+// Usage: node scripts/bench/load-profile.mjs [size] [runs] [out.cpuprofile] [viewer|engine]
 import { writeFileSync } from 'node:fs';
 import { runBenchPage } from './runPage.mjs';
 
-const [size = '10000', runs = '2', out] = process.argv.slice(2);
+const [size = '10000', runs = '2', out, pageName = 'viewer'] = process.argv.slice(2);
+if (pageName !== 'viewer' && pageName !== 'engine') throw new Error(`unknown page ${pageName}`);
 const count = Number(runs);
 
 async function profileLoads(page) {
@@ -32,9 +34,12 @@ async function profileLoads(page) {
   return { times, profile };
 }
 
-const { times, profile } = await runBenchPage('viewer', {
-  port: 4341, timeout: 900000, viewport: { width: 1600, height: 1000 }, query: `?sizes=${size}&hold`,
-  optimizeDeps: { include: ['fabric', 'roughjs'] }, handFont: true, inspect: profileLoads,
+// Each page as its own bench opens it.
+const setup = pageName === 'viewer'
+  ? { viewport: { width: 1600, height: 1000 }, query: `?sizes=${size}&hold`, handFont: true }
+  : { query: `?sizes=${size}` };
+const { times, profile } = await runBenchPage(pageName, {
+  port: 4341, timeout: 900000, ...setup, optimizeDeps: { include: ['fabric', 'roughjs'] }, inspect: profileLoads,
 });
 if (out) writeFileSync(out, JSON.stringify(profile));
 console.log('load ms (to two frames after):', times.map((t) => t.toFixed(1)).join(' '));
