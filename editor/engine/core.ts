@@ -2,6 +2,7 @@
 import { ActiveSelection, FabricText, IText, Rect, type FabricObject } from 'fabric';
 import { CanvasEngine } from './CanvasEngine';
 import { elementId } from './ids';
+import { sceneLayer } from './sceneLayer';
 import { fontStacks } from './tables';
 import type { ChangeListener, CursorName, ElementKind, Style, ToolId } from './types';
 
@@ -33,6 +34,7 @@ declare module './CanvasEngine' {
     tag(element: FabricObject, kind: ElementKind): void;
     finalize(element: FabricObject, kind: ElementKind): void;
     replaceObject(oldElement: FabricObject, newElement: FabricObject): void;
+    trackedChange<T>(change: () => T): T;
     cloneCommon(element: FabricObject): CommonOptions;
     cancelTransient(): void;
     dispose(): void;
@@ -59,21 +61,27 @@ function cursorFor(tool: ToolId): CursorName {
 
 P.setTool = function (this: CanvasEngine, tool: ToolId) {
   if (this.viewOnly) return;
-  this.cancelTransient();
-  this.tool = tool;
+  // What a change of tool drops (a shape half drawn, the selection) is drawn again where it was.
+  this.trackedChange(() => pickTool(this, tool));
+  this.emit();
+};
+
+function pickTool(engine: CanvasEngine, tool: ToolId) {
+  engine.cancelTransient();
+  engine.tool = tool;
   const selectable = tool === 'select';
   const evented = selectable || tool === 'eraser';
-  this.canvas.selection = selectable;
-  for (const o of this.canvas.getObjects()) {
+  const canvas = engine.canvas;
+  canvas.selection = selectable;
+  for (const o of canvas.getObjects()) {
     if (o._isGuide) continue;
     o.selectable = selectable;
     o.evented = evented;
   }
-  this.canvas.defaultCursor = cursorFor(tool);
-  if (!selectable) this.canvas.discardActiveObject();
-  this.canvas.requestRenderAll();
-  this.emit();
-};
+  canvas.defaultCursor = cursorFor(tool);
+  if (!selectable) canvas.discardActiveObject();
+  canvas.requestRenderAll();
+}
 
 P.setViewOnly = function (this: CanvasEngine, flag: boolean) {
   this.viewOnly = flag;
@@ -167,6 +175,12 @@ P.finalize = function (this: CanvasEngine, element: FabricObject, kind: ElementK
   this.canvas.add(element);
   this.canvas.requestRenderAll();
   this.commit();
+};
+
+/** Runs a change of elements whose render requests redraw only where it changed the scene. */
+P.trackedChange = function <T>(this: CanvasEngine, change: () => T): T {
+  const layer = sceneLayer(this.canvas);
+  return layer ? layer.tracked(change) : change();
 };
 
 P.replaceObject = function (this: CanvasEngine, oldElement: FabricObject, newElement: FabricObject) {

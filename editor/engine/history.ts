@@ -7,6 +7,7 @@ import {
   type ElementText, type IdleSlices,
 } from './historyRecords';
 import { placeInPlace } from './placeInPlace';
+import { sceneLayer } from './sceneLayer';
 import { inLoadOrder, loadsPending, makeEach, makeElements, showElements } from './sceneData';
 import { HISTORY_LIMIT } from './tables';
 
@@ -207,7 +208,13 @@ function swapIn(engine: CanvasEngine, { order, gone, added }: Plan) {
     removeAll(canvas, gone);
     addAll(canvas, added);
     const stack = (canvas as unknown as { _objects: FabricObject[] })._objects;
-    for (let i = 0; i < order.length; i++) if (stack[i] !== order[i]) canvas.moveObjectTo(order[i], i);
+    const layer = sceneLayer(canvas);
+    for (let i = 0; i < order.length; i++) {
+      if (stack[i] === order[i]) continue;
+      // A change of place in the stack changes what shows only where the element paints.
+      layer?.touched(order[i]);
+      canvas.moveObjectTo(order[i], i);
+    }
     // Shown elements answer the pointer whatever the tool, as freshly made ones do (under the
     // select tool every element does already).
     if (engine.tool !== 'select') {
@@ -220,7 +227,8 @@ function swapIn(engine: CanvasEngine, { order, gone, added }: Plan) {
     canvas.renderOnAddRemove = renderOnAddRemove;
   }
   canvas.backgroundColor = 'transparent';
-  canvas.requestRenderAll();
+  // Only where elements were taken away, made, placed or restacked is drawn again.
+  engine.trackedChange(() => canvas.requestRenderAll());
 }
 
 P.restore = function (this: CanvasEngine, snapshot: string | Snapshot) {

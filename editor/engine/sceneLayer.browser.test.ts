@@ -116,6 +116,19 @@ function differing(a: Uint8ClampedArray, b: Uint8ClampedArray) {
   return n;
 }
 
+/** Pixels whose cover, or a colour channel as painted (weighted by cover), differs by more than `by` (of 255). */
+function farApart(a: Uint8ClampedArray, b: Uint8ClampedArray, by: number) {
+  let n = 0;
+  for (let i = 0; i < a.length; i += 4) {
+    const ka = a[i + 3] / 255;
+    const kb = b[i + 3] / 255;
+    let d = Math.abs(a[i + 3] - b[i + 3]);
+    for (let c = 0; c < 3; c++) d = Math.max(d, Math.abs(a[i + c] * ka - b[i + c] * kb));
+    if (d > by) n++;
+  }
+  return n;
+}
+
 async function pan(e: CanvasEngine, dx: number, dy: number) {
   const vpt = e.canvas.viewportTransform;
   vpt[4] += dx;
@@ -465,6 +478,141 @@ describe('the kept scene bitmap', () => {
     const y = H - Math.round(2 * r);
     const x = Math.round((150 * v[0] + v[4]) * r);
     expect(pixels(e)[(y * W + x) * 4 + 3]).toBe(255);
+  });
+
+  /** Pointer gestures of the drawing tools over the scene, each ended by a release at the last point. */
+  const drawing: [string, ToolId, Partial<CanvasEngine['style']>, [number, number][]][] = [
+    ['a rectangle dragged out over elements', 'rect', {}, [[70, 85], [120, 120], [190, 160], [260, 210], [220, 150]]],
+    ['a hand-drawn filled ellipse, shrunk on the way', 'circle', { sloppiness: 2, fill: '#ffec99', fillHatch: 'diagonal' }, [[70, 85], [250, 230], [300, 260], [140, 130]]],
+    ['a pencil stroke across elements', 'pencil', { strokeWidth: 6 }, [[70, 85], [90, 95], [130, 80], [170, 120], [230, 60], [300, 140], [360, 100]]],
+    ['an arrow', 'arrow', {}, [[70, 85], [150, 150], [290, 95]]],
+    ['an equal-sided polygon', 'ngon', { polygonSides: 6 }, [[140, 85], [190, 130], [170, 110]]],
+    ['an element grabbed with a drawing tool and moved', 'rect', {}, [[200, 170], [230, 190], [280, 240], [260, 200]]],
+  ];
+
+  test.each(drawing)('%s redraws only where it changed the scene, and shows what a full redraw shows', async (_, tool, style, points) => {
+    m = mountEngine(500, 360);
+    const e = m.engine;
+    await scene(e);
+    const layer = sceneLayer(e.canvas)!;
+    layer.restMs = 60000;
+    e.style = { ...e.style, ...style };
+    e.setTool(tool);
+    await frame();
+    const count = e.canvas.getObjects().length;
+    const full = layer.fullRedraws;
+    const partial = layer.partialRedraws;
+    const [first, ...moves] = points;
+    fire(e, 'mousedown', ...first);
+    await frame();
+    for (const p of moves) {
+      fire(e, 'mousemove', ...p);
+      await frame();
+    }
+    expect(layer.fullRedraws).toBe(full);
+    expect(layer.partialRedraws).toBeGreaterThan(partial);
+    // Places drawn again may differ from a full redraw along edges where strokes overlap (the
+    // list draw joins strokes of one style into one), by a quarter of full cover at most.
+    expect(farApart(pixels(e), fullRedraw(e), 96)).toBe(0);
+    fire(e, 'mouseup', ...points[points.length - 1]);
+    await frame();
+    expect(e.canvas.getObjects().length).toBe(_.includes('grabbed') ? count : count + 1);
+    expect(farApart(pixels(e), fullRedraw(e), 96)).toBe(0);
+    await rest(e);
+    expect(differing(pixels(e), fullRedraw(e))).toBe(0);
+  });
+
+  test.each([
+    ['a new text placed with the text tool', true],
+    ['a text of the scene, opened for editing', false],
+  ])('typing into %s and deleting from it redraws only the text\'s place, and shows what a full redraw shows', async (_, placed) => {
+    m = mountEngine(500, 360);
+    const e = m.engine;
+    await scene(e);
+    const layer = sceneLayer(e.canvas)!;
+    layer.restMs = 60000;
+    let text: IText;
+    if (placed) {
+      e.setTool('text');
+      fire(e, 'mousedown', 150, 160);
+      fire(e, 'mouseup', 150, 160);
+      text = e.canvas.getActiveObject() as IText;
+    } else {
+      text = e.canvas.getObjects().find((o) => o instanceof IText) as IText;
+      e.canvas.setActiveObject(text);
+      text.enterEditing();
+      text.selectAll();
+    }
+    await frame();
+    expect(text.isEditing).toBe(true);
+    const area = text.hiddenTextarea!;
+    const full = layer.fullRedraws;
+    for (const value of ['W', 'Wi', 'Wid', 'Wide ', 'Wide words', 'Wide wo', 'W']) {
+      area.value = value;
+      area.selectionStart = area.selectionEnd = value.length;
+      area.dispatchEvent(new Event('input'));
+      await frame();
+      expect(text.text).toBe(value);
+      expect(layer.fullRedraws).toBe(full);
+      // A shorter text leaves part of its old place, which must show the scene again.
+      expect(farApart(pixels(e), fullRedraw(e), 96)).toBe(0);
+      layer.fullRedraws = full;
+    }
+    await rest(e);
+    expect(differing(pixels(e), fullRedraw(e))).toBe(0);
+  });
+
+  /** One-element edits: their undo and redo draw again only where the element was and is. */
+  const edits: [string, (e: CanvasEngine, o: Rect) => void][] = [
+    ['a move', (_, o) => { o.set({ left: o.left + 70, top: o.top + 40 }); o.setCoords(); }],
+    ['a change of fill and stroke width', (_, o) => o.set({ fill: '#e03131', strokeWidth: 9 })],
+    ['a delete', (e, o) => { e.canvas.remove(o); }],
+    ['a send to back', (e, o) => { e.canvas.setActiveObject(o); e.zorder('back'); e.canvas.discardActiveObject(); }],
+  ];
+
+  test.each(edits)('undo and redo of %s redraw only where it changed the scene, and show what a full redraw shows', async (_, edit) => {
+    m = mountEngine(500, 360);
+    const e = m.engine;
+    await scene(e);
+    const layer = sceneLayer(e.canvas)!;
+    layer.restMs = 60000;
+    e.commit();
+    const before = e.canvas.getObjects().length;
+    // The hand-drawn rectangle on top, over elements of the grid.
+    const target = e.canvas.getObjects()[before - 1] as Rect;
+    edit(e, target);
+    e.commit();
+    await frame();
+    await rest(e);
+    const undo = () => e.undo();
+    for (const step of [undo, () => e.redo()]) {
+      const full = layer.fullRedraws;
+      await step();
+      await frame();
+      expect(layer.fullRedraws).toBe(full);
+      expect(e.canvas.getObjects().length).toBe(step === undo || !_.includes('delete') ? before : before - 1);
+      expect(farApart(pixels(e), fullRedraw(e), 96)).toBe(0);
+      await rest(e);
+      expect(differing(pixels(e), fullRedraw(e))).toBe(0);
+    }
+  });
+
+  test('an element changed and taken away within one frame leaves nothing behind where it was', async () => {
+    m = mountEngine(500, 360);
+    const e = m.engine;
+    await scene(e);
+    const layer = sceneLayer(e.canvas)!;
+    layer.restMs = 60000;
+    const target = e.canvas.getObjects()[e.canvas.getObjects().length - 1];
+    const full = layer.fullRedraws;
+    e.trackedChange(() => {
+      target.set({ left: target.left + 120, top: target.top + 60 });
+      target.setCoords();
+      e.canvas.remove(target);
+    });
+    await frame();
+    expect(layer.fullRedraws).toBe(full);
+    expect(farApart(pixels(e), fullRedraw(e), 96)).toBe(0);
   });
 
   test('a drawing area of no size draws nothing and fails nothing, and shows the scene once it has a size', async () => {

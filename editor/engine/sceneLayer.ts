@@ -8,7 +8,7 @@
 // While the canvas's own handles move, scale or turn elements, only the places that the
 // changed elements left or reached are drawn again, and the whole view once the gesture ends. Any other render request (an edit, a
 // selection, a hover) redraws in full, so the bitmap never shows a stale element. The selection handles and the after-render drawings go on top each frame.
-import { FabricObject, type Canvas, type TMat2D } from 'fabric';
+import { FabricObject, IText, type Canvas, type TMat2D } from 'fabric';
 import { watchPropertyWrites } from './propertyWrites';
 import { BoxIndex } from './geom/boxIndex';
 import { cornerBox, paintReach } from './offscreen';
@@ -27,6 +27,8 @@ const PART_MS = 8;
 const PART_STEP = 32;
 /** Below this many elements the redraw at rest takes a part or two on the page: handing it to workers saves nothing. */
 const WORKERS_FROM = 300;
+/** Most places changed since the last frame that are drawn again one by one. */
+const MAX_DAMAGE_BOXES = 256;
 /** Above this share of the area left to draw, a scaled frame is drawn in full instead. */
 const MAX_FRESH_SHARE = 0.5;
 
@@ -54,6 +56,8 @@ class SceneLayer {
   /** Whether the drawing layer, as last drawn, is the full-detail scene at the view it was drawn in. */
   exact = false;
   private viewRequest = false;
+  /** Above zero while a change runs whose effects the layer follows element by element. */
+  private tracking = 0;
   /** When the view last changed, or a gesture's elements: the gesture rests once they have not for `restMs`. */
   private lastViewChange = 0;
   private fromFrame = false;
@@ -102,7 +106,7 @@ class SceneLayer {
     const inner = canvas as unknown as Inner;
     const request = canvas.requestRenderAll.bind(canvas);
     c.requestRenderAll = () => {
-      if (!this.viewRequest && !inner._currentTransform) this.markStale();
+      if (!this.viewRequest && !this.tracking && !inner._currentTransform) this.markStale();
       request();
     };
     const setVpt = canvas.setViewportTransform.bind(canvas);
@@ -148,9 +152,26 @@ class SceneLayer {
       this.generation++;
       this.elementsVersion++;
       this.mirror.forget();
+      // Changed and taken away within one frame: where it was drawn goes as well.
+      const before = this.changed.get(target);
+      if (before) this.gone.push(before);
       this.changed.delete(target);
       this.gone.push(paintedBox(target));
     });
+  }
+
+  /**
+   * Runs `change`, whose every effect on what the elements paint the layer follows itself:
+   * elements added or removed, and written through their setters. Its render requests redraw
+   * only the places it changed rather than the whole view, as a drag of the canvas's own does.
+   */
+  tracked<T>(change: () => T): T {
+    this.tracking++;
+    try {
+      return change();
+    } finally {
+      this.tracking--;
+    }
   }
 
   private markStale() {
@@ -207,7 +228,12 @@ class SceneLayer {
     }
     const v = this.canvas.viewportTransform;
     const sized = this.base.width === W && this.base.height === H;
-    const damage = this.stale ? this.dropDamage() : this.takeDamage();
+    let damage = this.stale ? this.dropDamage() : this.takeDamage();
+    // Past this many places one full redraw costs less than a clip of each.
+    if (damage.length > MAX_DAMAGE_BOXES) {
+      this.stale = true;
+      damage = [];
+    }
     // A bitmap shown moved (below) is first made the drawing of this view, where changes are drawn again.
     const offset = !this.stale && sized && damage.length ? this.wholeShift() : null;
     if (offset && (offset[0] || offset[1])) this.shiftBase(objects, offset[0], offset[1], W, H);
@@ -220,7 +246,9 @@ class SceneLayer {
       this.exact = false;
       this.baseExact = false;
       this.lastViewChange = performance.now();
-      this.restSoon();
+      // The workers are handed the elements once a view change needs them: while elements
+      // change frame after frame, each handover would be given up half made.
+      this.restSoon(this.restMs, false);
     } else {
       const shift = this.wholeShift();
       if (shift) {
@@ -416,13 +444,13 @@ class SceneLayer {
   }
 
   /** Redraws the view in full detail once it has been quiet for `restMs`. */
-  restSoon(wait = this.restMs) {
+  restSoon(wait = this.restMs, prepare = true) {
     window.clearTimeout(this.restTimer);
-    if (this.lastObjects.length >= this.workersFrom) this.prepareWorkers();
+    if (prepare && this.lastObjects.length >= this.workersFrom) this.prepareWorkers();
     this.restTimer = window.setTimeout(() => {
       // A slow frame is no rest: the gesture may still be under way.
       const quiet = performance.now() - this.lastViewChange;
-      if (this.pending() || quiet < this.restMs) this.restSoon(Math.max(1, this.restMs - quiet));
+      if (this.pending() || quiet < this.restMs) this.restSoon(Math.max(1, this.restMs - quiet), prepare);
       else this.restInParts();
     }, wait);
   }
@@ -653,6 +681,20 @@ watchPropertyWrites((el, key, value) => {
     layers.get(canvas)?.touched(el);
   }
 });
+
+// A text typed into changes its characters directly, not through its setters: the place it
+// was drawn in is noted before each key, and the key's redraw is limited to what it changed.
+type KeyHandler = (this: IText, e: Event) => void;
+const textKeys = IText.prototype as unknown as Record<'onInput' | 'onKeyDown' | 'onKeyUp', KeyHandler>;
+for (const name of ['onInput', 'onKeyDown', 'onKeyUp'] as const) {
+  const own = textKeys[name];
+  textKeys[name] = function (this: IText, e: Event) {
+    const layer = this.canvas && this.isEditing ? layers.get(this.canvas as Canvas) : undefined;
+    if (!layer) return own.call(this, e);
+    layer.touched(this);
+    return layer.tracked(() => own.call(this, e));
+  };
+}
 
 function noCache(o: FabricObject) {
   o.objectCaching = false;
