@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, test } from 'vitest';
-import { ActiveSelection, Ellipse, IText, Path, Rect } from 'fabric';
+import { ActiveSelection, Ellipse, IText, Path, Rect, type FabricObject } from 'fabric';
 import { buildArrow } from './arrows';
 import { mountEngine, type Mounted } from './testing/mountEngine';
 import { fire } from './testing/pointer';
@@ -379,7 +379,7 @@ describe('the kept scene bitmap', () => {
     expect(differing((await decodePixels(url)).data, fullRedraw(e))).toBe(0);
   });
 
-  test('dragging an element redraws only where it was and is, and the whole view when it is let go', async () => {
+  test('dragging an element redraws only where it was and is, and the whole view once it rests after it is let go', async () => {
     m = mountEngine(500, 360);
     const e = m.engine;
     await scene(e);
@@ -411,9 +411,34 @@ describe('the kept scene bitmap', () => {
     await frame();
     await frame();
     expect(redrawsMidDrag).toBe(full + 1); // the reference drawn by this test
-    expect(layer.fullRedraws).toBeGreaterThan(redrawsMidDrag);
+    expect(layer.fullRedraws).toBe(redrawsMidDrag);
     expect(target.left).toBeCloseTo(270, 0);
+    expect(farApart(pixels(e), fullRedraw(e), 48)).toBe(0);
+    await rest(e);
     expect(differing(pixels(e), fullRedraw(e))).toBe(0);
+  });
+
+  test('a click that selects an element, another that selects two, and one on empty ground that drops them draw nothing again in full', async () => {
+    m = mountEngine(500, 360);
+    const e = m.engine;
+    await scene(e);
+    const layer = sceneLayer(e.canvas)!;
+    layer.restMs = 60000;
+    const [a, b] = e.canvas.getObjects().filter((o) => o instanceof Rect && o.fill === '#3b82f6' && o.left > 20 && o.top > 20 && o.left < 400 && o.top < 300);
+    const at = (o: FabricObject) => o.getCenterPoint();
+    const clicks: [() => void, number][] = [
+      [() => { fire(e, 'mousedown', at(a).x, at(a).y); fire(e, 'mouseup', at(a).x, at(a).y); }, 1],
+      [() => { fire(e, 'mousedown', at(b).x, at(b).y, { shiftKey: true }); fire(e, 'mouseup', at(b).x, at(b).y, { shiftKey: true }); }, 2],
+      [() => { fire(e, 'mousedown', 495, 355); fire(e, 'mouseup', 495, 355); }, 0],
+    ];
+    for (const [click, selected] of clicks) {
+      const full = layer.fullRedraws;
+      click();
+      await frame();
+      expect(e.getSelection().length).toBe(selected);
+      expect(layer.fullRedraws).toBe(full);
+      expect(farApart(pixels(e), fullRedraw(e), 96)).toBe(0);
+    }
   });
 
   test('a pan whose new strips hold no element shows the kept bitmap moved; back at its view it is exact again; an edit on the way shows at once', async () => {

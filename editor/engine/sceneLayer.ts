@@ -135,6 +135,13 @@ class SceneLayer {
         this.fromFrame = false;
       }
     };
+    // A press or release picks, drops or lets go of elements: all of it goes through what the
+    // layer follows (the selection's members are placed through their setters), so a click on
+    // an element of a large scene does not draw the whole view again.
+    for (const name of ['__onMouseDown', '__onMouseUp'] as const) {
+      const own = (c[name] as (e: Event) => void).bind(canvas);
+      c[name] = (e: Event) => this.tracked(() => own(e));
+    }
     const renderCanvas = canvas.renderCanvas.bind(canvas);
     c.renderCanvas = (ctx: CanvasRenderingContext2D, objects: FabricObject[]) => {
       // Exports and thumbnails draw through here on their own contexts.
