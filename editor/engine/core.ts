@@ -98,7 +98,7 @@ P.setViewOnly = function (this: CanvasEngine, flag: boolean) {
 
 P.setStyle = function (this: CanvasEngine, partial: Partial<Style>) {
   Object.assign(this.style, partial);
-  this.applyStyleToSelection(partial);
+  this.trackedChange(() => this.applyStyleToSelection(partial));
   if (typeof partial.stroke === 'string' && partial.stroke.startsWith('#')) this.onColorUsed?.(partial.stroke);
   if (typeof partial.fill === 'string' && partial.fill.startsWith('#')) this.onColorUsed?.(partial.fill);
   this.emit();

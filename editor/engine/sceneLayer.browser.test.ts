@@ -622,6 +622,33 @@ describe('the kept scene bitmap', () => {
     }
   });
 
+  /** Style changes of the selection, and the kind of element each is made to. */
+  const restyles: [string, Partial<CanvasEngine['style']>, (o: FabricObject) => boolean][] = [
+    ['stroke colour and width', { stroke: '#e03131', strokeWidth: 8 }, (o) => o instanceof Rect],
+    ['fill and hatching of a hand-drawn shape', { fill: '#ffec99', fillHatch: 'crosshatch' }, (o) => o === o.canvas!.getObjects().at(-1)],
+    ['a hand-drawn look of a clean shape', { sloppiness: 2 }, (o) => o instanceof Ellipse],
+    ['the size and face of a text', { fontSize: 44, font: 'hand' }, (o) => o instanceof IText],
+    ['rounded corners', { cornerRadius: 14 }, (o) => o instanceof Rect],
+  ];
+
+  test.each(restyles)('a change of %s of the selection draws again only where it changed the scene', async (_, style, pick) => {
+    m = mountEngine(500, 360);
+    const e = m.engine;
+    await scene(e);
+    const layer = sceneLayer(e.canvas)!;
+    layer.restMs = 60000;
+    const target = e.canvas.getObjects().find((o) => pick(o) && o.left > 60 && o.top > 60 && o.left < 400 && o.top < 280)!;
+    e.canvas.setActiveObject(target);
+    await frame();
+    const full = layer.fullRedraws;
+    e.setStyle(style);
+    await frame();
+    expect(layer.fullRedraws).toBe(full);
+    expect(farApart(pixels(e), fullRedraw(e), 96)).toBe(0);
+    await rest(e);
+    expect(differing(pixels(e), fullRedraw(e))).toBe(0);
+  });
+
   test('an element changed and taken away within one frame leaves nothing behind where it was', async () => {
     m = mountEngine(500, 360);
     const e = m.engine;
