@@ -7,7 +7,6 @@ import {
   type ElementText, type IdleSlices,
 } from './historyRecords';
 import { placeInPlace } from './placeInPlace';
-import { sceneLayer } from './sceneLayer';
 import { inLoadOrder, loadsPending, makeEach, makeElements, showElements } from './sceneData';
 import { HISTORY_LIMIT } from './tables';
 
@@ -208,13 +207,7 @@ function swapIn(engine: CanvasEngine, { order, gone, added }: Plan) {
     removeAll(canvas, gone);
     addAll(canvas, added);
     const stack = (canvas as unknown as { _objects: FabricObject[] })._objects;
-    const layer = sceneLayer(canvas);
-    for (let i = 0; i < order.length; i++) {
-      if (stack[i] === order[i]) continue;
-      // A change of place in the stack changes what shows only where the element paints.
-      layer?.touched(order[i]);
-      canvas.moveObjectTo(order[i], i);
-    }
+    for (let i = 0; i < order.length; i++) if (stack[i] !== order[i]) canvas.moveObjectTo(order[i], i);
     // Shown elements answer the pointer whatever the tool, as freshly made ones do (under the
     // select tool every element does already).
     if (engine.tool !== 'select') {

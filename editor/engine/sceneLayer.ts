@@ -142,6 +142,15 @@ class SceneLayer {
       const own = (c[name] as (e: Event) => void).bind(canvas);
       c[name] = (e: Event) => this.tracked(() => own(e));
     }
+    // A change of place in the stack changes what shows only where the element paints.
+    const stacking = canvas as unknown as Record<string, (o: FabricObject, ...rest: unknown[]) => unknown>;
+    for (const name of ['moveObjectTo', 'bringObjectToFront', 'sendObjectToBack', 'bringObjectForward', 'sendObjectBackwards']) {
+      const own = stacking[name].bind(canvas);
+      stacking[name] = (o: FabricObject, ...rest: unknown[]) => {
+        if (o) this.touched(o);
+        return own(o, ...rest);
+      };
+    }
     const renderCanvas = canvas.renderCanvas.bind(canvas);
     c.renderCanvas = (ctx: CanvasRenderingContext2D, objects: FabricObject[]) => {
       // Exports and thumbnails draw through here on their own contexts.
