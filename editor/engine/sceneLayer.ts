@@ -74,6 +74,15 @@ class SceneLayer {
   partialRedraws = 0;
   /** Where the elements drawn in the last full redraw paint, for finding those that reach a strip. */
   private index: BoxIndex | null = null;
+  /** The stack the index was made of, in its order. */
+  private indexed: FabricObject[] = [];
+  /**
+   * Elements changed, or added on top, since the index was made: where the index has them (if
+   * anywhere) is not where they paint now. Removals and changes of order drop the index.
+   */
+  private sinceIndex = new Set<FabricObject>();
+  /** Elements added on top of the stack since the index was made. */
+  private addedSinceIndex = new Set<FabricObject>();
   /** Whether the kept bitmap is the full-detail scene at the view it was drawn in. */
   private baseExact = false;
   /** Counts every change that may alter what a redraw shows: a redraw at rest started before one is dropped. */
@@ -148,6 +157,8 @@ class SceneLayer {
       const own = stacking[name].bind(canvas);
       stacking[name] = (o: FabricObject, ...rest: unknown[]) => {
         if (o) this.touched(o);
+        // The index gives the drawing order by places in the stack as they were.
+        this.dropIndex();
         return own(o, ...rest);
       };
     }
@@ -163,6 +174,9 @@ class SceneLayer {
       this.generation++;
       this.elementsVersion++;
       this.changed.set(target, null);
+      const stack = canvas.getObjects();
+      if (stack[stack.length - 1] !== target) this.dropIndex();
+      else if (this.index) this.addedSinceIndex.add(target);
     });
     canvas.on('object:removed', ({ target }) => {
       this.generation++;
@@ -173,6 +187,9 @@ class SceneLayer {
       if (before) this.gone.push(before);
       this.changed.delete(target);
       this.gone.push(paintedBox(target));
+      this.sinceIndex.delete(target);
+      // One the index holds leaves a gap in the places it knows: it is made again.
+      if (!this.addedSinceIndex.delete(target)) this.dropIndex();
     });
   }
 
@@ -203,6 +220,7 @@ class SceneLayer {
     let top = o;
     while (top.group) top = top.group as unknown as FabricObject;
     if (!this.changed.has(top)) this.changed.set(top, paintedBox(top));
+    if (this.index) this.sinceIndex.add(top);
   }
 
   /** Whether a redraw is requested and not yet run. */
@@ -332,8 +350,6 @@ class SceneLayer {
       };
       if (a.x1 > a.x0 && a.y1 > a.y0) areas.push(a);
     }
-    // The changed elements have left the places the index knows them by.
-    this.index = null;
     this.drawIn(this.base.getContext('2d')!, objects, areas, true);
     this.partialRedraws++;
   }
@@ -347,8 +363,7 @@ class SceneLayer {
     ctx.setTransform(1, 0, 0, 1, 0, 0);
     ctx.clearRect(0, 0, W, H);
     this.drawIn(ctx, objects, [{ x0: 0, y0: 0, x1: W, y1: H }], false);
-    const cell = 64 / (this.canvas.getZoom() * this.canvas.getRetinaScaling());
-    this.index = new BoxIndex(objects.map(reachBox), cell);
+    this.makeIndex(objects);
     this.baseVpt = [...this.canvas.viewportTransform] as TMat2D;
     this.stale = false;
     this.exact = true;
@@ -431,11 +446,43 @@ class SceneLayer {
     // The areas in scene units, to pick the elements that can reach them.
     const boxes = areas.map((a) => ({ x0: (a.x0 / r - v[4]) / v[0], y0: (a.y0 / r - v[5]) / v[0], x1: (a.x1 / r - v[4]) / v[0], y1: (a.y1 / r - v[5]) / v[0] }));
     const index = this.index;
-    if (index && index.size === objects.length) {
-      const pad = 4 / z;
-      return index.query(boxes.map((b) => ({ x0: b.x0 - pad, y0: b.y0 - pad, x1: b.x1 + pad, y1: b.y1 + pad }))).map((i) => objects[i]);
+    if (!index) return objects.filter((o) => mayTouch(o, boxes, 2 / z));
+    const pad = 4 / z;
+    const since = this.sinceIndex;
+    const indexed = this.indexed;
+    const added = this.addedSinceIndex;
+    // In stack order: the index's answers at their places, those changed since at theirs, and
+    // those added on top since above them all, as they lie in the stack.
+    const found: [number, FabricObject][] = [];
+    for (const k of index.query(boxes.map((b) => ({ x0: b.x0 - pad, y0: b.y0 - pad, x1: b.x1 + pad, y1: b.y1 + pad })))) {
+      if (!since.has(indexed[k])) found.push([k, indexed[k]]);
     }
-    return objects.filter((o) => mayTouch(o, boxes, 2 / z));
+    const test = (o: FabricObject, at: number) => {
+      if (at >= 0 && mayTouch(o, boxes, 2 / z)) found.push([at, o]);
+    };
+    for (const o of added) {
+      const at = objects.lastIndexOf(o);
+      if (at >= 0) test(o, indexed.length + at);
+    }
+    // A changed element neither indexed nor added is no element of the stack: a multiple
+    // selection, whose members are drawn in their own places.
+    for (const o of since) if (!added.has(o)) test(o, indexed.indexOf(o));
+    return found.sort((a, b) => a[0] - b[0]).map(([, o]) => o);
+  }
+
+  private dropIndex() {
+    this.index = null;
+    this.sinceIndex.clear();
+    this.addedSinceIndex.clear();
+  }
+
+  /** Indexes where the elements of `objects` paint, as they stand. */
+  private makeIndex(objects: FabricObject[]) {
+    const cell = 64 / (this.canvas.getZoom() * this.canvas.getRetinaScaling());
+    this.index = new BoxIndex(objects.map(reachBox), cell);
+    this.indexed = objects.slice();
+    this.sinceIndex.clear();
+    this.addedSinceIndex.clear();
   }
 
   /** Draws the elements that may touch `areas` (device pixels) at the current view, clipped to them. */
@@ -624,10 +671,7 @@ class SceneLayer {
     this.base = drawn;
     this.baseVpt = vpt;
     this.baseExact = true;
-    if (!this.index) {
-      const cell = 64 / (this.canvas.getZoom() * this.canvas.getRetinaScaling());
-      this.index = new BoxIndex(this.lastObjects.map(reachBox), cell);
-    }
+    if (!this.index || this.sinceIndex.size || this.addedSinceIndex.size) this.makeIndex(this.lastObjects);
     this.fullRedraws++;
     this.viewRequest = true;
     try {
