@@ -222,4 +222,14 @@ describe('picking thin elements', () => {
     click(e, 200 * zoom, 150 * zoom + beside);
     expect(e.canvas.getActiveObject()?.qpKind).toBe(picks);
   });
+
+  test.each([
+    { zoom: 1, past: 3, beside: 3, picks: 'line' },
+    { zoom: 2.5, past: 3, beside: -3, picks: 'line' },
+    { zoom: 1, past: 7, beside: 0, picks: 'rect' },
+  ])('at zoom $zoom a press $past screen px past the line\'s end and $beside beside it picks the $picks', ({ zoom, past, beside, picks }) => {
+    const e = lineOverRect(zoom);
+    click(e, 350 * zoom + past, 150 * zoom + beside);
+    expect(e.canvas.getActiveObject()?.qpKind).toBe(picks);
+  });
 });
