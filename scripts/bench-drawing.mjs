@@ -1,5 +1,5 @@
 // Drawing bench: the frames of a rectangle dragged out, a pencil stroke and a text typed over a
-// large scene with every element in view, of a change of tool, and of the undo and redo of one
+// large scene with every element in view, of the pointer moved over it, of a change of tool, and of the undo and redo of one
 // element's move, on the mixed workload at 5,000 and 10,000 elements, headless Chromium. With
 // BENCH_BASE=<git revision> the same page also runs on that revision's engine first, for
 // figures before and after in one run.
@@ -25,7 +25,8 @@ function report(label, results) {
   for (const r of results) {
     console.log(`  ${r.size.toLocaleString('en')} elements`);
     for (const g of r.gestures) {
-      console.log(`    ${g.name.padEnd(26)} frame median ${ms(g.median)}  p95 ${ms(g.p95)}  max ${ms(g.max)} (${g.frames} frames)   press ${ms(g.press)}  release ${ms(g.release)}`);
+      const ends = g.press || g.release ? `   press ${ms(g.press)}  release ${ms(g.release)}` : '';
+      console.log(`    ${g.name.padEnd(26)} frame median ${ms(g.median)}  p95 ${ms(g.p95)}  max ${ms(g.max)} (${g.frames} frames)${ends}`);
     }
     for (const s of r.steps) console.log(`    ${s.name.padEnd(26)} ${ms(s.ms)} to the next frame`);
   }

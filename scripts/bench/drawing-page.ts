@@ -1,6 +1,7 @@
 // Drawing bench page, run in Chromium by scripts/bench-drawing.mjs: on the mixed workload of
 // scripts/bench/workload.ts at each size, every element in view, the frames of the drawing
 // tools as a user draws over the scene (a rectangle dragged out, a pencil stroke, a text typed),
+// of the pointer moved over it with the select tool,
 // of a change of tool, and of the undo and redo of one element's move. Each frame is timed from
 // the input to the next drawn frame.
 import { CanvasEngine } from '../../editor/engine/index';
@@ -66,6 +67,15 @@ async function typing(engine: CanvasEngine): Promise<Gesture> {
   return { name: 'text typed, then deleted', median: quantile(frames, 0.5), p95: quantile(frames, 0.95), max: Math.max(...frames), press, release, frames: frames.length };
 }
 
+/** The pointer moved over the scene with the select tool, pressing nothing. */
+async function hover(engine: CanvasEngine): Promise<Gesture> {
+  engine.setTool('select');
+  await settle();
+  const frames: number[] = [];
+  for (let i = 0; i < 60; i++) frames.push(await timed(() => fire(engine, 'mousemove', W / 4 + i * 13, H / 4 + i * 8)));
+  return { name: 'pointer moved over it', median: quantile(frames, 0.5), p95: quantile(frames, 0.95), max: Math.max(...frames), press: 0, release: 0, frames: frames.length };
+}
+
 async function run(): Promise<Figures[]> {
   const engine = new CanvasEngine(document.getElementById('host')!, document.getElementById('bg') as HTMLCanvasElement);
   const out: Figures[] = [];
@@ -89,6 +99,7 @@ async function run(): Promise<Figures[]> {
     for (let i = 1; i <= 60; i++) stroke.push([12 + i * 12, H / 2 + 40 * Math.sin(i / 4)]);
     gestures.push(await gesture(engine, 'pencil stroke', stroke));
     gestures.push(await typing(engine));
+    gestures.push(await hover(engine));
     const o = engine.canvas.getObjects()[Math.floor(size / 2)];
     o.set({ left: o.left + 30 });
     o.setCoords();
