@@ -1,6 +1,7 @@
 // Drawing bench: the frames of a rectangle dragged out, a pencil stroke and a text typed over a
-// large scene with every element in view, of the pointer moved over it, of a change of tool, and of the undo and redo of one
-// element's move, on the mixed workload at 5,000 and 10,000 elements, headless Chromium. With
+// large scene with every element in view, of the pointer moved over it, of a change of tool,
+// and of the undo and redo of one element's move, on the mixed workload at 5,000 and 10,000
+// elements, headless Chromium. With
 // BENCH_BASE=<git revision> the same page also runs on that revision's engine first, for
 // figures before and after in one run.
 // Usage: node scripts/bench-drawing.mjs [sizes, e.g. 5000,10000]
