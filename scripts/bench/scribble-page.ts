@@ -33,8 +33,8 @@ const takeLongest = () => {
   return m;
 };
 
-/** A path of `n` cubic curves, each reaching across a 100 × 60 box. */
-export function crossingPath(n: number) {
+/** A path of `n` cubic curves, each reaching across a 100 × 60 box (the page also runs on trees without the engine's fixture). */
+function crossingPath(n: number) {
   return [['M', 0, 0], ...Array.from({ length: n }, (_, i) => ['C', i % 97, (i * 7) % 53, (i * 3) % 89, i % 41, (i * 11) % 101, (i * 5) % 61])];
 }
 

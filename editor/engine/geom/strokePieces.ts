@@ -1,0 +1,197 @@
+// A long path's stroke cut into pieces that paint the same outline. The browser strokes a path
+// that crosses itself many times in time that grows with the square of its crossings (one of
+// 20,000 curves inside a small box takes seconds); pieces of a hundred segments each hold few
+// crossings, so their strokes together take a fraction of that.
+//
+// A piece ends halfway along a segment and the next begins there, so every join of the path
+// stays inside one piece with the two segments it joins. At such a cut a butt end meets the
+// next piece's butt end flush, and a round end lies inside the stroke of the segment when joins
+// are round as well (a round-capped, round-joined stroke is the path swept by a disc). Square
+// ends, and round ends with other joins, would reach past the path's own outline: such strokes
+// are not cut. A closed subpath is cut only when its stroke is round-capped and round-joined
+// (its close is then a line back to its start); otherwise it stays whole in one piece.
+
+/** Segments of a piece. */
+export const PIECE_SEGMENTS = 100;
+/** From this many segments a stroke is cut into pieces: below it, one stroke takes well under a frame's worth of pieces. */
+export const LONG_PATH_SEGMENTS = 1000;
+
+/** One piece: command letters (M first) and their numbers, as the path holds them. */
+export interface PathPiece {
+  letters: string;
+  numbers: number[];
+}
+
+const arity: Record<string, number> = { M: 2, L: 2, Q: 4, C: 6, Z: 0 };
+
+/** Whether a stroke of these ends and joins can be cut halfway along a segment without changing its outline. */
+export function cuttable(cap: string, join: string): boolean {
+  return cap === 'butt' || (cap === 'round' && join === 'round');
+}
+
+/** How many drawn segments (lines and curves) the letters hold. */
+export function segmentCount(letters: string): number {
+  let n = 0;
+  for (let i = 0; i < letters.length; i++) {
+    const c = letters[i];
+    if (c === 'L' || c === 'C' || c === 'Q') n++;
+  }
+  return n;
+}
+
+/**
+ * The pieces whose strokes together paint the stroke of the path (letters, numbers as
+ * `tracePath` reads them), with at most about `size` segments each; null when the path is too
+ * short to need them, its ends and joins cannot be cut, or a command is not one of M L Q C Z.
+ */
+export function strokePieces(letters: string, v: readonly number[], cap: string, join: string, size = PIECE_SEGMENTS, from = LONG_PATH_SEGMENTS): PathPiece[] | null {
+  if (!cuttable(cap, join) || segmentCount(letters) < from) return null;
+  const discs = cap === 'round';
+  const n = letters.length;
+  // Whether the subpath each command belongs to ends in a close.
+  const closes = new Uint8Array(n);
+  let closed = 0;
+  for (let i = n - 1; i >= 0; i--) {
+    closes[i] = closed;
+    const c = letters[i];
+    if (arity[c] === undefined) return null;
+    if (c === 'Z') closed = 1;
+    else if (c === 'M') closed = 0;
+  }
+  const pieces: PathPiece[] = [];
+  let letterOut = '';
+  let numbers: number[] = [];
+  let segments = 0;
+  let x = 0;
+  let y = 0;
+  let sx = 0;
+  let sy = 0;
+  // Whether the piece has begun a subpath at the current point; segments of the path's current subpath.
+  let begun = false;
+  let sub = 0;
+  const flush = () => {
+    if (letterOut) pieces.push({ letters: letterOut, numbers });
+    letterOut = '';
+    numbers = [];
+    segments = 0;
+    begun = false;
+  };
+  const begin = () => {
+    if (begun) return;
+    letterOut += 'M';
+    numbers.push(x, y);
+    begun = true;
+  };
+  let k = 0;
+  for (let i = 0; i < n; i++) {
+    const c = letters[i];
+    if (c === 'M') {
+      if (segments >= size) flush();
+      x = sx = v[k];
+      y = sy = v[k + 1];
+      k += 2;
+      letterOut += 'M';
+      numbers.push(x, y);
+      begun = true;
+      sub = 0;
+      continue;
+    }
+    if (c === 'Z') {
+      // A close of no segments (a dot) is kept as it is.
+      if (discs && sub > 0) {
+        // Round ends and joins: the close is a line back to the start, and a new subpath follows.
+        begin();
+        letterOut += 'L';
+        numbers.push(sx, sy);
+        segments++;
+        begun = false;
+      } else {
+        letterOut += 'Z';
+        begun = false;
+      }
+      x = sx;
+      y = sy;
+      sub = 0;
+      continue;
+    }
+    // A subpath after a close begins at the closed one's start: a piece may begin with it.
+    if (segments >= size && !begun) flush();
+    begin();
+    const cut = segments >= size && (discs || !closes[i]);
+    if (c === 'L') {
+      const x1 = v[k];
+      const y1 = v[k + 1];
+      if (cut) {
+        const mx = (x + x1) / 2;
+        const my = (y + y1) / 2;
+        letterOut += 'L';
+        numbers.push(mx, my);
+        flush();
+        x = mx;
+        y = my;
+        begin();
+      }
+      letterOut += 'L';
+      numbers.push(x1, y1);
+      x = x1;
+      y = y1;
+    } else if (c === 'Q') {
+      const [cx, cy, x1, y1] = [v[k], v[k + 1], v[k + 2], v[k + 3]];
+      if (cut) {
+        const ax = (x + cx) / 2;
+        const ay = (y + cy) / 2;
+        const bx = (cx + x1) / 2;
+        const by = (cy + y1) / 2;
+        const mx = (ax + bx) / 2;
+        const my = (ay + by) / 2;
+        letterOut += 'Q';
+        numbers.push(ax, ay, mx, my);
+        flush();
+        x = mx;
+        y = my;
+        begin();
+        letterOut += 'Q';
+        numbers.push(bx, by, x1, y1);
+      } else {
+        letterOut += 'Q';
+        numbers.push(cx, cy, x1, y1);
+      }
+      x = x1;
+      y = y1;
+    } else {
+      const [c1x, c1y, c2x, c2y, x1, y1] = [v[k], v[k + 1], v[k + 2], v[k + 3], v[k + 4], v[k + 5]];
+      if (cut) {
+        const ax = (x + c1x) / 2;
+        const ay = (y + c1y) / 2;
+        const bx = (c1x + c2x) / 2;
+        const by = (c1y + c2y) / 2;
+        const ex = (c2x + x1) / 2;
+        const ey = (c2y + y1) / 2;
+        const dx = (ax + bx) / 2;
+        const dy = (ay + by) / 2;
+        const fx = (bx + ex) / 2;
+        const fy = (by + ey) / 2;
+        const mx = (dx + fx) / 2;
+        const my = (dy + fy) / 2;
+        letterOut += 'C';
+        numbers.push(ax, ay, dx, dy, mx, my);
+        flush();
+        x = mx;
+        y = my;
+        begin();
+        letterOut += 'C';
+        numbers.push(fx, fy, ex, ey, x1, y1);
+      } else {
+        letterOut += 'C';
+        numbers.push(c1x, c1y, c2x, c2y, x1, y1);
+      }
+      x = x1;
+      y = y1;
+    }
+    k += arity[c];
+    segments++;
+    sub++;
+  }
+  flush();
+  return pieces;
+}
