@@ -1,9 +1,10 @@
-// Dense-path bench page, run in Chromium by scripts/bench-scribble.mjs. Two drawings of one
-// element each: a path of many curves crossing itself inside a small box (as a crafted file may
-// hold it), and an area shaded by scribbling back and forth with the pencil tool. For each, the
-// time of every draw the page makes of it on its own thread (the first draw after loading, the
-// redraw on selecting it, a pan frame whose new strip it reaches, the redraw at rest, the pencil's
-// preview frames while scribbling) and of the exports, with the page's longest task in each step.
+// Dense-path bench page, run in Chromium by scripts/bench-scribble.mjs. Drawings of one element
+// each: a path of many curves crossing itself inside a small box (as a crafted file may hold it),
+// stroked and then filled, and an area shaded by scribbling back and forth with the pencil tool.
+// For each, the time of every draw the page makes of it on its own thread (the first draw after
+// loading, the redraw on selecting it, the pointer's pixel test, a pan frame whose new strip it
+// reaches, the redraw at rest, the pencil's preview frames while scribbling) and of the exports,
+// with the page's longest task in each step.
 import { CanvasEngine } from '../../editor/engine/index';
 import { contentBounds } from '../../editor/export/canvasRegions';
 import { bandPng, prepareBandWorkers } from '../../editor/export/bandExport';
@@ -65,10 +66,10 @@ async function step(steps: Step[], name: string, run: () => unknown) {
   steps.push({ name, ms, longest: takeLongest() });
 }
 
-/** Waits until the kept drawing has been redrawn in full since it counted `done` full redraws. */
-async function waitForRest(layer: NonNullable<ReturnType<typeof sceneLayer>>, done: number) {
+/** Waits until the kept drawing is the full-detail drawing of the view again. */
+async function waitForRest(layer: NonNullable<ReturnType<typeof sceneLayer>>) {
   const until = performance.now() + 120000;
-  while (layer.fullRedraws === done && performance.now() < until) await pause(5);
+  while (!layer.exact && performance.now() < until) await pause(5);
 }
 
 /** Every draw the page makes of the scene's one element, and its exports. */
@@ -95,13 +96,14 @@ async function drawsOf(engine: CanvasEngine, steps: Step[]) {
   const top = canvas.viewportTransform[5];
   canvas.setViewportTransform([1, 0, 0, 1, -box.left - box.width / 2, top]);
   await raf();
-  await waitForRest(layer, layer.fullRedraws);
-  const before = layer.fullRedraws;
+  await waitForRest(layer);
+  const full = layer.fullRedraws;
   // The rest is held back past the pan's own step, to be timed in a step of its own.
   layer.restMs = 400;
   // Drawn by the next frame, as a pan's move is.
   await step(steps, 'pan frame, element in the new strip', () => canvas.setViewportTransform([1, 0, 0, 1, -box.left + 40, top]));
-  await step(steps, 'redraw at rest after the pan', () => waitForRest(layer, before));
+  if (layer.fullRedraws !== full) steps[steps.length - 1].name += ' (drawn in full)';
+  await step(steps, 'redraw at rest after the pan', () => waitForRest(layer));
   layer.restMs = REST_MS;
   canvas.setViewportTransform([1, 0, 0, 1, 0, 0]);
   await raf();
@@ -116,13 +118,15 @@ async function drawsOf(engine: CanvasEngine, steps: Step[]) {
   await step(steps, 'SVG text', () => buildSVG(canvas, '#ffffff'));
 }
 
-async function crafted(engine: CanvasEngine): Promise<Case> {
+async function crafted(engine: CanvasEngine, filled: boolean): Promise<Case> {
   const steps: Step[] = [];
-  const record = { type: 'Path', originX: 'left', originY: 'top', left: 200, top: 200, stroke: '#1e1e1e', strokeWidth: 2, fill: 'transparent', path: crossingPath(curves) };
+  const paint = filled ? { stroke: '', fill: '#1e1e1e' } : { stroke: '#1e1e1e', strokeWidth: 2, fill: 'transparent' };
+  const record = { type: 'Path', originX: 'left', originY: 'top', left: 200, top: 200, ...paint, path: crossingPath(curves) };
   const text = JSON.stringify({ version: '7.3.1', objects: [record] });
   await step(steps, 'load and first draw', () => engine.loadSceneJSON(text));
   await drawsOf(engine, steps);
-  return { name: 'crafted path', detail: `${curves.toLocaleString('en')} curves in a 100 × 60 box, stroke width 2`, steps };
+  const detail = `${curves.toLocaleString('en')} curves in a 100 × 60 box, ${filled ? 'filled, no stroke' : 'stroke width 2'}`;
+  return { name: filled ? 'crafted path, filled' : 'crafted path', detail, steps };
 }
 
 async function scribbled(engine: CanvasEngine): Promise<Case> {
@@ -162,7 +166,8 @@ async function run(): Promise<Case[]> {
   const engine = new CanvasEngine(document.getElementById('host')!, document.getElementById('bg') as HTMLCanvasElement);
   const only = params.get('only');
   const out: Case[] = [];
-  if (only !== 'scribble') out.push(await crafted(engine));
+  if (only !== 'scribble') out.push(await crafted(engine, false));
+  if (only !== 'scribble' && only !== 'crafted') out.push(await crafted(engine, true));
   if (only !== 'crafted') out.push(await scribbled(engine));
   return out;
 }
