@@ -118,80 +118,46 @@ export function strokePieces(letters: string, v: readonly number[], cap: string,
     if (segments >= size && !begun) flush();
     begin();
     const cut = segments >= size && (discs || !closes[i]);
-    if (c === 'L') {
-      const x1 = v[k];
-      const y1 = v[k + 1];
-      if (cut) {
-        const mx = (x + x1) / 2;
-        const my = (y + y1) / 2;
-        letterOut += 'L';
-        numbers.push(mx, my);
-        flush();
-        x = mx;
-        y = my;
-        begin();
-      }
-      letterOut += 'L';
-      numbers.push(x1, y1);
-      x = x1;
-      y = y1;
-    } else if (c === 'Q') {
-      const [cx, cy, x1, y1] = [v[k], v[k + 1], v[k + 2], v[k + 3]];
-      if (cut) {
-        const ax = (x + cx) / 2;
-        const ay = (y + cy) / 2;
-        const bx = (cx + x1) / 2;
-        const by = (cy + y1) / 2;
-        const mx = (ax + bx) / 2;
-        const my = (ay + by) / 2;
-        letterOut += 'Q';
-        numbers.push(ax, ay, mx, my);
-        flush();
-        x = mx;
-        y = my;
-        begin();
-        letterOut += 'Q';
-        numbers.push(bx, by, x1, y1);
-      } else {
-        letterOut += 'Q';
-        numbers.push(cx, cy, x1, y1);
-      }
-      x = x1;
-      y = y1;
+    const points = [x, y];
+    for (let j = 0; j < arity[c]; j++) points.push(v[k + j]);
+    if (cut) {
+      const [first, second] = halves(points);
+      letterOut += c;
+      numbers.push(...first);
+      flush();
+      [x, y] = first.slice(-2);
+      begin();
+      letterOut += c;
+      numbers.push(...second);
     } else {
-      const [c1x, c1y, c2x, c2y, x1, y1] = [v[k], v[k + 1], v[k + 2], v[k + 3], v[k + 4], v[k + 5]];
-      if (cut) {
-        const ax = (x + c1x) / 2;
-        const ay = (y + c1y) / 2;
-        const bx = (c1x + c2x) / 2;
-        const by = (c1y + c2y) / 2;
-        const ex = (c2x + x1) / 2;
-        const ey = (c2y + y1) / 2;
-        const dx = (ax + bx) / 2;
-        const dy = (ay + by) / 2;
-        const fx = (bx + ex) / 2;
-        const fy = (by + ey) / 2;
-        const mx = (dx + fx) / 2;
-        const my = (dy + fy) / 2;
-        letterOut += 'C';
-        numbers.push(ax, ay, dx, dy, mx, my);
-        flush();
-        x = mx;
-        y = my;
-        begin();
-        letterOut += 'C';
-        numbers.push(fx, fy, ex, ey, x1, y1);
-      } else {
-        letterOut += 'C';
-        numbers.push(c1x, c1y, c2x, c2y, x1, y1);
-      }
-      x = x1;
-      y = y1;
+      letterOut += c;
+      for (let j = 2; j < points.length; j++) numbers.push(points[j]);
     }
+    [x, y] = points.slice(-2);
     k += arity[c];
     segments++;
     sub++;
   }
   flush();
   return pieces;
+}
+
+/**
+ * A line's or curve's two halves, cut at its middle (de Casteljau at ½): from its points (x, y
+ * pairs, the start first), each half's points after its start. The first ends at the cut point.
+ */
+export function halves(points: readonly number[]): [number[], number[]] {
+  const first: number[] = [];
+  const ends: number[][] = [];
+  let row = points;
+  while (row.length > 2) {
+    const next: number[] = [];
+    for (let i = 0; i + 3 < row.length; i += 2) next.push((row[i] + row[i + 2]) / 2, (row[i + 1] + row[i + 3]) / 2);
+    first.push(next[0], next[1]);
+    ends.push(next.slice(-2));
+    row = next;
+  }
+  // The last row's one point is the cut itself, where the second half starts.
+  ends.pop();
+  return [first, [...ends.reverse().flat(), ...points.slice(-2)]];
 }
