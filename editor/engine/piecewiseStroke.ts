@@ -18,6 +18,8 @@ function piecesOf(letters: string, v: readonly number[], cap: string, join: stri
 }
 
 const noShadow = 'rgba(0, 0, 0, 0)';
+/** The largest layer a faded long stroke is painted on (128 MB); a larger one is stroked in one call. */
+const LAYER_PIXELS = 2 ** 25;
 
 /**
  * Strokes a long path in pieces (geom/strokePieces.ts) with the paint the context holds, where
@@ -46,6 +48,8 @@ export function strokeInPieces(ctx: Context2D, letters: string, v: readonly numb
   const area = deviceArea(v, l, t, m, ctx.lineWidth / 2 * (ctx.lineJoin === 'miter' ? Math.max(1, ctx.miterLimit) : 1), ctx.canvas.width, ctx.canvas.height);
   if (!area) return true;
   const [x0, y0, w, h] = area;
+  // A layer beyond this many pixels might not get its memory, and would then paint nothing.
+  if (w * h > LAYER_PIXELS) return false;
   const layer = new OffscreenCanvas(w, h).getContext('2d');
   if (!layer) return false;
   layer.setTransform(m.a, m.b, m.c, m.d, m.e - x0, m.f - y0);
