@@ -3,7 +3,7 @@
 // headless Chromium. Prints each step's time up to the next frame and the page's longest task in
 // it. With BENCH_BASE=<git revision> the same page also runs on that revision first, for figures
 // before and after in one run.
-// Usage: node scripts/bench-scribble.mjs [curves, default 20000] [scribble points, default 3000]
+// Usage: node scripts/bench-scribble.mjs [curves, default 20000] [scribble points, default 3000]; BENCH_ONLY=crafted|scribble runs one case.
 import { join } from 'node:path';
 import { loadavg } from 'node:os';
 import { beforeAndAfter } from './bench/runPage.mjs';
@@ -16,7 +16,7 @@ const TARGET_MS = 1000;
 async function runIn(dir) {
   const { runBenchPage } = await import(join(dir, 'scripts/bench/runPage.mjs'));
   return runBenchPage('scribble', {
-    port: 4362, timeout: 1800000, query: `?curves=${curves}&points=${points}`, optimizeDeps: { include: ['fabric', 'roughjs'] },
+    port: 4362, timeout: 1800000, query: `?curves=${curves}&points=${points}${process.env.BENCH_ONLY ? `&only=${process.env.BENCH_ONLY}` : ""}`, optimizeDeps: { include: ['fabric', 'roughjs'] },
   });
 }
 

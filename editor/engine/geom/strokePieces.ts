@@ -118,22 +118,25 @@ export function strokePieces(letters: string, v: readonly number[], cap: string,
     if (segments >= size && !begun) flush();
     begin();
     const cut = segments >= size && (discs || !closes[i]);
-    const points = [x, y];
-    for (let j = 0; j < arity[c]; j++) points.push(v[k + j]);
+    const n = arity[c];
     if (cut) {
+      const points = [x, y];
+      for (let j = 0; j < n; j++) points.push(v[k + j]);
       const [first, second] = halves(points);
       letterOut += c;
       numbers.push(...first);
       flush();
-      [x, y] = first.slice(-2);
+      x = first[first.length - 2];
+      y = first[first.length - 1];
       begin();
       letterOut += c;
       numbers.push(...second);
     } else {
       letterOut += c;
-      for (let j = 2; j < points.length; j++) numbers.push(points[j]);
+      for (let j = 0; j < n; j++) numbers.push(v[k + j]);
     }
-    [x, y] = points.slice(-2);
+    x = v[k + n - 2];
+    y = v[k + n - 1];
     k += arity[c];
     segments++;
     sub++;
