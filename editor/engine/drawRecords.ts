@@ -3,6 +3,10 @@
 // it can be painted where the element itself is not at hand: on the page by the fast element
 // drawing, and in a worker that paints one band of an export picture. Both paint the same calls
 // with the same numbers, so both give the same pixels.
+import { strokeInPieces } from './piecewiseStroke';
+import { tracePath } from './tracePath';
+
+export { tracePath };
 
 /** What every record carries: the element's own matrix and opacity. */
 interface Placed {
@@ -63,37 +67,6 @@ const unknown = (): Held => ({ alpha: NaN, fill: '', stroke: '', width: NaN, cap
 const sameDash = (a: number[] | null, b: readonly number[]) => !!a && a.length === b.length && a.every((x, i) => x === b[i]);
 
 type Context2D = CanvasRenderingContext2D | OffscreenCanvasRenderingContext2D;
-
-/**
- * Traces path commands (letters, then their numbers in order), each point offset by (l, t), on a
- * context's path or a `Path2D`: the same calls, with the same sums, as the canvas layer makes.
- */
-export function tracePath(ctx: CanvasPath, letters: string, v: readonly number[], l: number, t: number) {
-  let k = 0;
-  for (let i = 0; i < letters.length; i++) {
-    switch (letters[i]) {
-      case 'L':
-        ctx.lineTo(v[k] + l, v[k + 1] + t);
-        k += 2;
-        break;
-      case 'M':
-        ctx.moveTo(v[k] + l, v[k + 1] + t);
-        k += 2;
-        break;
-      case 'C':
-        ctx.bezierCurveTo(v[k] + l, v[k + 1] + t, v[k + 2] + l, v[k + 3] + t, v[k + 4] + l, v[k + 5] + t);
-        k += 6;
-        break;
-      case 'Q':
-        ctx.quadraticCurveTo(v[k] + l, v[k + 1] + t, v[k + 2] + l, v[k + 3] + t);
-        k += 4;
-        break;
-      case 'Z':
-        ctx.closePath();
-        break;
-    }
-  }
-}
 
 const K = 0.4477152502;
 /** Traces a rectangle as the canvas layer does. */
@@ -175,8 +148,8 @@ export class RecordPainter {
     else ctx.fill();
   }
 
-  /** Strokes `outline`, or the context's own path when it is null. */
-  private stroke(r: Outline, stroke: string, outline: Path2D | null) {
+  /** Strokes `outline`, or the context's own path when it is null; a long path's in pieces. */
+  private stroke(r: Outline, stroke: string, outline: Path2D | null, path: PathRecord | null = null) {
     const { ctx, held } = this;
     if (!sameDash(held.dash, r.dash)) {
       ctx.setLineDash(r.dash as number[]);
@@ -188,6 +161,14 @@ export class RecordPainter {
     if (held.join !== r.join) ctx.lineJoin = held.join = r.join;
     if (held.miter !== r.miter) ctx.miterLimit = held.miter = r.miter;
     if (held.stroke !== stroke) ctx.strokeStyle = held.stroke = stroke;
+    if (path && strokeInPieces(ctx, path.letters, path.numbers, path.l, path.t)) {
+      // The whole path again on the context, for a fill that follows.
+      if (!outline) {
+        ctx.beginPath();
+        tracePath(ctx, path.letters, path.numbers, path.l, path.t);
+      }
+      return;
+    }
     if (outline) ctx.stroke(outline);
     else ctx.stroke();
   }
@@ -243,7 +224,7 @@ export class RecordPainter {
           ctx.beginPath();
           tracePath(ctx, r.letters, r.numbers, r.l, r.t);
         }
-        this.stroke(r, stroke, outline);
+        this.stroke(r, stroke, outline, r);
         return;
       }
       // A fill and a stroke of one outline: the browser draws their shared edges a shade off
@@ -259,14 +240,15 @@ export class RecordPainter {
       ctx.beginPath();
       ctx.ellipse(0, 0, r.rx, r.ry, 0, 0, Math.PI * 2, false);
     }
+    const path = r.kind === 'path' ? r : null;
     if (r.strokeFirst) {
-      if (stroke) this.stroke(r, stroke, outline);
+      if (stroke) this.stroke(r, stroke, outline, path);
       if (fill && stroke) apart(ctx);
       if (fill) this.fill(fill, r.fillRule, outline);
     } else {
       if (fill) this.fill(fill, r.fillRule, outline);
       if (fill && stroke) apart(ctx);
-      if (stroke) this.stroke(r, stroke, outline);
+      if (stroke) this.stroke(r, stroke, outline, path);
     }
   }
 }

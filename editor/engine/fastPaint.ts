@@ -17,6 +17,7 @@ import { pathOutline, polygonOutline } from './outlines';
 import './sharedDefaults';
 import './compactPaths';
 import './painting';
+import './longStrokes';
 import './handDrawnFill';
 import './offscreen';
 import './textDraw';

@@ -2,6 +2,7 @@ import { Ellipse, FabricText, IText, Path, Rect, Shadow, type Canvas, type Fabri
 import { unzlibSync } from 'fflate';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import { handDrawnEllipsePath, handDrawnPolygonPath } from '../engine/index';
+import { crossingPath } from '../engine/testing/longPaths';
 import { BandPool, bandPdfRaster, bandPng, bandRows, bandsAtOnce, setBandPool, SURFACE_BUDGET } from './bandExport';
 import { contentBounds } from './canvasRegions';
 import { buildPNG } from './imageExport';
@@ -78,6 +79,15 @@ const scenes: { name: string; make: () => FabricObject[]; color: string }[] = [
       handDrawnPolygon(300, 20, '#fab005', 9).set({ scaleY: 6.9 }),
     ],
     color: '',
+  },
+  {
+    // Stroked in pieces: opaque ones straight on the picture, faded ones through a layer of their own.
+    name: 'long self-crossing paths, solid and faded, tall enough to reach over every band',
+    make: () => [
+      new Path(crossingPath(1200) as never, { left: 10, top: 0, scaleY: 9, stroke: '#1e1e1e', strokeWidth: 2, fill: '' }),
+      new Path(crossingPath(1200, 200) as never, { left: 90, top: 10, scaleY: 8, angle: 8, opacity: 0.5, stroke: '#1971c2', strokeWidth: 3, fill: '#ffec99', strokeLineCap: 'round', strokeLineJoin: 'round' }),
+    ],
+    color: '#ffffff',
   },
   { name: 'a tiny picture', make: () => [rect({ left: 3, top: 4, width: 2, height: 1, strokeWidth: 0.5 })], color: '#ff00ff' },
 ];
