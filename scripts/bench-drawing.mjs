@@ -14,7 +14,7 @@ const sizes = process.argv[2] ?? '5000,10000';
 async function runIn(dir) {
   const { runBenchPage } = await import(join(dir, 'scripts/bench/runPage.mjs'));
   return runBenchPage('drawing', {
-    port: 4362, timeout: 900000, viewport: { width: 1600, height: 1000 }, query: `?sizes=${sizes}`,
+    port: 4366, timeout: 900000, viewport: { width: 1600, height: 1000 }, query: `?sizes=${sizes}`,
     optimizeDeps: { include: ['fabric', 'roughjs'] },
   });
 }
