@@ -1,7 +1,7 @@
 // Undo snapshots as lists of per-element record texts. An element's text is written again
 // only after the element changed; unchanged texts, and unchanged runs of them, are shared
 // between snapshots, so a commit and a snapshot cost what the edit touched.
-import { ActiveSelection, FabricObject, Group, type Canvas } from 'fabric';
+import { ActiveSelection, Canvas, FabricObject, Group, type TMat2D } from 'fabric';
 import { watchPropertyWrites } from './propertyWrites';
 import { savedProperties, SCENE_VERSION } from './tables';
 
@@ -10,10 +10,20 @@ export class ElementText {
   constructor(readonly text: string) {}
 }
 
-/** What is known of one element: its last written text, and whether it changed since. */
+/** The multiple selection a member's text was written under, and the selection's transform then. */
+interface Placement {
+  selection: ActiveSelection;
+  matrix: TMat2D;
+}
+
+/**
+ * What is known of one element: its last written text, whether it changed since, and, for a
+ * member of the multiple selection, the placement its text was written in.
+ */
 interface Known {
   cell: ElementText;
   stale: boolean;
+  placement: Placement | null;
 }
 
 // Kept beside the elements rather than on them: reading a property of each of 10,000 canvas
@@ -42,8 +52,16 @@ export function changeCount(): number {
   return changes;
 }
 
+/**
+ * A member leaving the multiple selection for the very scene placement its text holds, or being
+ * written: either way it ends as it was, so neither is a change.
+ */
+let leaving: FabricObject | null = null;
+let writing: FabricObject | null = null;
+
 watchPropertyWrites((el, key, value) => {
   keepLoadedText(el);
+  if (el === leaving || el === writing) return;
   markChanged(el);
   if ((key === 'parent' || key === 'group') && value) markChanged(value as FabricObject);
 });
@@ -63,16 +81,48 @@ export function unchangedText(o: FabricObject): ElementText | undefined {
   return k && !k.stale ? k.cell : undefined;
 }
 
+let lastPlacement: Placement | null = null;
+
+const sameMatrix = (a: TMat2D, b: TMat2D) => a.every((v, i) => v === b[i]);
+
+/** The placement the canvas writes `o` in: the selection's transform when `o` is a member of the canvas's multiple selection. */
+function placementOf(canvas: Canvas, o: FabricObject): Placement | null {
+  const selection = o.group;
+  if (!(selection instanceof ActiveSelection) || canvas.getActiveObject() !== selection) return null;
+  const matrix = selection.calcOwnMatrix();
+  // Members of one selection share one record of it.
+  const last = lastPlacement;
+  if (last && last.selection === selection && sameMatrix(last.matrix, matrix)) return last;
+  lastPlacement = { selection, matrix: [...matrix] as TMat2D };
+  return lastPlacement;
+}
+
+// The canvas writes a member of its multiple selection by giving it the selection's transform and
+// then its own values back.
+const canvasProto = Canvas.prototype as unknown as ElementWriter;
+const plainWriteElement = canvasProto._toObject;
+canvasProto._toObject = function (this: Canvas, o: FabricObject, method: 'toObject', props: string[]) {
+  if (!(o.group instanceof ActiveSelection)) return plainWriteElement.call(this, o, method, props);
+  const was = writing;
+  writing = o;
+  try {
+    return plainWriteElement.call(this, o, method, props);
+  } finally {
+    writing = was;
+  }
+};
+
 /** Writes `o` now; the earlier cell is kept when the text came out the same. */
 export function writeText(canvas: Canvas, o: FabricObject): ElementText {
   const text = write(canvas, o);
   const k = known.get(o);
   const cell = k && k.cell.text === text ? k.cell : new ElementText(text);
-  // Marked after writing: writing a member of the selection touches it (the canvas moves it out and back).
+  const placement = placementOf(canvas, o);
   if (k) {
     k.cell = cell;
     k.stale = false;
-  } else known.set(o, { cell, stale: false });
+    k.placement = placement;
+  } else known.set(o, { cell, stale: false, placement });
   return cell;
 }
 
@@ -84,7 +134,7 @@ export function elementText(canvas: Canvas, o: FabricObject): ElementText {
 /** Makes `cell` the known text of `o` when `o` writes exactly that text now. */
 export function adoptText(canvas: Canvas, o: FabricObject, cell: ElementText) {
   const text = write(canvas, o);
-  known.set(o, { cell: text === cell.text ? cell : new ElementText(text), stale: false });
+  known.set(o, { cell: text === cell.text ? cell : new ElementText(text), stale: false, placement: null });
 }
 
 const RUN = 256;
@@ -236,11 +286,32 @@ function keepLoadedText(o: FabricObject) {
 
 // Joining a group or a multiple selection changes an element before its first property write
 // (the library sets its flips directly).
-const groupProto = Group.prototype as unknown as { _enterGroup(o: FabricObject, removeParentTransform?: boolean): void };
+type Membership = (o: FabricObject, removeParentTransform?: boolean) => void;
+const groupProto = Group.prototype as unknown as { _enterGroup: Membership; _exitGroup: Membership };
 const plainEnterGroup = groupProto._enterGroup;
 groupProto._enterGroup = function (this: Group, o: FabricObject, removeParentTransform?: boolean) {
   keepLoadedText(o);
   return plainEnterGroup.call(this, o, removeParentTransform);
+};
+
+// A member leaves a multiple selection with the selection's transform applied to its own, the same
+// arithmetic by which the canvas writes it while selected. When neither changed since its text was
+// written, leaving gives the placement that text holds: the text stays its own, and the history
+// need not write it again (letting go of ten thousand members would otherwise rewrite them all).
+const plainExitGroup = groupProto._exitGroup;
+groupProto._exitGroup = function (this: Group, o: FabricObject, removeParentTransform?: boolean) {
+  const k = known.get(o);
+  const p = k?.placement;
+  if (removeParentTransform || !k || k.stale || !p || p.selection !== this || !sameMatrix(p.matrix, this.calcTransformMatrix())) {
+    return plainExitGroup.call(this, o, removeParentTransform);
+  }
+  leaving = o;
+  try {
+    plainExitGroup.call(this, o, removeParentTransform);
+  } finally {
+    leaving = null;
+  }
+  k.placement = null;
 };
 
 function finishLoaded(l: Loaded): Runs {
