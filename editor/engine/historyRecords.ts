@@ -1,8 +1,9 @@
 // Undo snapshots as lists of per-element record texts. An element's text is written again
 // only after the element changed; unchanged texts, and unchanged runs of them, are shared
 // between snapshots, so a commit and a snapshot cost what the edit touched.
-import { ActiveSelection, Canvas, FabricObject, Group, type TMat2D } from 'fabric';
+import { ActiveSelection, Canvas, config, FabricObject, Group, util, type TMat2D } from 'fabric';
 import { watchPropertyWrites } from './propertyWrites';
+import { valueSpans, withValues } from './recordText';
 import { savedProperties, SCENE_VERSION } from './tables';
 
 /** One element's record text as a snapshot holds it; shared by identity between snapshots. */
@@ -10,10 +11,15 @@ export class ElementText {
   constructor(readonly text: string) {}
 }
 
-/** The multiple selection a member's text was written under, and the selection's transform then. */
+/**
+ * The multiple selection a member's text belongs to. With `matrix`, the text is what the canvas
+ * writes for the member under that transform of the selection. Without, the member joined the
+ * selection or was moved within it since the text was written, which changes its placement
+ * values alone: the text holds but for those (see `memberText`).
+ */
 interface Placement {
   selection: ActiveSelection;
-  matrix: TMat2D;
+  matrix: TMat2D | null;
 }
 
 /**
@@ -58,10 +64,32 @@ export function changeCount(): number {
  */
 let leaving: FabricObject | null = null;
 let writing: FabricObject | null = null;
+/** An element joining a multiple selection. */
+let joining: { o: FabricObject; selection: ActiveSelection } | null = null;
+
+/** The values that joining, leaving or moving within a multiple selection write, `left` and `top` first. */
+const placementKeys = ['left', 'top', 'angle', 'scaleX', 'scaleY', 'skewX', 'skewY', 'flipX', 'flipY'];
+const isPlacementKey = new Set(placementKeys);
+const placementSpans = valueSpans(placementKeys);
+
+/** The selection in which a write to `o` of `key` changes the member's placement alone, if it is one. */
+function placedWithin(o: FabricObject, key: string): ActiveSelection | null {
+  if (joining?.o === o) return isPlacementKey.has(key) || key === 'group' || key === 'canvas' ? joining.selection : null;
+  return isPlacementKey.has(key) && !o.parent && o.group instanceof ActiveSelection ? o.group : null;
+}
 
 watchPropertyWrites((el, key, value) => {
   keepLoadedText(el);
   if (el === leaving || el === writing) return;
+  const within = placedWithin(el, key);
+  if (within) {
+    const k = known.get(el);
+    if (k && !k.stale) {
+      if (k.placement?.selection !== within || k.placement.matrix) k.placement = { selection: within, matrix: null };
+      changes++;
+    }
+    return;
+  }
   markChanged(el);
   if ((key === 'parent' || key === 'group') && value) markChanged(value as FabricObject);
 });
@@ -78,10 +106,10 @@ function write(canvas: Canvas, o: FabricObject): string {
 /** The text written for `o` when nothing changed since, else undefined. */
 export function unchangedText(o: FabricObject): ElementText | undefined {
   const k = known.get(o);
-  return k && !k.stale ? k.cell : undefined;
+  return k && !k.stale && k.placement?.matrix !== null ? k.cell : undefined;
 }
 
-let lastPlacement: Placement | null = null;
+let lastPlacement: (Placement & { matrix: TMat2D }) | null = null;
 
 const sameMatrix = (a: TMat2D, b: TMat2D) => a.every((v, i) => v === b[i]);
 
@@ -93,8 +121,9 @@ function placementOf(canvas: Canvas, o: FabricObject): Placement | null {
   // Members of one selection share one record of it.
   const last = lastPlacement;
   if (last && last.selection === selection && sameMatrix(last.matrix, matrix)) return last;
-  lastPlacement = { selection, matrix: [...matrix] as TMat2D };
-  return lastPlacement;
+  const next = { selection, matrix: [...matrix] as TMat2D };
+  lastPlacement = next;
+  return next;
 }
 
 // The canvas writes a member of its multiple selection by giving it the selection's transform and
@@ -124,6 +153,59 @@ export function writeText(canvas: Canvas, o: FabricObject): ElementText {
     k.placement = placement;
   } else known.set(o, { cell, stale: false, placement });
   return cell;
+}
+
+type Realizer = { _realizeGroupTransformOnObject(o: FabricObject): Partial<FabricObject> };
+
+/** The member's placement values in the scene, as the canvas writes them. */
+function scenePlacement(canvas: Canvas, o: FabricObject): (number | boolean)[] {
+  const was = writing;
+  writing = o;
+  try {
+    const own = (canvas as unknown as Realizer)._realizeGroupTransformOnObject(o);
+    const bag = o as unknown as Record<string, number | boolean>;
+    const values = placementKeys.map((key) => {
+      const v = bag[key];
+      return typeof v === 'number' ? util.toFixed(v, config.NUM_FRACTION_DIGITS) : v;
+    });
+    o.set(own);
+    return values;
+  } finally {
+    writing = was;
+  }
+}
+
+/**
+ * The text the canvas writes for the member now, made from `text`, its text before its placement
+ * alone changed: null unless the two differ in `left` and `top` at most.
+ */
+function placedText(canvas: Canvas, o: FabricObject, text: string): string | null {
+  const spans = placementSpans(text);
+  if (!spans) return null;
+  const values = scenePlacement(canvas, o);
+  for (let i = 2; i < spans.length; i++) {
+    if (text.slice(spans[i].start, spans[i].end) !== JSON.stringify(values[i])) return null;
+  }
+  return withValues(text, spans.slice(0, 2), values.slice(0, 2));
+}
+
+/**
+ * The text of a member of the canvas's multiple selection. Unchanged since its text was written
+ * in this selection, it keeps that text while the selection stays put. Where only its placement
+ * changed (it joined the selection, or the selection moved), it is written again only when more
+ * than its place in the scene changed: a move without a turn, scale or skew needs just its `left`
+ * and `top` written anew.
+ */
+function memberText(canvas: Canvas, o: FabricObject, selection: ActiveSelection): ElementText {
+  const k = known.get(o);
+  const p = k?.placement;
+  if (!k || k.stale || !p || p.selection !== selection) return writeText(canvas, o);
+  if (p.matrix && sameMatrix(p.matrix, selection.calcOwnMatrix())) return k.cell;
+  const text = placedText(canvas, o, k.cell.text);
+  if (text === null) return writeText(canvas, o);
+  if (text !== k.cell.text) k.cell = new ElementText(text);
+  k.placement = placementOf(canvas, o);
+  return k.cell;
 }
 
 /** The element's record text as it stands now. */
@@ -212,9 +294,9 @@ export function storedElements(canvas: Canvas, leaveOut: ReadonlySet<FabricObjec
 }
 
 /**
- * A snapshot of the canvas now. Members of a multiple selection are written every time (their
- * scene placement follows the selection's own transform); runs equal to those of `previous` are
- * taken from it, so consecutive snapshots share them.
+ * A snapshot of the canvas now. The texts of members of a multiple selection follow the
+ * selection's own transform as well as their own changes (see `memberText`); runs equal to those
+ * of `previous` are taken from it, so consecutive snapshots share them.
  */
 export function takeSnapshot(canvas: Canvas, elements: FabricObject[], previous?: Snapshot): Snapshot {
   const active = canvas.getActiveObject();
@@ -225,7 +307,7 @@ export function takeSnapshot(canvas: Canvas, elements: FabricObject[], previous?
     const end = Math.min(elements.length, start + RUN);
     for (let i = start; i < end; i++) {
       const o = elements[i];
-      run.push(selected !== null && selected.has(o) ? writeText(canvas, o) : elementText(canvas, o));
+      run.push(selected !== null && selected.has(o) ? memberText(canvas, o, active as ActiveSelection) : elementText(canvas, o));
     }
     const before = previous?.runs[runs.length];
     runs.push(before && sameRun(before, run) ? before : run);
@@ -291,7 +373,14 @@ const groupProto = Group.prototype as unknown as { _enterGroup: Membership; _exi
 const plainEnterGroup = groupProto._enterGroup;
 groupProto._enterGroup = function (this: Group, o: FabricObject, removeParentTransform?: boolean) {
   keepLoadedText(o);
-  return plainEnterGroup.call(this, o, removeParentTransform);
+  if (!(this instanceof ActiveSelection) || o.parent) return plainEnterGroup.call(this, o, removeParentTransform);
+  const was = joining;
+  joining = { o, selection: this };
+  try {
+    return plainEnterGroup.call(this, o, removeParentTransform);
+  } finally {
+    joining = was;
+  }
 };
 
 // A member leaves a multiple selection with the selection's transform applied to its own, the same
@@ -302,7 +391,7 @@ const plainExitGroup = groupProto._exitGroup;
 groupProto._exitGroup = function (this: Group, o: FabricObject, removeParentTransform?: boolean) {
   const k = known.get(o);
   const p = k?.placement;
-  if (removeParentTransform || !k || k.stale || !p || p.selection !== this || !sameMatrix(p.matrix, this.calcTransformMatrix())) {
+  if (removeParentTransform || !k || k.stale || !p?.matrix || p.selection !== this || !sameMatrix(p.matrix, this.calcTransformMatrix())) {
     return plainExitGroup.call(this, o, removeParentTransform);
   }
   leaving = o;
