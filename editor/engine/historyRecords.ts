@@ -383,17 +383,29 @@ groupProto._enterGroup = function (this: Group, o: FabricObject, removeParentTra
   }
 };
 
+/** Whether `text` holds the element's own placement values as the canvas writes them. */
+function holdsPlacement(text: string, o: FabricObject): boolean {
+  const spans = placementSpans(text);
+  if (!spans) return false;
+  const bag = o as unknown as Record<string, number | boolean>;
+  return placementKeys.every((key, i) => {
+    const v = bag[key];
+    return text.slice(spans[i].start, spans[i].end) === JSON.stringify(typeof v === 'number' ? util.toFixed(v, config.NUM_FRACTION_DIGITS) : v);
+  });
+}
+
 // A member leaves a multiple selection with the selection's transform applied to its own, the same
-// arithmetic by which the canvas writes it while selected. When neither changed since its text was
-// written, leaving gives the placement that text holds: the text stays its own, and the history
-// need not write it again (letting go of ten thousand members would otherwise rewrite them all).
+// arithmetic by which the canvas writes it while selected. Where only the member's placement
+// changed since its text was written, leaving changes nothing else either: the text stays its own
+// when it holds the placement the member leaves with, which is sure when the text was written in
+// this selection as it stands. The history then need not write it again (letting go of ten
+// thousand members would otherwise rewrite them all).
 const plainExitGroup = groupProto._exitGroup;
 groupProto._exitGroup = function (this: Group, o: FabricObject, removeParentTransform?: boolean) {
   const k = known.get(o);
   const p = k?.placement;
-  if (removeParentTransform || !k || k.stale || !p?.matrix || p.selection !== this || !sameMatrix(p.matrix, this.calcTransformMatrix())) {
-    return plainExitGroup.call(this, o, removeParentTransform);
-  }
+  if (removeParentTransform || !k || k.stale || !p || p.selection !== this) return plainExitGroup.call(this, o, removeParentTransform);
+  const exact = p.matrix !== null && sameMatrix(p.matrix, this.calcTransformMatrix());
   leaving = o;
   try {
     plainExitGroup.call(this, o, removeParentTransform);
@@ -401,6 +413,7 @@ groupProto._exitGroup = function (this: Group, o: FabricObject, removeParentTran
     leaving = null;
   }
   k.placement = null;
+  if (!exact && !holdsPlacement(k.cell.text, o)) markChanged(o);
 };
 
 function finishLoaded(l: Loaded): Runs {
