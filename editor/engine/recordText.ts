@@ -80,11 +80,13 @@ export function valueSpans(keys: readonly string[]): (text: string) => Span[] | 
 /** `text` with the value at each of `spans` (apart from each other) replaced by the value of `values` at its place, written as JSON writes it. */
 export function withValues(text: string, spans: readonly Span[], values: readonly (number | boolean)[]): string {
   const order = spans.map((_, i) => i).sort((a, b) => spans[a].start - spans[b].start);
-  let out = '';
+  // Joined rather than added up: the text comes out in one piece, as readers of it want it.
+  const parts: string[] = [];
   let at = 0;
   for (const i of order) {
-    out += text.slice(at, spans[i].start) + JSON.stringify(values[i]);
+    parts.push(text.slice(at, spans[i].start), JSON.stringify(values[i]));
     at = spans[i].end;
   }
-  return out + text.slice(at);
+  parts.push(text.slice(at));
+  return parts.join('');
 }
