@@ -15,12 +15,15 @@ export class ElementText {
  * The multiple selection a member's text belongs to. With `matrix`, the text is what the canvas
  * writes for the member under that transform of the selection. Without, the member joined the
  * selection or was moved within it since the text was written, which changes its placement
- * values alone: the text holds but for those (see `memberText`).
+ * values alone: the text holds but for those (see `memberText`). With neither, the element has
+ * left the selection so: its text holds if it holds the element's own placement values.
  */
 interface Placement {
-  selection: ActiveSelection;
+  selection: ActiveSelection | null;
   matrix: TMat2D | null;
 }
+
+const leftSelection: Placement = { selection: null, matrix: null };
 
 /**
  * What is known of one element: its last written text, whether it changed since, and, for a
@@ -106,7 +109,17 @@ function write(canvas: Canvas, o: FabricObject): string {
 /** The text written for `o` when nothing changed since, else undefined. */
 export function unchangedText(o: FabricObject): ElementText | undefined {
   const k = known.get(o);
-  return k && !k.stale && k.placement?.matrix !== null ? k.cell : undefined;
+  if (!k || k.stale) return undefined;
+  const p = k.placement;
+  if (p === null || p.matrix !== null) return k.cell;
+  if (p.selection !== null) return undefined;
+  // Checked when first asked for: an element let go of is often grouped or deleted next.
+  if (holdsPlacement(k.cell.text, o)) {
+    k.placement = null;
+    return k.cell;
+  }
+  markChanged(o);
+  return undefined;
 }
 
 let lastPlacement: (Placement & { matrix: TMat2D }) | null = null;
@@ -397,9 +410,9 @@ function holdsPlacement(text: string, o: FabricObject): boolean {
 // A member leaves a multiple selection with the selection's transform applied to its own, the same
 // arithmetic by which the canvas writes it while selected. Where only the member's placement
 // changed since its text was written, leaving changes nothing else either: the text stays its own
-// when it holds the placement the member leaves with, which is sure when the text was written in
-// this selection as it stands. The history then need not write it again (letting go of ten
-// thousand members would otherwise rewrite them all).
+// when it holds the placement the member leaves with (see `unchangedText`), which is sure when the
+// text was written in this selection as it stands. The history then need not write it again
+// (letting go of ten thousand members would otherwise rewrite them all).
 const plainExitGroup = groupProto._exitGroup;
 groupProto._exitGroup = function (this: Group, o: FabricObject, removeParentTransform?: boolean) {
   const k = known.get(o);
@@ -412,8 +425,8 @@ groupProto._exitGroup = function (this: Group, o: FabricObject, removeParentTran
   } finally {
     leaving = null;
   }
-  k.placement = null;
-  if (!exact && !holdsPlacement(k.cell.text, o)) markChanged(o);
+  k.placement = exact ? null : leftSelection;
+  if (!exact) changes++;
 };
 
 function finishLoaded(l: Loaded): Runs {
