@@ -3,7 +3,7 @@
 // between snapshots, so a commit and a snapshot cost what the edit touched.
 import { ActiveSelection, Canvas, config, FabricObject, Group, util, type TMat2D } from 'fabric';
 import { watchPropertyWrites } from './propertyWrites';
-import { valueSpans, withValues } from './recordText';
+import { valueSpans, withValues, type Span } from './recordText';
 import { savedProperties, SCENE_VERSION } from './tables';
 
 /** One element's record text as a snapshot holds it; shared by identity between snapshots. */
@@ -74,6 +74,29 @@ let joining: { o: FabricObject; selection: ActiveSelection } | null = null;
 const placementKeys = ['left', 'top', 'angle', 'scaleX', 'scaleY', 'skewX', 'skewY', 'flipX', 'flipY'];
 const isPlacementKey = new Set(placementKeys);
 const placementSpans = valueSpans(placementKeys);
+
+/** The placement values of `o` as its record holds them: numbers rounded as the canvas writes them. */
+function placementValues(o: FabricObject): (number | boolean)[] {
+  const bag = o as unknown as Record<string, number | boolean>;
+  return placementKeys.map((key) => {
+    const v = bag[key];
+    return typeof v === 'number' ? util.toFixed(v, config.NUM_FRACTION_DIGITS) : v;
+  });
+}
+
+/** Whether `text` holds `values` at `spans`, from the `from`th on. */
+function holds(text: string, spans: readonly Span[], values: readonly (number | boolean)[], from = 0): boolean {
+  for (let i = from; i < spans.length; i++) {
+    if (text.slice(spans[i].start, spans[i].end) !== JSON.stringify(values[i])) return false;
+  }
+  return true;
+}
+
+/** Whether `text` holds the element's own placement values. */
+function holdsPlacement(text: string, o: FabricObject): boolean {
+  const spans = placementSpans(text);
+  return spans !== null && holds(text, spans, placementValues(o));
+}
 
 /** The selection in which a write to `o` of `key` changes the member's placement alone, if it is one. */
 function placedWithin(o: FabricObject, key: string): ActiveSelection | null {
@@ -176,11 +199,7 @@ function scenePlacement(canvas: Canvas, o: FabricObject): (number | boolean)[] {
   writing = o;
   try {
     const own = (canvas as unknown as Realizer)._realizeGroupTransformOnObject(o);
-    const bag = o as unknown as Record<string, number | boolean>;
-    const values = placementKeys.map((key) => {
-      const v = bag[key];
-      return typeof v === 'number' ? util.toFixed(v, config.NUM_FRACTION_DIGITS) : v;
-    });
+    const values = placementValues(o);
     o.set(own);
     return values;
   } finally {
@@ -196,10 +215,7 @@ function placedText(canvas: Canvas, o: FabricObject, text: string): string | nul
   const spans = placementSpans(text);
   if (!spans) return null;
   const values = scenePlacement(canvas, o);
-  for (let i = 2; i < spans.length; i++) {
-    if (text.slice(spans[i].start, spans[i].end) !== JSON.stringify(values[i])) return null;
-  }
-  return withValues(text, spans.slice(0, 2), values.slice(0, 2));
+  return holds(text, spans, values, 2) ? withValues(text, spans.slice(0, 2), values.slice(0, 2)) : null;
 }
 
 /**
@@ -395,17 +411,6 @@ groupProto._enterGroup = function (this: Group, o: FabricObject, removeParentTra
     joining = was;
   }
 };
-
-/** Whether `text` holds the element's own placement values as the canvas writes them. */
-function holdsPlacement(text: string, o: FabricObject): boolean {
-  const spans = placementSpans(text);
-  if (!spans) return false;
-  const bag = o as unknown as Record<string, number | boolean>;
-  return placementKeys.every((key, i) => {
-    const v = bag[key];
-    return text.slice(spans[i].start, spans[i].end) === JSON.stringify(typeof v === 'number' ? util.toFixed(v, config.NUM_FRACTION_DIGITS) : v);
-  });
-}
 
 // A member leaves a multiple selection with the selection's transform applied to its own, the same
 // arithmetic by which the canvas writes it while selected. Where only the member's placement
