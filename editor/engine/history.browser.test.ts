@@ -63,6 +63,27 @@ const sequences: [string, Edit[]][] = [
     (e) => e.align('left'),
     (e) => { e.canvas.discardActiveObject(); e.commit(); },
   ]],
+  // A member's text follows its multiple selection without being written again where only its
+  // place changed: each step here changes the selection or a member after such a text, with the
+  // selection still held or let go.
+  ['a multiple selection turned, scaled and restyled, then let go', [
+    (e, s) => { select(e, s.a, s.ell, s.text); e.commit(); },
+    (e) => { e.canvas.getActiveObject()!.set({ angle: 30 }); e.commit(); },
+    (e) => { const sel = e.canvas.getActiveObject()!; sel.set({ left: sel.left + 25, scaleY: 0.5 }); e.commit(); },
+    (e) => e.nudge(0, 4),
+    (e) => e.setStyle({ stroke: '#00ff00' }),
+    (e, s) => { s.ell.set('fill', '#ffcc00'); e.commit(); },
+    (e) => { const sel = e.canvas.getActiveObject()!; sel.set({ left: sel.left + 25, angle: 15 }); e.canvas.discardActiveObject(); e.commit(); },
+    (e, s) => { select(e, s.a, s.ell); e.commit(); },
+    (e, s) => { s.ell.set('fill', '#ffccff'); e.canvas.discardActiveObject(); e.commit(); },
+    (e, s) => { select(e, s.a, s.b); e.commit(); },
+    (e, s) => { (e.canvas.getActiveObject() as ActiveSelection).add(s.text); e.canvas.discardActiveObject(); e.commit(); },
+    (e, s) => { select(e, s.a, s.b, s.ell); e.group(); },
+    (e) => e.ungroup(),
+    (e) => { e.canvas.getActiveObject()!.set('scaleX', 1.5); e.canvas.discardActiveObject(); e.commit(); },
+    (e, s) => { select(e, s.a, s.b); e.commit(); },
+    (e, s) => { e.canvas.discardActiveObject(); select(e, s.a, s.b); e.canvas.getActiveObject()!.set('flipY', true); e.commit(); },
+  ]],
   ['group, ungroup and a member restyled inside a group', [
     (e, s) => { select(e, s.a, s.ell); e.group(); },
     (e) => e.ungroup(),

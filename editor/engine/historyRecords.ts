@@ -1,8 +1,9 @@
 // Undo snapshots as lists of per-element record texts. An element's text is written again
 // only after the element changed; unchanged texts, and unchanged runs of them, are shared
 // between snapshots, so a commit and a snapshot cost what the edit touched.
-import { ActiveSelection, FabricObject, Group, type Canvas } from 'fabric';
+import { ActiveSelection, Canvas, config, FabricObject, Group, util, type TMat2D } from 'fabric';
 import { watchPropertyWrites } from './propertyWrites';
+import { valueSpans, withValues, type Span } from './recordText';
 import { savedProperties, SCENE_VERSION } from './tables';
 
 /** One element's record text as a snapshot holds it; shared by identity between snapshots. */
@@ -10,10 +11,28 @@ export class ElementText {
   constructor(readonly text: string) {}
 }
 
-/** What is known of one element: its last written text, and whether it changed since. */
+/**
+ * The multiple selection a member's text belongs to. With `matrix`, the text is what the canvas
+ * writes for the member under that transform of the selection. Without, the member joined the
+ * selection or was moved within it since the text was written, which changes its placement
+ * values alone: the text holds but for those (see `memberText`). With neither, the element has
+ * left the selection so: its text holds if it holds the element's own placement values.
+ */
+interface Placement {
+  selection: ActiveSelection | null;
+  matrix: TMat2D | null;
+}
+
+const leftSelection: Placement = { selection: null, matrix: null };
+
+/**
+ * What is known of one element: its last written text, whether it changed since, and, for a
+ * member of the multiple selection, the placement its text was written in.
+ */
 interface Known {
   cell: ElementText;
   stale: boolean;
+  placement: Placement | null;
 }
 
 // Kept beside the elements rather than on them: reading a property of each of 10,000 canvas
@@ -42,8 +61,61 @@ export function changeCount(): number {
   return changes;
 }
 
+/**
+ * A member leaving the multiple selection for the very scene placement its text holds, or being
+ * written: either way it ends as it was, so neither is a change.
+ */
+let leaving: FabricObject | null = null;
+let writing: FabricObject | null = null;
+/** An element joining a multiple selection. */
+let joining: { o: FabricObject; selection: ActiveSelection } | null = null;
+
+/** The values that joining, leaving or moving within a multiple selection write, `left` and `top` first. */
+const placementKeys = ['left', 'top', 'angle', 'scaleX', 'scaleY', 'skewX', 'skewY', 'flipX', 'flipY'];
+const isPlacementKey = new Set(placementKeys);
+const placementSpans = valueSpans(placementKeys);
+
+/** The placement values of `o` as its record holds them: numbers rounded as the canvas writes them. */
+function placementValues(o: FabricObject): (number | boolean)[] {
+  const bag = o as unknown as Record<string, number | boolean>;
+  return placementKeys.map((key) => {
+    const v = bag[key];
+    return typeof v === 'number' ? util.toFixed(v, config.NUM_FRACTION_DIGITS) : v;
+  });
+}
+
+/** Whether `text` holds `values` at `spans`, from the `from`th on. */
+function holds(text: string, spans: readonly Span[], values: readonly (number | boolean)[], from = 0): boolean {
+  for (let i = from; i < spans.length; i++) {
+    if (text.slice(spans[i].start, spans[i].end) !== JSON.stringify(values[i])) return false;
+  }
+  return true;
+}
+
+/** Whether `text` holds the element's own placement values. */
+function holdsPlacement(text: string, o: FabricObject): boolean {
+  const spans = placementSpans(text);
+  return spans !== null && holds(text, spans, placementValues(o));
+}
+
+/** The selection in which a write to `o` of `key` changes the member's placement alone, if it is one. */
+function placedWithin(o: FabricObject, key: string): ActiveSelection | null {
+  if (joining?.o === o) return isPlacementKey.has(key) || key === 'group' || key === 'canvas' ? joining.selection : null;
+  return isPlacementKey.has(key) && !o.parent && o.group instanceof ActiveSelection ? o.group : null;
+}
+
 watchPropertyWrites((el, key, value) => {
   keepLoadedText(el);
+  if (el === leaving || el === writing) return;
+  const within = placedWithin(el, key);
+  if (within) {
+    const k = known.get(el);
+    if (k && !k.stale) {
+      if (k.placement?.selection !== within || k.placement.matrix) k.placement = { selection: within, matrix: null };
+      changes++;
+    }
+    return;
+  }
   markChanged(el);
   if ((key === 'parent' || key === 'group') && value) markChanged(value as FabricObject);
 });
@@ -60,20 +132,109 @@ function write(canvas: Canvas, o: FabricObject): string {
 /** The text written for `o` when nothing changed since, else undefined. */
 export function unchangedText(o: FabricObject): ElementText | undefined {
   const k = known.get(o);
-  return k && !k.stale ? k.cell : undefined;
+  if (!k || k.stale) return undefined;
+  const p = k.placement;
+  if (p === null || p.matrix !== null) return k.cell;
+  if (p.selection !== null) return undefined;
+  // Checked when first asked for: an element let go of is often grouped or deleted next.
+  if (holdsPlacement(k.cell.text, o)) {
+    k.placement = null;
+    return k.cell;
+  }
+  markChanged(o);
+  return undefined;
 }
+
+let lastPlacement: (Placement & { matrix: TMat2D }) | null = null;
+
+const sameMatrix = (a: TMat2D, b: TMat2D) => a.every((v, i) => v === b[i]);
+
+/** The placement the canvas writes `o` in: the selection's transform when `o` is a member of the canvas's multiple selection. */
+function placementOf(canvas: Canvas, o: FabricObject): Placement | null {
+  const selection = o.group;
+  if (!(selection instanceof ActiveSelection) || canvas.getActiveObject() !== selection) return null;
+  const matrix = selection.calcOwnMatrix();
+  // Members of one selection share one record of it.
+  const last = lastPlacement;
+  if (last && last.selection === selection && sameMatrix(last.matrix, matrix)) return last;
+  const next = { selection, matrix: [...matrix] as TMat2D };
+  lastPlacement = next;
+  return next;
+}
+
+// The canvas writes a member of its multiple selection by giving it the selection's transform and
+// then its own values back.
+const canvasProto = Canvas.prototype as unknown as ElementWriter;
+const plainWriteElement = canvasProto._toObject;
+canvasProto._toObject = function (this: Canvas, o: FabricObject, method: 'toObject', props: string[]) {
+  if (!(o.group instanceof ActiveSelection)) return plainWriteElement.call(this, o, method, props);
+  const was = writing;
+  writing = o;
+  try {
+    return plainWriteElement.call(this, o, method, props);
+  } finally {
+    writing = was;
+  }
+};
 
 /** Writes `o` now; the earlier cell is kept when the text came out the same. */
 export function writeText(canvas: Canvas, o: FabricObject): ElementText {
   const text = write(canvas, o);
   const k = known.get(o);
   const cell = k && k.cell.text === text ? k.cell : new ElementText(text);
-  // Marked after writing: writing a member of the selection touches it (the canvas moves it out and back).
+  const placement = placementOf(canvas, o);
   if (k) {
     k.cell = cell;
     k.stale = false;
-  } else known.set(o, { cell, stale: false });
+    k.placement = placement;
+  } else known.set(o, { cell, stale: false, placement });
   return cell;
+}
+
+type Realizer = { _realizeGroupTransformOnObject(o: FabricObject): Partial<FabricObject> };
+
+/** The member's placement values in the scene, as the canvas writes them. */
+function scenePlacement(canvas: Canvas, o: FabricObject): (number | boolean)[] {
+  const was = writing;
+  writing = o;
+  try {
+    const own = (canvas as unknown as Realizer)._realizeGroupTransformOnObject(o);
+    const values = placementValues(o);
+    o.set(own);
+    return values;
+  } finally {
+    writing = was;
+  }
+}
+
+/**
+ * The text the canvas writes for the member now, made from `text`, its text before its placement
+ * alone changed: null unless the two differ in `left` and `top` at most.
+ */
+function placedText(canvas: Canvas, o: FabricObject, text: string): string | null {
+  const spans = placementSpans(text);
+  if (!spans) return null;
+  const values = scenePlacement(canvas, o);
+  return holds(text, spans, values, 2) ? withValues(text, spans.slice(0, 2), values.slice(0, 2)) : null;
+}
+
+/**
+ * The text of a member of the canvas's multiple selection. Unchanged since its text was written
+ * in this selection, it keeps that text while the selection stays put. Where only its placement
+ * changed (it joined the selection, or the selection moved), it is written again only when more
+ * than its place in the scene changed: a move without a turn, scale or skew needs just its `left`
+ * and `top` written anew.
+ */
+function memberText(canvas: Canvas, o: FabricObject, selection: ActiveSelection): ElementText {
+  const k = known.get(o);
+  const p = k?.placement;
+  if (!k || k.stale || !p || p.selection !== selection) return writeText(canvas, o);
+  if (p.matrix && sameMatrix(p.matrix, selection.calcOwnMatrix())) return k.cell;
+  const text = placedText(canvas, o, k.cell.text);
+  if (text === null) return writeText(canvas, o);
+  if (text !== k.cell.text) k.cell = new ElementText(text);
+  k.placement = placementOf(canvas, o);
+  return k.cell;
 }
 
 /** The element's record text as it stands now. */
@@ -84,7 +245,7 @@ export function elementText(canvas: Canvas, o: FabricObject): ElementText {
 /** Makes `cell` the known text of `o` when `o` writes exactly that text now. */
 export function adoptText(canvas: Canvas, o: FabricObject, cell: ElementText) {
   const text = write(canvas, o);
-  known.set(o, { cell: text === cell.text ? cell : new ElementText(text), stale: false });
+  known.set(o, { cell: text === cell.text ? cell : new ElementText(text), stale: false, placement: null });
 }
 
 const RUN = 256;
@@ -162,9 +323,9 @@ export function storedElements(canvas: Canvas, leaveOut: ReadonlySet<FabricObjec
 }
 
 /**
- * A snapshot of the canvas now. Members of a multiple selection are written every time (their
- * scene placement follows the selection's own transform); runs equal to those of `previous` are
- * taken from it, so consecutive snapshots share them.
+ * A snapshot of the canvas now. The texts of members of a multiple selection follow the
+ * selection's own transform as well as their own changes (see `memberText`); runs equal to those
+ * of `previous` are taken from it, so consecutive snapshots share them.
  */
 export function takeSnapshot(canvas: Canvas, elements: FabricObject[], previous?: Snapshot): Snapshot {
   const active = canvas.getActiveObject();
@@ -175,7 +336,7 @@ export function takeSnapshot(canvas: Canvas, elements: FabricObject[], previous?
     const end = Math.min(elements.length, start + RUN);
     for (let i = start; i < end; i++) {
       const o = elements[i];
-      run.push(selected !== null && selected.has(o) ? writeText(canvas, o) : elementText(canvas, o));
+      run.push(selected !== null && selected.has(o) ? memberText(canvas, o, active as ActiveSelection) : elementText(canvas, o));
     }
     const before = previous?.runs[runs.length];
     runs.push(before && sameRun(before, run) ? before : run);
@@ -236,11 +397,41 @@ function keepLoadedText(o: FabricObject) {
 
 // Joining a group or a multiple selection changes an element before its first property write
 // (the library sets its flips directly).
-const groupProto = Group.prototype as unknown as { _enterGroup(o: FabricObject, removeParentTransform?: boolean): void };
+type Membership = (o: FabricObject, removeParentTransform?: boolean) => void;
+const groupProto = Group.prototype as unknown as { _enterGroup: Membership; _exitGroup: Membership };
 const plainEnterGroup = groupProto._enterGroup;
 groupProto._enterGroup = function (this: Group, o: FabricObject, removeParentTransform?: boolean) {
   keepLoadedText(o);
-  return plainEnterGroup.call(this, o, removeParentTransform);
+  if (!(this instanceof ActiveSelection) || o.parent) return plainEnterGroup.call(this, o, removeParentTransform);
+  const was = joining;
+  joining = { o, selection: this };
+  try {
+    return plainEnterGroup.call(this, o, removeParentTransform);
+  } finally {
+    joining = was;
+  }
+};
+
+// A member leaves a multiple selection with the selection's transform applied to its own, the same
+// arithmetic by which the canvas writes it while selected. Where only the member's placement
+// changed since its text was written, leaving changes nothing else either: the text stays its own
+// when it holds the placement the member leaves with (see `unchangedText`), which is sure when the
+// text was written in this selection as it stands. The history then need not write it again
+// (letting go of ten thousand members would otherwise rewrite them all).
+const plainExitGroup = groupProto._exitGroup;
+groupProto._exitGroup = function (this: Group, o: FabricObject, removeParentTransform?: boolean) {
+  const k = known.get(o);
+  const p = k?.placement;
+  if (removeParentTransform || !k || k.stale || !p || p.selection !== this) return plainExitGroup.call(this, o, removeParentTransform);
+  const exact = p.matrix !== null && sameMatrix(p.matrix, this.calcTransformMatrix());
+  leaving = o;
+  try {
+    plainExitGroup.call(this, o, removeParentTransform);
+  } finally {
+    leaving = null;
+  }
+  k.placement = exact ? null : leftSelection;
+  if (!exact) changes++;
 };
 
 function finishLoaded(l: Loaded): Runs {

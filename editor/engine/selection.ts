@@ -207,7 +207,8 @@ E.align = function (this: CanvasEngine, kind: AlignKind) {
 
 E.nudge = function (this: CanvasEngine, dx: number, dy: number) {
   if (!this.getSelection().length) return;
-  onSceneMembers(this, (els) => els.forEach((el) => moveBy(el, dx, dy)));
+  // The selection moves as a whole, as a drag moves it: its members keep their own placements.
+  moveBy(this.canvas.getActiveObject()!, dx, dy);
   // A nudge is a move: bound arrow ends follow it as they follow a drag.
   this.updateConnectors();
   this.canvas.requestRenderAll();

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { ToolId } from '../engine/types';
-import { handleKeyDown, type KeyContext, type KeyEventLike } from './keyboard';
+import { handleKeyDown, HeldMoves, listenToKeys, type Frames, type KeyContext, type KeyEventLike } from './keyboard';
 
 function makeContext(over: Partial<KeyContext> = {}) {
   const calls: string[] = [];
@@ -306,5 +306,62 @@ describe('handleKeyDown without Ctrl', () => {
     expect(press(ctx, 'constructor').ran).toBeNull();
     expect(press(ctx, 'toString').ran).toBeNull();
     expect(calls).toEqual([]);
+  });
+});
+
+/** Frames run by hand: `frame()` runs what waits for the next one. */
+function handFrames() {
+  let waiting: (() => void)[] = [];
+  const frames: Frames = (run) => {
+    waiting.push(run);
+    return () => {
+      waiting = waiting.filter((r) => r !== run);
+    };
+  };
+  const frame = () => {
+    const now = waiting;
+    waiting = [];
+    for (const run of now) run();
+  };
+  return { frames, frame };
+}
+
+describe('an arrow key held down', () => {
+  type Step = [key: string, mods?: Partial<KeyEventLike>] | 'frame';
+  const repeat = (key = 'ArrowRight', mods: Partial<KeyEventLike> = {}): Step => [key, { repeat: true, ...mods }];
+  it.each<[string, Step[], string[]]>([
+    ['moves once a frame by all the repeats since', [['ArrowRight'], repeat(), repeat(), repeat(), 'frame', repeat(), 'frame'], ['nudge(1,0)', 'nudge(3,0)', 'nudge(1,0)']],
+    ['moves once per repeat on a page that keeps up', [['ArrowDown'], 'frame', repeat('ArrowDown'), 'frame', repeat('ArrowDown'), 'frame'], ['nudge(0,1)', 'nudge(0,1)', 'nudge(0,1)']],
+    ['adds up repeats with Shift and of other arrows', [['ArrowRight'], repeat('ArrowRight', { shiftKey: true }), repeat('ArrowUp'), 'frame'], ['nudge(1,0)', 'nudge(10,-1)']],
+    ['makes the moves owed before a new press moves', [['ArrowLeft'], repeat('ArrowLeft'), ['ArrowLeft'], 'frame'], ['nudge(-1,0)', 'nudge(-1,0)', 'nudge(-1,0)']],
+    ['makes the moves owed before another key acts', [['ArrowRight'], repeat(), repeat(), ['z', { ctrlKey: true }], ['Delete'], 'frame'], ['nudge(1,0)', 'nudge(2,0)', 'undo', 'deleteSelection']],
+    ['moves nothing more once repeats cancel out', [['ArrowRight'], repeat('ArrowRight'), repeat('ArrowLeft'), 'frame'], ['nudge(1,0)']],
+  ])('%s', (_, steps, want) => {
+    const { ctx, calls } = makeContext({ hasSelection: true });
+    const { frames, frame } = handFrames();
+    const held = new HeldMoves(frames);
+    for (const step of steps) {
+      if (step === 'frame') frame();
+      else handleKeyDown({ key: step[0], ctrlKey: false, metaKey: false, shiftKey: false, target: null, preventDefault: () => {}, ...step[1] }, ctx, held);
+    }
+    expect(calls).toEqual(want);
+  });
+
+  it('owes no move past a press of the pointer, nor once the listener is stopped', () => {
+    const { ctx, calls } = makeContext({ hasSelection: true });
+    const { frames, frame } = handFrames();
+    const target = new EventTarget();
+    const stop = listenToKeys(target, () => ctx, frames);
+    const key = (repeat: boolean) => target.dispatchEvent(Object.assign(new Event('keydown'), { key: 'ArrowRight', ctrlKey: false, metaKey: false, shiftKey: false, repeat }));
+    key(false);
+    key(true);
+    target.dispatchEvent(new Event('pointerdown'));
+    expect(calls).toEqual(['nudge(1,0)', 'nudge(1,0)']);
+    key(true);
+    stop();
+    frame();
+    key(true);
+    frame();
+    expect(calls).toEqual(['nudge(1,0)', 'nudge(1,0)']);
   });
 });

@@ -3,7 +3,7 @@
 // for the App's mirrored state (such as canUndo) to catch up.
 import { useEffect, useRef } from 'react';
 import { isTyping } from '../engine/typing';
-import { command, type CommandContext } from './commands';
+import { command, type CommandContext, type CommandEngine } from './commands';
 
 /** The T-then-X chord: an X this soon after a plain T picks the text tool. */
 export const TEXT_CHORD_MS = 800;
@@ -21,6 +21,8 @@ export interface KeyEventLike {
   ctrlKey: boolean;
   metaKey: boolean;
   shiftKey: boolean;
+  /** Sent again by a key held down. */
+  repeat?: boolean;
   target: EventTarget | null;
   preventDefault(): void;
 }
@@ -116,18 +118,72 @@ const arrowSteps: Readonly<Record<string, [number, number]>> = {
   arrowright: [1, 0],
 };
 
+/** Runs a function at the next frame; answers what cancels it. */
+export type Frames = (run: () => void) => () => void;
+
+const nextFrame: Frames = (run) => {
+  const id = requestAnimationFrame(run);
+  return () => cancelAnimationFrame(id);
+};
+
+/**
+ * The moves of an arrow key held down. The keyboard repeats a held key about thirty times a
+ * second; where a move takes the page longer than that, one move per repeat falls further behind
+ * with every repeat and leaves a history step for each. Repeats are added up instead and moved
+ * once a frame: the selection goes as far as the repeats say, in as many steps as the page draws.
+ * A first press moves at once; any other key, or a press of the pointer, first makes the moves
+ * still owed, so nothing acts out of turn.
+ */
+export class HeldMoves {
+  private dx = 0;
+  private dy = 0;
+  private engine: CommandEngine | null = null;
+  private cancel: (() => void) | null = null;
+
+  constructor(private readonly frames: Frames = nextFrame) {}
+
+  add(engine: CommandEngine, dx: number, dy: number) {
+    this.dx += dx;
+    this.dy += dy;
+    this.engine = engine;
+    this.cancel ??= this.frames(() => {
+      this.cancel = null;
+      this.flush();
+    });
+  }
+
+  /** Makes the moves owed now. */
+  flush() {
+    const { engine, dx, dy } = this;
+    this.drop();
+    if (engine && (dx || dy)) engine.nudge(dx, dy);
+  }
+
+  /** Forgets the moves owed. */
+  drop() {
+    this.cancel?.();
+    this.cancel = null;
+    this.engine = null;
+    this.dx = 0;
+    this.dy = 0;
+  }
+}
+
 function matches(b: KeyBinding, key: string, shift: boolean): boolean {
   return b.keys.includes(key) && (b.shift === undefined || b.shift === shift);
 }
 
 /**
  * Handles one key press. Answers the id of the command it ran, or null.
- * `ctx` is null while there is no engine.
+ * `ctx` is null while there is no engine. With `held`, the repeats of a held arrow key
+ * move together (see `HeldMoves`).
  */
-export function handleKeyDown(e: KeyEventLike, ctx: KeyContext | null): string | null {
+export function handleKeyDown(e: KeyEventLike, ctx: KeyContext | null, held?: HeldMoves): string | null {
+  const key = e.key.toLowerCase();
+  const heldArrow = e.repeat === true && Object.hasOwn(arrowSteps, key);
+  if (!heldArrow) held?.flush();
   if (!ctx || ctx.homeOpen) return null;
   const typing = isTyping(e.target, ctx.engine.canvas.getActiveObject());
-  const key = e.key.toLowerCase();
 
   if (e.ctrlKey || e.metaKey) {
     const b = ctrlBindings.find((c) => matches(c, key, e.shiftKey) && (!c.applies || c.applies(ctx, typing)));
@@ -149,10 +205,30 @@ export function handleKeyDown(e: KeyEventLike, ctx: KeyContext | null): string |
   if (Object.hasOwn(arrowSteps, key)) {
     const step = arrowSteps[key];
     const d = e.shiftKey ? 10 : 1;
-    ctx.engine.nudge(step[0] * d, step[1] * d);
+    if (heldArrow && held) held.add(ctx.engine, step[0] * d, step[1] * d);
+    else ctx.engine.nudge(step[0] * d, step[1] * d);
     return 'nudge';
   }
   return null;
+}
+
+/**
+ * Handles the key presses that reach `target`; answers what stops it. The context is read afresh
+ * on every press. A press of the pointer first makes the moves a held arrow key still owes.
+ */
+export function listenToKeys(target: EventTarget, getContext: () => KeyContext | null, frames?: Frames): () => void {
+  const held = new HeldMoves(frames);
+  const onKey = (e: Event) => {
+    handleKeyDown(e as KeyboardEvent, getContext(), held);
+  };
+  const onPointer = () => held.flush();
+  target.addEventListener('keydown', onKey);
+  target.addEventListener('pointerdown', onPointer, true);
+  return () => {
+    held.drop();
+    target.removeEventListener('keydown', onKey);
+    target.removeEventListener('pointerdown', onPointer, true);
+  };
 }
 
 /**
@@ -163,11 +239,5 @@ export function handleKeyDown(e: KeyEventLike, ctx: KeyContext | null): string |
 export function useKeyboardShortcuts(getContext: () => KeyContext | null): void {
   const ref = useRef(getContext);
   ref.current = getContext;
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      handleKeyDown(e, ref.current());
-    };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, []);
+  useEffect(() => listenToKeys(window, () => ref.current()), []);
 }

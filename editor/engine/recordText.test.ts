@@ -1,0 +1,43 @@
+import { describe, expect, test } from 'vitest';
+import { valueSpans, withValues } from './recordText';
+
+const spansOf = valueSpans(['left', 'top', 'flipX']);
+
+describe('values of a record text, read and rewritten in place', () => {
+  // Each record as JSON writes it; the rewrite must equal writing the record with new values.
+  const records: [string, Record<string, unknown>][] = [
+    ['a plain record', { type: 'Rect', originX: 'left', left: 10.5, top: -3, width: 4, flipX: false }],
+    ['the keys in another order', { flipX: true, top: 2, left: 1 }],
+    ['members with their own values come first', { objects: [{ left: 5, top: 6, flipX: true, objects: [{ left: 7, top: 8 }] }], left: 1, top: 2, flipX: false }],
+    ['a text holding key-like text', { text: '"left":9,"top":9,"flipX":true}', left: 1, top: 2, flipX: false }],
+    ['a text ending in a backslash', { text: 'a\\', left: 1, top: 2, note: '\\"top":', flipX: true }],
+    ['lists of numbers and of lists', { path: [['M', 1, 2], ['L', 3, 4]], left: 1e-7, top: 12345.6789, points: [1, 2], flipX: false }],
+    ['the keys last', { styles: [], fill: { type: 'pattern', left: 3 }, left: 0, top: 0, flipX: false }],
+  ];
+  test.each(records)('%s', (_, record) => {
+    const text = JSON.stringify(record);
+    const spans = spansOf(text);
+    expect(spans?.map((s) => JSON.parse(text.slice(s.start, s.end)))).toEqual([record.left, record.top, record.flipX]);
+    for (const [left, top, flipX] of [[1.25, -7, true], [-0.0001, 1e21, false], [3, 4, true]] as const) {
+      expect(withValues(text, spans!, [left, top, flipX])).toBe(JSON.stringify({ ...record, left, top, flipX }));
+    }
+  });
+
+  test.each([
+    ['no left', { top: 1, flipX: false }],
+    ['left only inside a member', { objects: [{ left: 1, top: 2 }], top: 2, flipX: false }],
+    ['left not a number', { left: null, top: 2, flipX: false }],
+    ['left a list', { left: [1, 2], top: 2, flipX: false }],
+    ['left a text', { left: '1', top: 2, flipX: false }],
+    ['a flag that is a text', { left: 1, top: 2, flipX: 'true' }],
+  ])('declines a record with %s', (_, record) => {
+    expect(spansOf(JSON.stringify(record))).toBeNull();
+  });
+
+  test.each([
+    ['a list', '[{"left":1,"top":2,"flipX":true}]'],
+    ['a text cut short', '{"text":"abc'],
+  ])('declines %s', (_, text) => {
+    expect(spansOf(text)).toBeNull();
+  });
+});

@@ -1,0 +1,92 @@
+// Reading and rewriting single values of a record's JSON text in place, without parsing it:
+// an element moved as a whole writes a record that differs from its last one only in its
+// `left` and `top`.
+
+/** Where the value of a key of the outermost object starts and ends in the text. */
+export interface Span {
+  start: number;
+  end: number;
+}
+
+const QUOTE = 34;
+const BACKSLASH = 92;
+const COLON = 58;
+const COMMA = 44;
+const OPEN_BRACE = 123;
+const CLOSE_BRACE = 125;
+const OPEN_BRACKET = 91;
+const CLOSE_BRACKET = 93;
+
+const JSON_NUMBER_OR_FLAG = /^(-?(0|[1-9]\d*)(\.\d+)?([eE][+-]?\d+)?|true|false)$/;
+
+/** The index just past the string that opens at `at` (a quote), or -1 when it does not close. */
+function stringEnd(text: string, at: number): number {
+  for (let i = at + 1; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    if (c === BACKSLASH) i++;
+    else if (c === QUOTE) return i + 1;
+  }
+  return -1;
+}
+
+/**
+ * A reader of the spans of the values of `keys` in the outermost object of a JSON text as
+ * `JSON.stringify` writes it (no spaces, no key twice), in the order of `keys`. It answers null
+ * when the text is no such object or any of the keys is missing or holds anything but a number or
+ * a boolean.
+ */
+export function valueSpans(keys: readonly string[]): (text: string) => Span[] | null {
+  const at = new Map(keys.map((k, i) => [k, i]));
+  return (text) => {
+    if (text.charCodeAt(0) !== OPEN_BRACE) return null;
+    const found: Span[] = new Array<Span>(keys.length);
+    let depth = 0;
+    let count = 0;
+    let i = 0;
+    while (i < text.length) {
+      const c = text.charCodeAt(i);
+      if (c === QUOTE) {
+        const end = stringEnd(text, i);
+        if (end < 0) return null;
+        const k = depth === 1 && text.charCodeAt(end) === COLON ? at.get(text.slice(i + 1, end - 1)) : undefined;
+        if (k === undefined) {
+          i = end;
+          continue;
+        }
+        const start = end + 1;
+        let stop = start;
+        while (stop < text.length) {
+          const d = text.charCodeAt(stop);
+          if (d === COMMA || d === CLOSE_BRACE) break;
+          stop++;
+        }
+        if (found[k] !== undefined || !JSON_NUMBER_OR_FLAG.test(text.slice(start, stop))) return null;
+        found[k] = { start, end: stop };
+        if (++count === keys.length) return found;
+        i = stop;
+        continue;
+      }
+      if (c === OPEN_BRACE || c === OPEN_BRACKET) depth++;
+      else if (c === CLOSE_BRACE || c === CLOSE_BRACKET) {
+        depth--;
+        if (depth === 0) break;
+      }
+      i++;
+    }
+    return null;
+  };
+}
+
+/** `text` with the value at each of `spans` (apart from each other) replaced by the value of `values` at its place, written as JSON writes it. */
+export function withValues(text: string, spans: readonly Span[], values: readonly (number | boolean)[]): string {
+  const order = spans.map((_, i) => i).sort((a, b) => spans[a].start - spans[b].start);
+  // Joined rather than added up: the text comes out in one piece, as readers of it want it.
+  const parts: string[] = [];
+  let at = 0;
+  for (const i of order) {
+    parts.push(text.slice(at, spans[i].start), JSON.stringify(values[i]));
+    at = spans[i].end;
+  }
+  parts.push(text.slice(at));
+  return parts.join('');
+}
