@@ -40,7 +40,7 @@ async function hold(page) {
 async function runIn(dir) {
   const { runBenchPage } = await import(join(dir, 'scripts/bench/runPage.mjs'));
   return runBenchPage('heldkey', {
-    port: 4362, timeout: 600000, viewport: { width: 1600, height: 1000 }, query: `?size=${size}`,
+    port: 4368, timeout: 600000, viewport: { width: 1600, height: 1000 }, query: `?size=${size}`,
     optimizeDeps: { include: ['fabric', 'roughjs', 'react'] }, inspect: hold,
   });
 }

@@ -16,7 +16,7 @@ const TARGET_MS = 1000;
 async function runIn(dir) {
   const { runBenchPage } = await import(join(dir, 'scripts/bench/runPage.mjs'));
   return runBenchPage('scribble', {
-    port: 4362, timeout: 1800000, query: `?curves=${curves}&points=${points}${process.env.BENCH_ONLY ? `&only=${process.env.BENCH_ONLY}` : ""}`, optimizeDeps: { include: ['fabric', 'roughjs'] },
+    port: 4370, timeout: 1800000, query: `?curves=${curves}&points=${points}${process.env.BENCH_ONLY ? `&only=${process.env.BENCH_ONLY}` : ""}`, optimizeDeps: { include: ['fabric', 'roughjs'] },
   });
 }
 
