@@ -172,6 +172,27 @@ async function rest(e: CanvasEngine) {
   expect(e.viewIsExact()).toBe(true);
 }
 
+/** The small mixed scene, drawn, with the redraw at rest held off. */
+async function heldScene() {
+  m = mountEngine(500, 360);
+  const e = m.engine;
+  await scene(e);
+  const layer = sceneLayer(e.canvas)!;
+  layer.restMs = 60000;
+  return { e, layer };
+}
+
+/**
+ * No full redraw since `full` was read; the view shows what a full redraw shows, within edge
+ * smoothing where strokes overlap, and exactly once it rests.
+ */
+async function drawnInPlaces(e: CanvasEngine, layer: ReturnType<typeof sceneLayer> & object, full: number) {
+  expect(layer.fullRedraws).toBe(full);
+  expect(farApart(pixels(e), fullRedraw(e), 96)).toBe(0);
+  await rest(e);
+  expect(differing(pixels(e), fullRedraw(e))).toBe(0);
+}
+
 describe('the kept scene bitmap', () => {
   const gestures: [string, (e: CanvasEngine) => Promise<void>][] = [
     ['pans of 6 px both ways', async (e) => {
@@ -278,11 +299,7 @@ describe('the kept scene bitmap', () => {
   ];
   const drops = restWays.flatMap(([way, setUp]) => interruptions.map(([what, change]) => [way, what, setUp, change] as const));
   test.each(drops)('a redraw at rest %s under way is dropped when %s, and the view still rests in full detail', async (_, __, setUp, change) => {
-    m = mountEngine(500, 360);
-    const e = m.engine;
-    await scene(e);
-    const layer = sceneLayer(e.canvas)!;
-    layer.restMs = 60000;
+    const { e, layer } = await heldScene();
     await pan(e, 12, 6);
     const { release, answered } = await setUp(e);
     layer.restMs = 5;
@@ -380,11 +397,7 @@ describe('the kept scene bitmap', () => {
   });
 
   test('dragging an element redraws only where it was and is, and the whole view once it rests after it is let go', async () => {
-    m = mountEngine(500, 360);
-    const e = m.engine;
-    await scene(e);
-    const layer = sceneLayer(e.canvas)!;
-    layer.restMs = 60000;
+    const { e, layer } = await heldScene();
     const target = new Rect({ left: 180, top: 120, width: 60, height: 50, originX: 'left', originY: 'top', fill: '#1971c2', stroke: '#1e1e1e', strokeWidth: 3 });
     e.tag(target, 'rect');
     e.canvas.add(target);
@@ -419,11 +432,7 @@ describe('the kept scene bitmap', () => {
   });
 
   test('a click that selects an element, another that selects two, and one on empty ground that drops them draw nothing again in full', async () => {
-    m = mountEngine(500, 360);
-    const e = m.engine;
-    await scene(e);
-    const layer = sceneLayer(e.canvas)!;
-    layer.restMs = 60000;
+    const { e, layer } = await heldScene();
     const [a, b] = e.canvas.getObjects().filter((o) => o instanceof Rect && o.fill === '#3b82f6' && o.left > 20 && o.top > 20 && o.left < 400 && o.top < 300);
     const at = (o: FabricObject) => o.getCenterPoint();
     const clicks: [() => void, number][] = [
@@ -516,11 +525,7 @@ describe('the kept scene bitmap', () => {
   ];
 
   test.each(drawing)('%s redraws only where it changed the scene, and shows what a full redraw shows', async (_, tool, style, points) => {
-    m = mountEngine(500, 360);
-    const e = m.engine;
-    await scene(e);
-    const layer = sceneLayer(e.canvas)!;
-    layer.restMs = 60000;
+    const { e, layer } = await heldScene();
     e.style = { ...e.style, ...style };
     e.setTool(tool);
     await frame();
@@ -539,23 +544,18 @@ describe('the kept scene bitmap', () => {
     // Places drawn again may differ from a full redraw along edges where strokes overlap (the
     // list draw joins strokes of one style into one), by a quarter of full cover at most.
     expect(farApart(pixels(e), fullRedraw(e), 96)).toBe(0);
+    const released = layer.fullRedraws;
     fire(e, 'mouseup', ...points[points.length - 1]);
     await frame();
     expect(e.canvas.getObjects().length).toBe(_.includes('grabbed') ? count : count + 1);
-    expect(farApart(pixels(e), fullRedraw(e), 96)).toBe(0);
-    await rest(e);
-    expect(differing(pixels(e), fullRedraw(e))).toBe(0);
+    await drawnInPlaces(e, layer, released);
   });
 
   test.each([
     ['a new text placed with the text tool', true],
     ['a text of the scene, opened for editing', false],
   ])('typing into %s and deleting from it redraws only the text\'s place, and shows what a full redraw shows', async (_, placed) => {
-    m = mountEngine(500, 360);
-    const e = m.engine;
-    await scene(e);
-    const layer = sceneLayer(e.canvas)!;
-    layer.restMs = 60000;
+    const { e, layer } = await heldScene();
     let text: IText;
     if (placed) {
       e.setTool('text');
@@ -571,8 +571,8 @@ describe('the kept scene bitmap', () => {
     await frame();
     expect(text.isEditing).toBe(true);
     const area = text.hiddenTextarea!;
-    const full = layer.fullRedraws;
     for (const value of ['W', 'Wi', 'Wid', 'Wide ', 'Wide words', 'Wide wo', 'W']) {
+      const full = layer.fullRedraws;
       area.value = value;
       area.selectionStart = area.selectionEnd = value.length;
       area.dispatchEvent(new Event('input'));
@@ -581,7 +581,6 @@ describe('the kept scene bitmap', () => {
       expect(layer.fullRedraws).toBe(full);
       // A shorter text leaves part of its old place, which must show the scene again.
       expect(farApart(pixels(e), fullRedraw(e), 96)).toBe(0);
-      layer.fullRedraws = full;
     }
     await rest(e);
     expect(differing(pixels(e), fullRedraw(e))).toBe(0);
@@ -596,11 +595,7 @@ describe('the kept scene bitmap', () => {
   ];
 
   test.each(edits)('undo and redo of %s redraw only where it changed the scene, and show what a full redraw shows', async (_, edit) => {
-    m = mountEngine(500, 360);
-    const e = m.engine;
-    await scene(e);
-    const layer = sceneLayer(e.canvas)!;
-    layer.restMs = 60000;
+    const { e, layer } = await heldScene();
     e.commit();
     const before = e.canvas.getObjects().length;
     // The hand-drawn rectangle on top, over elements of the grid.
@@ -614,11 +609,8 @@ describe('the kept scene bitmap', () => {
       const full = layer.fullRedraws;
       await step();
       await frame();
-      expect(layer.fullRedraws).toBe(full);
       expect(e.canvas.getObjects().length).toBe(step === undo || !_.includes('delete') ? before : before - 1);
-      expect(farApart(pixels(e), fullRedraw(e), 96)).toBe(0);
-      await rest(e);
-      expect(differing(pixels(e), fullRedraw(e))).toBe(0);
+      await drawnInPlaces(e, layer, full);
     }
   });
 
@@ -632,29 +624,18 @@ describe('the kept scene bitmap', () => {
   ];
 
   test.each(restyles)('a change of %s of the selection draws again only where it changed the scene', async (_, style, pick) => {
-    m = mountEngine(500, 360);
-    const e = m.engine;
-    await scene(e);
-    const layer = sceneLayer(e.canvas)!;
-    layer.restMs = 60000;
+    const { e, layer } = await heldScene();
     const target = e.canvas.getObjects().find((o) => pick(o) && o.left > 60 && o.top > 60 && o.left < 400 && o.top < 280)!;
     e.canvas.setActiveObject(target);
     await frame();
     const full = layer.fullRedraws;
     e.setStyle(style);
     await frame();
-    expect(layer.fullRedraws).toBe(full);
-    expect(farApart(pixels(e), fullRedraw(e), 96)).toBe(0);
-    await rest(e);
-    expect(differing(pixels(e), fullRedraw(e))).toBe(0);
+    await drawnInPlaces(e, layer, full);
   });
 
   test('an element changed and taken away within one frame leaves nothing behind where it was', async () => {
-    m = mountEngine(500, 360);
-    const e = m.engine;
-    await scene(e);
-    const layer = sceneLayer(e.canvas)!;
-    layer.restMs = 60000;
+    const { e, layer } = await heldScene();
     const target = e.canvas.getObjects()[e.canvas.getObjects().length - 1];
     const full = layer.fullRedraws;
     e.trackedChange(() => {
