@@ -174,7 +174,8 @@ class SceneLayer {
       this.generation++;
       this.elementsVersion++;
       this.changed.set(target, null);
-      const stack = canvas.getObjects();
+      // The stack itself: its copy for every element added would cost a load of many the square.
+      const stack = (canvas as unknown as { _objects: FabricObject[] })._objects;
       if (stack[stack.length - 1] !== target) this.dropIndex();
       else if (this.index) this.addedSinceIndex.add(target);
     });
