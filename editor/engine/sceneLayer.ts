@@ -5,9 +5,11 @@
 // scaled and draws what it does not cover. Either way the view is redrawn in full once it rests
 // (edge smoothing differs by a shade at another offset): in parts on a spare bitmap, with the
 // page's turn between parts, shown once complete and dropped if anything changes on the way.
-// While the canvas's own handles move, scale or turn elements, only the places that the
-// changed elements left or reached are drawn again, and the whole view once the gesture ends. Any other render request (an edit, a
-// selection, a hover) redraws in full, so the bitmap never shows a stale element. The selection handles and the after-render drawings go on top each frame.
+// While the canvas's own handles move, scale or turn elements, and in changes the layer follows
+// element by element (`tracked`: the tools' gestures, typing, clicks, a change of tool or style,
+// undo and redo), only the places that the changed elements left or reached are drawn again,
+// and full detail follows at rest. Any other render request redraws in full, so the bitmap never
+// shows a stale element. The selection handles and the after-render drawings go on top each frame.
 import { FabricObject, IText, type Canvas, type TMat2D } from 'fabric';
 import { watchPropertyWrites } from './propertyWrites';
 import { BoxIndex } from './geom/boxIndex';
