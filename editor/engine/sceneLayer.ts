@@ -475,6 +475,8 @@ class SceneLayer {
 
   private dropIndex() {
     this.index = null;
+    // Nor does it keep the elements: those of a scene taken away are freed with it.
+    this.indexed = [];
     this.sinceIndex.clear();
     this.addedSinceIndex.clear();
   }
