@@ -2,7 +2,7 @@
 import { IText, Line, Point as FabricPoint, util, type FabricObject, type TPointerEvent, type TPointerEventInfo } from 'fabric';
 import { CanvasEngine } from './CanvasEngine';
 import { isTypingTarget } from './typing';
-import { cornerBox, paintReach } from './offscreen';
+import { farFromCorners, paintReach } from './offscreen';
 import { distToSegment, insideQuad, nearBoxEdges, nearEllipse, pathEndPoints } from './geom/outlineHit';
 import type { Point } from './types';
 
@@ -103,10 +103,11 @@ E.bindEvents = function (this: CanvasEngine) {
   });
 
   // What the tools draw as the pointer goes is tracked element by element, so that a large
-  // scene is not drawn again in full for every move of a shape or a stroke being drawn.
-  c.on('mouse:down', (o) => this.trackedChange(() => this.onDown(o)));
+  // scene is not drawn again in full for every move of a shape or a stroke being drawn (the
+  // scene layer tracks the canvas's whole press and release, these handlers within them).
+  c.on('mouse:down', (o) => this.onDown(o));
   c.on('mouse:move', (o) => this.trackedChange(() => this.onMove(o)));
-  c.on('mouse:up', () => this.trackedChange(() => this.onUp()));
+  c.on('mouse:up', () => this.onUp());
   c.on('mouse:wheel', (o) => this.onWheel(o.e as WheelEvent));
   // The wheel only zooms: the canvas's search for the element under the pointer, which tests
   // every element, is left out for it, as when target finding is off.
@@ -404,10 +405,7 @@ E.onDblClick = function (this: CanvasEngine, ev: CanvasPointerEvent) {
  * its kept corners that spares a large scene the exact test of every element on every press.
  */
 function surelyMissed(o: FabricObject, p: Point, tolerance: number): boolean {
-  if (!o.aCoords) return false;
-  const b = cornerBox(o);
-  const m = paintReach(o, tolerance) + (o.strokeWidth || 1);
-  return p.x < b.x0 - m || p.x > b.x1 + m || p.y < b.y0 - m || p.y > b.y1 + m;
+  return !!o.aCoords && farFromCorners(o, p, paintReach(o, tolerance) + (o.strokeWidth || 1));
 }
 
 E.findHit = function (this: CanvasEngine, p: Point) {

@@ -30,6 +30,12 @@ export function cornerBox(o: FabricObject): Box {
   return box;
 }
 
+/** Whether `p` (scene units) lies more than `margin` outside the box of the element's corners. */
+export function farFromCorners(o: FabricObject, p: { x: number; y: number }, margin: number): boolean {
+  const b = cornerBox(o);
+  return p.x < b.x0 - margin || p.x > b.x1 + margin || p.y < b.y0 - margin || p.y > b.y1 + margin;
+}
+
 /**
  * How far, in scene units, an element may paint beyond its corners' box: its stroke's miter
  * joins, a text's glyphs, and `edge` (scene units) of smoothing.

@@ -4,7 +4,7 @@
 // same tolerance, in screen pixels at every zoom.
 import { Intersection, Point as FabricPoint, type Canvas, type FabricObject } from 'fabric';
 import { widenCorners } from './geom/targetArea';
-import { cornerBox } from './offscreen';
+import { farFromCorners } from './offscreen';
 
 type AreaTest = (obj: FabricObject, point: FabricPoint) => boolean;
 
@@ -15,9 +15,7 @@ export function widenTargetArea(canvas: Canvas, tolerance: number) {
     // The widened corners lie within the box of the corners widened by by·√2: a pointer far
     // from it is answered without the polygon, which every element of a large scene would
     // otherwise cost on every move.
-    const box = cornerBox(obj);
-    const m = by * 1.5;
-    if (point.x < box.x0 - m || point.x > box.x1 + m || point.y < box.y0 - m || point.y > box.y1 + m) return false;
+    if (farFromCorners(obj, point, by * 1.5)) return false;
     const quad = widenCorners(obj.getCoords(), by).map((p) => new FabricPoint(p.x, p.y));
     return Intersection.isPointInPolygon(point, quad);
   };
