@@ -8,7 +8,7 @@ import { OptionWriters, Write } from './optionWriters';
 import { keepOutlineOfOldRecord } from './pathBounds';
 import { unwatched } from './propertyWrites';
 import { HeldValue } from './sceneRecords';
-import { once } from './sharedDefaults';
+import { dropEmptyListeners, once } from './sharedDefaults';
 import type { ElementRecord } from './types';
 
 type Bag = Record<string, unknown>;
@@ -67,6 +67,7 @@ baseProto.setOptions = function (this: Made, options?: Bag) {
   making.from = undefined;
   if (from) writeOptions(this, from, making.skip);
   writeOptions(this, options, from ? noSkips : making.skip);
+  dropEmptyListeners(this);
 };
 
 /**

@@ -6,33 +6,35 @@
 import { FabricObject, FabricText, type Point } from 'fabric';
 
 type Box = { x0: number; y0: number; x1: number; y1: number };
-/** Boxes by the corner record they came from: the layer makes a new record whenever the corners change. */
-const boxes = new WeakMap<object, Box>();
 
-function boxOf(a: Point, b: Point, c: Point, d: Point): Box {
-  return {
-    x0: Math.min(a.x, b.x, c.x, d.x),
-    y0: Math.min(a.y, b.y, c.y, d.y),
-    x1: Math.max(a.x, b.x, c.x, d.x),
-    y1: Math.max(a.y, b.y, c.y, d.y),
-  };
+function fill(out: Box, a: Point, b: Point, c: Point, d: Point): Box {
+  out.x0 = Math.min(a.x, b.x, c.x, d.x);
+  out.y0 = Math.min(a.y, b.y, c.y, d.y);
+  out.x1 = Math.max(a.x, b.x, c.x, d.x);
+  out.y1 = Math.max(a.y, b.y, c.y, d.y);
+  return out;
 }
 
-/** The box of an element's corners, in scene units. */
-export function cornerBox(o: FabricObject): Box {
+/**
+ * The box of an element's corners, in scene units, written into `out` when given. Worked out on
+ * each call rather than kept: four comparisons cost less than a lookup, and a kept box for each
+ * element of a large scene costs a megabyte.
+ */
+export function cornerBox(o: FabricObject, out: Box = { x0: 0, y0: 0, x1: 0, y1: 0 }): Box {
   const corners = o.aCoords;
   if (o.group || !corners) {
     const [a, b, c, d] = o.getCoords();
-    return boxOf(a, b, c, d);
+    return fill(out, a, b, c, d);
   }
-  let box = boxes.get(corners);
-  if (!box) boxes.set(corners, (box = boxOf(corners.tl, corners.tr, corners.br, corners.bl)));
-  return box;
+  return fill(out, corners.tl, corners.tr, corners.br, corners.bl);
 }
+
+// For the tests run on every element of every render, which use the box at once.
+const scratch: Box = { x0: 0, y0: 0, x1: 0, y1: 0 };
 
 /** Whether `p` (scene units) lies more than `margin` outside the box of the element's corners. */
 export function farFromCorners(o: FabricObject, p: { x: number; y: number }, margin: number): boolean {
-  const b = cornerBox(o);
+  const b = cornerBox(o, scratch);
   return p.x < b.x0 - margin || p.x > b.x1 + margin || p.y < b.y0 - margin || p.y > b.y1 + margin;
 }
 
@@ -54,7 +56,7 @@ FabricObject.prototype.isOnScreen = function (this: FabricObject): boolean {
   const canvas = this.canvas;
   if (!canvas) return false;
   const { tl, br } = canvas.vptCoords;
-  const box = cornerBox(this);
+  const box = cornerBox(this, scratch);
   const m = paintReach(this, 2 / (canvas.getZoom() || 1));
   return box.x1 + m >= tl.x && box.x0 - m <= br.x && box.y1 + m >= tl.y && box.y0 - m <= br.y;
 };

@@ -708,10 +708,12 @@ function reachBox(o: FabricObject): Box {
   return { x0: c.x0 - m, y0: c.y0 - m, x1: c.x1 + m, y1: c.y1 + m };
 }
 
+const touchBox: Box = { x0: 0, y0: 0, x1: 0, y1: 0 };
+
 /** Whether what an element paints may reach one of the boxes (scene units). */
 function mayTouch(o: FabricObject, boxes: Box[], edge: number): boolean {
   if (!o.aCoords) return true;
-  const c = cornerBox(o);
+  const c = cornerBox(o, touchBox);
   const m = paintReach(o, edge);
   for (const b of boxes) {
     if (c.x1 + m >= b.x0 && c.x0 - m <= b.x1 && c.y1 + m >= b.y0 && c.y0 - m <= b.y1) return true;

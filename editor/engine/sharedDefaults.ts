@@ -89,6 +89,27 @@ base.setOptions = function (this: Bag & { set(key: string, value: unknown): unkn
   for (const key in options) {
     this.set(key, once(key, options[key]));
   }
+  dropEmptyListeners(this);
+};
+
+// Every object starts with its own empty table of event listeners, and most elements never get
+// one: the library reads a missing table as empty and makes one when a listener comes.
+export function dropEmptyListeners(o: Bag) {
+  const table = o.__eventListeners as Bag | undefined;
+  if (!table) return;
+  for (const name in table) if (name) return;
+  o.__eventListeners = undefined;
+}
+
+// A text listens to nine pointer events, each list made by pushing one handler onto an empty
+// array, which leaves room for sixteen: a scene's texts carry that spare room in every list.
+type Listening = { __eventListeners?: Record<string, unknown[]>; initBehavior(): void };
+const texts = IText.prototype as unknown as Listening;
+const initBehavior = texts.initBehavior;
+texts.initBehavior = function (this: Listening) {
+  initBehavior.call(this);
+  const table = this.__eventListeners;
+  if (table) for (const name in table) table[name] = table[name].slice();
 };
 
 // The transform cache keeps the key it was made for. The library builds that key by pushing
