@@ -9,7 +9,7 @@ import './painting';
 import './pathBounds';
 import './solidDash';
 import './handDrawnFill';
-import { widenTargetArea } from './targeting';
+import { testCollectionsByMember, widenTargetArea } from './targeting';
 import './graphemes';
 import './textLayout';
 import './textDraw';
@@ -103,6 +103,7 @@ export class CanvasEngine {
       targetFindTolerance: TARGET_TOLERANCE,
     });
     widenTargetArea(this.canvas, TARGET_TOLERANCE);
+    testCollectionsByMember(this.canvas, TARGET_TOLERANCE);
     keepScenePixels(this.canvas);
     hideBlankTop(this.canvas);
 

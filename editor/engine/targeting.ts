@@ -2,9 +2,9 @@
 // it. The layer tests the pixels only inside the element's box, so a thin line or the
 // edge of an outline was missed a few pixels beside it; the box test is widened by the
 // same tolerance, in screen pixels at every zoom.
-import { Intersection, Point as FabricPoint, type Canvas, type FabricObject } from 'fabric';
+import { Intersection, Point as FabricPoint, util, type Canvas, type FabricObject } from 'fabric';
 import { widenCorners } from './geom/targetArea';
-import { farFromCorners } from './offscreen';
+import { farFromCorners, paintReach } from './offscreen';
 
 type AreaTest = (obj: FabricObject, point: FabricPoint) => boolean;
 
@@ -18,5 +18,65 @@ export function widenTargetArea(canvas: Canvas, tolerance: number) {
     if (farFromCorners(obj, point, by * 1.5)) return false;
     const quad = widenCorners(obj.getCoords(), by).map((p) => new FabricPoint(p.x, p.y));
     return Intersection.isPointInPolygon(point, quad);
+  };
+}
+
+type PixelTest = (target: FabricObject, x: number, y: number) => boolean;
+type Members = FabricObject & { _objects?: FabricObject[] };
+
+/**
+ * Whether a collection paints just what its members paint: no clip, background, shadow, or
+ * blending of its own, and seen at all. Its cache, when it draws from one, is the cheaper test.
+ */
+function paintsItsMembers(c: Members): boolean {
+  return Array.isArray(c._objects) && !c.shouldCache() && !c.clipPath && !c.backgroundColor && !c.shadow && c.opacity > 0
+    && (c.globalCompositeOperation || 'source-over') === 'source-over';
+}
+
+/**
+ * Whether `p` (scene units) lies more than `margin` outside the box of a member's corners. They
+ * are worked out afresh: a member's kept corners are not brought up to date on every change of
+ * the collections around it.
+ */
+function farFromMember(m: FabricObject, p: FabricPoint, margin: number): boolean {
+  const { tl, tr, br, bl } = m.calcACoords();
+  let corners = [tl, tr, br, bl];
+  if (m.group) {
+    const t = m.group.calcTransformMatrix();
+    corners = corners.map((c) => c.transform(t));
+  }
+  const xs = corners.map((c) => c.x);
+  const ys = corners.map((c) => c.y);
+  return p.x < Math.min(...xs) - margin || p.x > Math.max(...xs) + margin || p.y < Math.min(...ys) - margin || p.y > Math.max(...ys) + margin;
+}
+
+/**
+ * The pixel test of a collection (a multiple selection, a group) one member at a time. The
+ * layer's test draws the whole collection around the pointer: for a selection of every element
+ * of a large scene, over a second on each press and move over it. Drawn over each other with
+ * plain blending, the members leave a pixel clear only where each of them does, so testing
+ * only those that may reach the tested square gives the same answer.
+ */
+export function testCollectionsByMember(canvas: Canvas, tolerance: number) {
+  const layer = canvas as unknown as { isTargetTransparent: PixelTest };
+  const whole: PixelTest = layer.isTargetTransparent.bind(canvas);
+  const clear = (target: Members, x: number, y: number, at: FabricPoint, by: number): boolean => {
+    const members = target._objects!;
+    const scale = Math.max(Math.abs(target.getObjectScaling().x), Math.abs(target.getObjectScaling().y), 1);
+    for (let i = members.length - 1; i >= 0; i--) {
+      const m = members[i] as Members;
+      if (!m.shadow && farFromMember(m, at, by + paintReach(m, 0) * scale)) continue;
+      const open = paintsItsMembers(m) ? clear(m, x, y, at, by) : whole(m, x, y);
+      if (!open) return false;
+    }
+    return true;
+  };
+  layer.isTargetTransparent = (target, x, y) => {
+    const t = target as Members;
+    if (!paintsItsMembers(t)) return whole(target, x, y);
+    const at = new FabricPoint(x, y).transform(util.invertTransform(canvas.viewportTransform));
+    // The tested square, and a pixel of edge smoothing, in scene units.
+    const by = (tolerance + 2) / (canvas.getZoom() || 1);
+    return clear(t, x, y, at, by);
   };
 }
