@@ -48,18 +48,25 @@ test('a multiple selection is tested at the pointer by its members near it, with
   const e = m.engine;
   const sel = await selectedScene(e);
   const answers = { clear: 0, painted: 0, differ: [] as string[] };
-  for (let y = 30; y < 480; y += 5) {
-    for (let x = 30; x < 680; x += 5) {
-      const ours = e.canvas.isTargetTransparent(sel, x, y);
-      if (ours !== libraryTest.call(e.canvas, sel, x, y)) answers.differ.push(`${x},${y}`);
-      else if (ours) answers.clear++;
-      else answers.painted++;
+  // As selected, then turned and scaled as a whole, which places every member anew.
+  for (const pose of [null, { angle: 20, scaleX: 1.15, scaleY: 0.9 }]) {
+    if (pose) {
+      sel.set(pose);
+      sel.setCoords();
+    }
+    for (let y = 30; y < 480; y += 5) {
+      for (let x = 30; x < 680; x += 5) {
+        const ours = e.canvas.isTargetTransparent(sel, x, y);
+        if (ours !== libraryTest.call(e.canvas, sel, x, y)) answers.differ.push(`${x},${y}`);
+        else if (ours) answers.clear++;
+        else answers.painted++;
+      }
     }
   }
   expect(answers.differ).toEqual([]);
   // Both answers are well represented, edges included.
-  expect(answers.clear).toBeGreaterThan(2000);
-  expect(answers.painted).toBeGreaterThan(1000);
+  expect(answers.clear).toBeGreaterThan(4000);
+  expect(answers.painted).toBeGreaterThan(2000);
 });
 
 test('a press over a multiple selection draws only the members that may reach it', async () => {

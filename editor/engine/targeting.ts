@@ -2,7 +2,7 @@
 // it. The layer tests the pixels only inside the element's box, so a thin line or the
 // edge of an outline was missed a few pixels beside it; the box test is widened by the
 // same tolerance, in screen pixels at every zoom.
-import { Intersection, Point as FabricPoint, util, type Canvas, type FabricObject } from 'fabric';
+import { Intersection, Point as FabricPoint, util, type Canvas, type FabricObject, type TMat2D } from 'fabric';
 import { widenCorners } from './geom/targetArea';
 import { farFromCorners, paintReach } from './offscreen';
 
@@ -34,20 +34,24 @@ function paintsItsMembers(c: Members): boolean {
 }
 
 /**
- * Whether `p` (scene units) lies more than `margin` outside the box of a member's corners. They
- * are worked out afresh: a member's kept corners are not brought up to date on every change of
- * the collections around it.
+ * Whether `p` (scene units) lies more than `margin` outside the box of a member's corners, the
+ * member placed by its own matrix within its collection's `g`. Worked out here: a member's kept
+ * corners are not brought up to date on every change of the collections around it.
  */
-function farFromMember(m: FabricObject, p: FabricPoint, margin: number): boolean {
-  const { tl, tr, br, bl } = m.calcACoords();
-  let corners = [tl, tr, br, bl];
-  if (m.group) {
-    const t = m.group.calcTransformMatrix();
-    corners = corners.map((c) => c.transform(t));
-  }
-  const xs = corners.map((c) => c.x);
-  const ys = corners.map((c) => c.y);
-  return p.x < Math.min(...xs) - margin || p.x > Math.max(...xs) + margin || p.y < Math.min(...ys) - margin || p.y > Math.max(...ys) + margin;
+function farFromMember(m: FabricObject, g: TMat2D, p: FabricPoint, margin: number): boolean {
+  const o = m.calcOwnMatrix();
+  const a = g[0] * o[0] + g[2] * o[1];
+  const b = g[1] * o[0] + g[3] * o[1];
+  const c = g[0] * o[2] + g[2] * o[3];
+  const d = g[1] * o[2] + g[3] * o[3];
+  const x = g[0] * o[4] + g[2] * o[5] + g[4];
+  const y = g[1] * o[4] + g[3] * o[5] + g[5];
+  // Half the box with the whole stroke, a little more than the library's for a thin shape.
+  const w = ((m.width || 0) + (m.strokeWidth || 0)) / 2;
+  const h = ((m.height || 0) + (m.strokeWidth || 0)) / 2;
+  const rx = Math.abs(a) * w + Math.abs(c) * h + margin;
+  const ry = Math.abs(b) * w + Math.abs(d) * h + margin;
+  return Math.abs(p.x - x) > rx || Math.abs(p.y - y) > ry;
 }
 
 /**
@@ -62,10 +66,12 @@ export function testCollectionsByMember(canvas: Canvas, tolerance: number) {
   const whole: PixelTest = layer.isTargetTransparent.bind(canvas);
   const clear = (target: Members, x: number, y: number, at: FabricPoint, by: number): boolean => {
     const members = target._objects!;
-    const scale = Math.max(Math.abs(target.getObjectScaling().x), Math.abs(target.getObjectScaling().y), 1);
+    const g = target.calcTransformMatrix();
+    const scaling = target.getObjectScaling();
+    const scale = Math.max(Math.abs(scaling.x), Math.abs(scaling.y), 1);
     for (let i = members.length - 1; i >= 0; i--) {
       const m = members[i] as Members;
-      if (!m.shadow && farFromMember(m, at, by + paintReach(m, 0) * scale)) continue;
+      if (!m.shadow && farFromMember(m, g, at, by + (paintReach(m, 0) + (m.strokeWidth || 0)) * scale)) continue;
       const open = paintsItsMembers(m) ? clear(m, x, y, at, by) : whole(m, x, y);
       if (!open) return false;
     }
