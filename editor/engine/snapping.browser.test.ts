@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { addRect, drag, mouse, rigForEachTest, selectAllOf, storedObjects } from './diagramTestKit';
+import type { FabricObject } from 'fabric';
 import type { CanvasEngine } from './index';
 
 let engine: CanvasEngine;
@@ -65,6 +66,29 @@ describe('smart snap while dragging with the selection handles', () => {
     sel.set({ left: sel.left + 203, top: sel.top + 100 }); // left 203 near the outsider's 200
     engine.smartSnap(sel);
     expect(box(sel).left).toBeCloseTo(200, 9);
+  });
+
+  it.each([
+    // Left edges meet at 400.
+    ['moved', 403, 400, (o: FabricObject) => o.set({ left: 400 })],
+    // Centres meet at 250: the moving square's left is 15 short of it.
+    ['resized', 236, 235, (o: FabricObject) => o.set({ width: 300 })],
+    ['moved as a group', 403, 400, (o: FabricObject, e: CanvasEngine) => {
+      selectAllOf(e, [o]);
+      e.group();
+      e.canvas.getActiveObject()!.set({ left: 400 });
+    }],
+  ] as const)('snaps to where another element is after it was %s since the last snap', (_, from, to, change) => {
+    const other = addRect(engine, 100, 100, 100, 40);
+    const moving = addRect(engine, 300, 300, 30, 30);
+    moving.set({ left: 104 });
+    engine.smartSnap(moving);
+    expect(box(moving).left).toBe(100);
+    engine.canvas.discardActiveObject();
+    change(other, engine);
+    moving.set({ left: from });
+    engine.smartSnap(moving);
+    expect(box(moving).left).toBe(to);
   });
 
   it('does nothing with smart snap off, and switching it off removes the guides at once', () => {

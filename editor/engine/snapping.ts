@@ -2,6 +2,7 @@
 import { ActiveSelection, Line, type FabricObject } from 'fabric';
 import { CanvasEngine } from './CanvasEngine';
 import { sceneBox } from './arrows';
+import { watchPropertyWrites } from './propertyWrites';
 import { gapSnap, type Axis } from './geom/gapSnap';
 import { alignSnap, cornerNodes, nearestNode, visibleScene } from './geom/snapMath';
 import type { BBox, NodeSnap, Point } from './types';
@@ -81,11 +82,26 @@ E.guideLine = function (this: CanvasEngine, x1: number, y1: number, x2: number, 
   return g;
 };
 
+// The boxes of the elements a move may snap to, each kept until that element (or one within it)
+// is next written: a drag asks for the box of every other element on every move.
+const keptBoxes = new WeakMap<FabricObject, BBox>();
+watchPropertyWrites((el) => {
+  for (let p: FabricObject | undefined = el; p; p = p.parent) keptBoxes.delete(p);
+});
+
+function boxOf(o: FabricObject): BBox {
+  // A member's box follows its selection's placement, which is not its own write.
+  if (o.group) return sceneBox(o);
+  let box = keptBoxes.get(o);
+  if (!box) keptBoxes.set(o, (box = sceneBox(o)));
+  return box;
+}
+
 function candidateBoxes(engine: CanvasEngine, moving: FabricObject): BBox[] {
   const members = moving instanceof ActiveSelection ? new Set(moving.getObjects()) : null;
   return snapCandidates(engine)
     .filter((o) => o !== moving && !members?.has(o))
-    .map(sceneBox);
+    .map(boxOf);
 }
 
 E.smartSnap = function (this: CanvasEngine, moving: FabricObject) {
@@ -94,9 +110,10 @@ E.smartSnap = function (this: CanvasEngine, moving: FabricObject) {
   if (!(moving instanceof ActiveSelection) && !this.canvas.getObjects().includes(moving)) return;
   const z = this.canvas.getZoom();
   const t = ALIGN_SNAP_R / z;
-  const align = alignSnap(sceneBox(moving), candidateBoxes(this, moving), t);
-  if (align.dx || align.dy) moveBy(moving, align.dx, align.dy);
+  // The alignment moves only the moving element: the other boxes hold for the gap snap too.
   const boxes = candidateBoxes(this, moving);
+  const align = alignSnap(sceneBox(moving), boxes, t);
+  if (align.dx || align.dy) moveBy(moving, align.dx, align.dy);
   if (align.guideX === null) this.applyGapSnap(moving, boxes, 'x', t);
   if (align.guideY === null) this.applyGapSnap(moving, boxes, 'y', t);
   const vpt = this.canvas.viewportTransform;
