@@ -71,12 +71,12 @@ let writing: FabricObject | null = null;
 let joining: { o: FabricObject; selection: ActiveSelection } | null = null;
 
 /** The values that joining, leaving or moving within a multiple selection write, `left` and `top` first. */
-const placementKeys = ['left', 'top', 'angle', 'scaleX', 'scaleY', 'skewX', 'skewY', 'flipX', 'flipY'];
+export const placementKeys = ['left', 'top', 'angle', 'scaleX', 'scaleY', 'skewX', 'skewY', 'flipX', 'flipY'];
 const isPlacementKey = new Set(placementKeys);
 const placementSpans = valueSpans(placementKeys);
 
 /** The placement values of `o` as its record holds them: numbers rounded as the canvas writes them. */
-function placementValues(o: FabricObject): (number | boolean)[] {
+export function placementValues(o: FabricObject): (number | boolean)[] {
   const bag = o as unknown as Record<string, number | boolean>;
   return placementKeys.map((key) => {
     const v = bag[key];
@@ -240,6 +240,24 @@ function memberText(canvas: Canvas, o: FabricObject, selection: ActiveSelection)
 /** The element's record text as it stands now. */
 export function elementText(canvas: Canvas, o: FabricObject): ElementText {
   return unchangedText(o) ?? writeText(canvas, o);
+}
+
+/**
+ * The text last written for `o` when nothing but its placement may have changed since (it joined,
+ * left or moved with a multiple selection): every other value in it is the element's own now.
+ */
+export function ownValuesText(o: FabricObject): string | undefined {
+  const k = known.get(o);
+  return k && !k.stale ? k.cell.text : undefined;
+}
+
+/**
+ * Takes `text` as the text of `o`, a new element in no selection, but for its placement values:
+ * they are checked (and `left` and `top` written anew) as a member's are when it leaves or joins a
+ * multiple selection, and any other change of `o` drops the text.
+ */
+export function assumeText(o: FabricObject, text: string) {
+  known.set(o, { cell: new ElementText(text), stale: false, placement: leftSelection });
 }
 
 /** Makes `cell` the known text of `o` when `o` writes exactly that text now. */

@@ -1,5 +1,5 @@
 import { describe, expect, test } from 'vitest';
-import { valueSpans, withValues } from './recordText';
+import { valueSpans, withKeyValues, withValues } from './recordText';
 
 const spansOf = valueSpans(['left', 'top', 'flipX']);
 
@@ -11,6 +11,7 @@ describe('values of a record text, read and rewritten in place', () => {
     ['members with their own values come first', { objects: [{ left: 5, top: 6, flipX: true, objects: [{ left: 7, top: 8 }] }], left: 1, top: 2, flipX: false }],
     ['a text holding key-like text', { text: '"left":9,"top":9,"flipX":true}', left: 1, top: 2, flipX: false }],
     ['a text ending in a backslash', { text: 'a\\', left: 1, top: 2, note: '\\"top":', flipX: true }],
+    ['texts with escaped quotes and runs of backslashes', { a: '\\\\"left":1', b: '"\\', left: 1, top: 2, c: '\\\\', flipX: true }],
     ['lists of numbers and of lists', { path: [['M', 1, 2], ['L', 3, 4]], left: 1e-7, top: 12345.6789, points: [1, 2], flipX: false }],
     ['the keys last', { styles: [], fill: { type: 'pattern', left: 3 }, left: 0, top: 0, flipX: false }],
   ];
@@ -39,5 +40,31 @@ describe('values of a record text, read and rewritten in place', () => {
     ['a text cut short', '{"text":"abc'],
   ])('declines %s', (_, text) => {
     expect(spansOf(text)).toBeNull();
+  });
+});
+
+describe('values of any kind replaced in a record text', () => {
+  const record = {
+    qpId: 'abc', objects: [{ qpId: 'inner', left: 1 }], note: 'say "qpId":"x", then \\', fill: { type: 'pattern', source: 'p' },
+    left: -3.5, flipX: true, points: [[1, 2], [3]], qpFrameName: null, last: 'z',
+  };
+  const text = JSON.stringify(record);
+  test.each([
+    ['the first key', { qpId: 'fresh' }],
+    ['a key after members, texts and objects', { last: 'y', qpId: 'q' }],
+    ['values of other kinds', { objects: [], fill: 'red', points: null, qpFrameName: 'Copy of "A"' }],
+    ['a number and a flag', { left: 7, flipX: false }],
+  ])('%s', (_, values) => {
+    expect(withKeyValues(text, new Map(Object.entries(values)))).toBe(JSON.stringify({ ...record, ...values }));
+  });
+
+  test.each([
+    ['a key only a member has', '{"objects":[{"qpId":"a"}],"left":1}'],
+    ['a key missing', '{"left":1,"top":2}'],
+    ['a list', '[{"qpId":"a"}]'],
+    ['a text cut short', '{"left":1,"qpI'],
+    ['an object cut short', '{"left":{"a":[1,2}'],
+  ])('declines a record with %s', (_, t) => {
+    expect(withKeyValues(t, new Map([['qpId', 'x']]))).toBeNull();
   });
 });
