@@ -6,7 +6,7 @@ import { addAll, removeAll } from './chunks';
 import './largeSets';
 import { rebindCopies } from './geom/copyBindings';
 import { alignMoves, sceneBoxToClient } from './geom/selectionMath';
-import { elementId } from './ids';
+import { elementIds } from './ids';
 import { makeElements } from './sceneData';
 import { sceneClones, takeSourceTexts } from './sceneCopies';
 import { savedProperties } from './tables';
@@ -73,7 +73,7 @@ function moveBy(el: FabricObject, dx: number, dy: number) {
 }
 
 function freshIds(els: FabricObject[]) {
-  const ids = els.map(() => elementId());
+  const ids = elementIds(els.length);
   rebindCopies(els, ids);
   els.forEach((el, i) => {
     el.qpId = ids[i];
