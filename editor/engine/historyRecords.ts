@@ -260,6 +260,11 @@ export function assumeText(o: FabricObject, text: string) {
   known.set(o, { cell: new ElementText(text), stale: false, placement: leftSelection });
 }
 
+/** Makes `cell` the known text of `o`, which writes exactly that text now. */
+export function knownText(o: FabricObject, cell: ElementText) {
+  known.set(o, { cell, stale: false, placement: null });
+}
+
 /** Makes `cell` the known text of `o` when `o` writes exactly that text now. */
 export function adoptText(canvas: Canvas, o: FabricObject, cell: ElementText) {
   const text = write(canvas, o);

@@ -1,5 +1,5 @@
 import { describe, expect, test } from 'vitest';
-import { valueSpans, withKeyValues, withValues } from './recordText';
+import { sameBesides, valueSpans, withKeyValues, withValues } from './recordText';
 
 const spansOf = valueSpans(['left', 'top', 'flipX']);
 
@@ -66,5 +66,21 @@ describe('values of any kind replaced in a record text', () => {
     ['an object cut short', '{"left":{"a":[1,2}'],
   ])('declines a record with %s', (_, t) => {
     expect(withKeyValues(t, new Map([['qpId', 'x']]))).toBeNull();
+  });
+});
+
+describe('two record texts compared but for their placement values', () => {
+  const base = { qpId: 'a', left: 1, fill: 'red', top: 2, path: [['M', 1, 2]], flipX: false };
+  test.each([
+    ['other values of every length', { left: -1234.5678, top: 0, flipX: true }, true],
+    ['the same values', {}, true],
+    ['another value elsewhere', { fill: 'blue' }, false],
+    ['a value elsewhere as long as before', { fill: 'rex' }, false],
+    ['a longer list after them', { path: [['M', 1, 2], ['L', 3, 4]] }, false],
+    ['a member that moved', { objects: [{ left: 1 }] }, false],
+  ])('%s', (_, change, same) => {
+    const a = JSON.stringify(base);
+    const b = JSON.stringify({ ...base, ...change });
+    expect(sameBesides(a, spansOf(a)!, b, spansOf(b)!)).toBe(same);
   });
 });

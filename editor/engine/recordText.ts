@@ -152,3 +152,19 @@ export function withKeyValues(text: string, values: ReadonlyMap<string, unknown>
   parts.push(text.slice(at));
   return parts.join('');
 }
+
+/** Whether texts `a` and `b` are the same but for the values at their spans (as many in each, apart from each other). */
+export function sameBesides(a: string, spansA: readonly Span[], b: string, spansB: readonly Span[]): boolean {
+  if (spansA.length !== spansB.length) return false;
+  const inA = [...spansA].sort((x, y) => x.start - y.start);
+  const inB = [...spansB].sort((x, y) => x.start - y.start);
+  let atA = 0;
+  let atB = 0;
+  for (let i = 0; i < inA.length; i++) {
+    const gap = inA[i].start - atA;
+    if (gap !== inB[i].start - atB || a.slice(atA, inA[i].start) !== b.slice(atB, inB[i].start)) return false;
+    atA = inA[i].end;
+    atB = inB[i].end;
+  }
+  return a.length - atA === b.length - atB && a.slice(atA) === b.slice(atB);
+}

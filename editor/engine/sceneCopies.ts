@@ -3,6 +3,7 @@
 // the record is read from it, and a duplicate's copy takes its text from it as well: writing ten
 // thousand elements costs several times as much as reading their texts.
 import { ActiveSelection, util, type FabricObject } from 'fabric';
+import { writesItsRecord } from './faithfulRecords';
 import { assumeText, ownValuesText, placementKeys, placementValues } from './historyRecords';
 import { withKeyValues } from './recordText';
 import { makeElements } from './sceneData';
@@ -61,20 +62,13 @@ export async function sceneClones(els: FabricObject[]): Promise<SceneCopies> {
 }
 
 /**
- * Kinds whose element writes again the very record it was made from. A text is measured anew
- * as it is made (its font may have loaded since), and a group or a picture holds more than its
- * record: those copies are written.
- */
-const rewritten = new Set(['Rect', 'Ellipse', 'Circle', 'Triangle', 'Path', 'Polygon', 'Polyline', 'Line']);
-
-/**
  * Gives each copy that is on the canvas, placed and given its id, its source's text with the id
  * changed, as the text it writes but for its placement (see `assumeText`).
  */
 export function takeSourceTexts({ copies, texts }: SceneCopies) {
   copies.forEach((c, i) => {
     const text = texts[i];
-    if (text === undefined || c.qpKind === 'frame' || !rewritten.has((c.constructor as { type?: string }).type ?? '')) return;
+    if (text === undefined || c.qpKind === 'frame' || !writesItsRecord(c)) return;
     // A bound end is bound anew or let go in the copy: such a copy is written.
     if (text.includes('"qpStartBind":') || text.includes('"qpEndBind":')) return;
     const own = withKeyValues(text, new Map([['qpId', c.qpId]]));
