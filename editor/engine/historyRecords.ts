@@ -3,11 +3,13 @@
 // between snapshots, so a commit and a snapshot cost what the edit touched.
 import { ActiveSelection, Canvas, config, FabricObject, Group, util, type TMat2D } from 'fabric';
 import { watchPropertyWrites } from './propertyWrites';
-import { valueSpans, withValues, type Span } from './recordText';
+import { valueSpans, withSpanValues, type Span } from './recordText';
 import { savedProperties, SCENE_VERSION } from './tables';
 
 /** One element's record text as a snapshot holds it; shared by identity between snapshots. */
 export class ElementText {
+  /** Where its placement values stand, once looked for (null: it holds not all of them as plain values). */
+  spans?: Span[] | null;
   constructor(readonly text: string) {}
 }
 
@@ -92,10 +94,16 @@ function holds(text: string, spans: readonly Span[], values: readonly (number | 
   return true;
 }
 
-/** Whether `text` holds the element's own placement values. */
-function holdsPlacement(text: string, o: FabricObject): boolean {
-  const spans = placementSpans(text);
-  return spans !== null && holds(text, spans, placementValues(o));
+/** Where the placement values stand in the text, looked for once a text. */
+export function placementSpansOf(cell: ElementText): Span[] | null {
+  if (cell.spans === undefined) cell.spans = placementSpans(cell.text);
+  return cell.spans;
+}
+
+/** Whether the text holds the element's own placement values. */
+function holdsPlacement(cell: ElementText, o: FabricObject): boolean {
+  const spans = placementSpansOf(cell);
+  return spans !== null && holds(cell.text, spans, placementValues(o));
 }
 
 /** The selection in which a write to `o` of `key` changes the member's placement alone, if it is one. */
@@ -137,7 +145,7 @@ export function unchangedText(o: FabricObject): ElementText | undefined {
   if (p === null || p.matrix !== null) return k.cell;
   if (p.selection !== null) return undefined;
   // Checked when first asked for: an element let go of is often grouped or deleted next.
-  if (holdsPlacement(k.cell.text, o)) {
+  if (holdsPlacement(k.cell, o)) {
     k.placement = null;
     return k.cell;
   }
@@ -208,14 +216,19 @@ function scenePlacement(canvas: Canvas, o: FabricObject): (number | boolean)[] {
 }
 
 /**
- * The text the canvas writes for the member now, made from `text`, its text before its placement
+ * The text the canvas writes for the member now, made from `cell`, its text before its placement
  * alone changed: null unless the two differ in `left` and `top` at most.
  */
-function placedText(canvas: Canvas, o: FabricObject, text: string): string | null {
-  const spans = placementSpans(text);
+function placedText(canvas: Canvas, o: FabricObject, cell: ElementText): ElementText | null {
+  const spans = placementSpansOf(cell);
   if (!spans) return null;
   const values = scenePlacement(canvas, o);
-  return holds(text, spans, values, 2) ? withValues(text, spans.slice(0, 2), values.slice(0, 2)) : null;
+  if (!holds(cell.text, spans, values, 2)) return null;
+  if (holds(cell.text, spans, values)) return cell;
+  const placed = withSpanValues(cell.text, spans, [0, 1], values.slice(0, 2));
+  const next = new ElementText(placed.text);
+  next.spans = placed.spans;
+  return next;
 }
 
 /**
@@ -230,9 +243,9 @@ function memberText(canvas: Canvas, o: FabricObject, selection: ActiveSelection)
   const p = k?.placement;
   if (!k || k.stale || !p || p.selection !== selection) return writeText(canvas, o);
   if (p.matrix && sameMatrix(p.matrix, selection.calcOwnMatrix())) return k.cell;
-  const text = placedText(canvas, o, k.cell.text);
-  if (text === null) return writeText(canvas, o);
-  if (text !== k.cell.text) k.cell = new ElementText(text);
+  const cell = placedText(canvas, o, k.cell);
+  if (cell === null) return writeText(canvas, o);
+  k.cell = cell;
   k.placement = placementOf(canvas, o);
   return k.cell;
 }

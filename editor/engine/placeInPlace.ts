@@ -4,20 +4,18 @@
 // is what a rebuild would show; any other element is left to be made again as before (the plan
 // that follows keeps only elements whose texts are the target's).
 import type { Canvas, FabricObject } from 'fabric';
-import { adoptText, knownText, placementKeys, unchangedText, type ElementText } from './historyRecords';
-import { sameBesides, valueSpans } from './recordText';
-
-const placementSpans = valueSpans(placementKeys);
+import { adoptText, knownText, placementKeys, placementSpansOf, unchangedText, type ElementText } from './historyRecords';
+import { sameBesides } from './recordText';
 
 /**
  * Gives `o` the placement values of `target` when its text `now` differs from the target's only
  * in those: it then writes the target's text without being written to check (its text is its
  * record with these values as they are given, and the target's are as the record writes them).
  */
-function placedLike(o: FabricObject, now: string, target: ElementText): boolean {
-  const spans = placementSpans(now);
-  const targetSpans = spans && placementSpans(target.text);
-  if (!spans || !targetSpans || !sameBesides(now, spans, target.text, targetSpans)) return false;
+function placedLike(o: FabricObject, now: ElementText, target: ElementText): boolean {
+  const spans = placementSpansOf(now);
+  const targetSpans = spans && placementSpansOf(target);
+  if (!spans || !targetSpans || !sameBesides(now.text, spans, target.text, targetSpans)) return false;
   const bag = o as unknown as Record<string, unknown>;
   placementKeys.forEach((key, i) => {
     const v = JSON.parse(target.text.slice(targetSpans[i].start, targetSpans[i].end)) as number | boolean;
@@ -39,7 +37,7 @@ export function placeInPlace(canvas: Canvas, stored: readonly FabricObject[], ce
     const cell = cells[i];
     const known = unchangedText(o);
     if (known === cell || known?.text === cell.text) continue;
-    if (known && placedLike(o, known.text, cell)) continue;
+    if (known && placedLike(o, known, cell)) continue;
     const target = JSON.parse(cell.text) as Record<string, unknown>;
     if (target.qpId !== o.qpId || target.type !== (o.constructor as { type?: string }).type) continue;
     const bag = o as unknown as Record<string, unknown>;

@@ -1,5 +1,5 @@
 import { describe, expect, test } from 'vitest';
-import { sameBesides, valueSpans, withKeyValues, withValues } from './recordText';
+import { sameBesides, valueSpans, withKeyValues, withSpanValues, withValues } from './recordText';
 
 const spansOf = valueSpans(['left', 'top', 'flipX']);
 
@@ -21,6 +21,10 @@ describe('values of a record text, read and rewritten in place', () => {
     expect(spans?.map((s) => JSON.parse(text.slice(s.start, s.end)))).toEqual([record.left, record.top, record.flipX]);
     for (const [left, top, flipX] of [[1.25, -7, true], [-0.0001, 1e21, false], [3, 4, true]] as const) {
       expect(withValues(text, spans!, [left, top, flipX])).toBe(JSON.stringify({ ...record, left, top, flipX }));
+      // Only some changed: the spans given back are where the values stand in the new text.
+      const placed = withSpanValues(text, spans!, [1, 0], [top, left]);
+      expect(placed.text).toBe(JSON.stringify({ ...record, left, top }));
+      expect(placed.spans).toEqual(spansOf(placed.text));
     }
   });
 

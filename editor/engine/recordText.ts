@@ -83,18 +83,34 @@ export function valueSpans(keys: readonly string[]): (text: string) => Span[] | 
   };
 }
 
-/** `text` with the value at each of `spans` (apart from each other) replaced by the value of `values` at its place, written as JSON writes it. */
-export function withValues(text: string, spans: readonly Span[], values: readonly (number | boolean)[]): string {
+/**
+ * `text` with the values at the spans numbered in `changed` (of `spans`, apart from each other)
+ * replaced by `values`, in that order, written as JSON writes them; with where every span stands
+ * in the new text.
+ */
+export function withSpanValues(text: string, spans: readonly Span[], changed: readonly number[], values: readonly (number | boolean)[]): { text: string; spans: Span[] } {
   const order = spans.map((_, i) => i).sort((a, b) => spans[a].start - spans[b].start);
-  // Joined rather than added up: the text comes out in one piece, as readers of it want it.
   const parts: string[] = [];
+  const moved: Span[] = new Array<Span>(spans.length);
   let at = 0;
+  let length = 0;
   for (const i of order) {
-    parts.push(text.slice(at, spans[i].start), JSON.stringify(values[i]));
+    const before = text.slice(at, spans[i].start);
+    const k = changed.indexOf(i);
+    const value = k < 0 ? text.slice(spans[i].start, spans[i].end) : JSON.stringify(values[k]);
+    parts.push(before, value);
+    length += before.length;
+    moved[i] = { start: length, end: length + value.length };
+    length += value.length;
     at = spans[i].end;
   }
   parts.push(text.slice(at));
-  return parts.join('');
+  return { text: parts.join(''), spans: moved };
+}
+
+/** `text` with the value at each of `spans` (apart from each other) replaced by the value of `values` at its place, written as JSON writes it. */
+export function withValues(text: string, spans: readonly Span[], values: readonly (number | boolean)[]): string {
+  return withSpanValues(text, spans, spans.map((_, i) => i), values).text;
 }
 
 /** The index just past the JSON value that starts at `at`, or -1 when it does not end. */
