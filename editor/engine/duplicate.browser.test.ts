@@ -40,6 +40,10 @@ async function fixtureText(): Promise<string> {
     e.tag(el, tool as ElementKind);
     e.canvas.add(el);
   }
+  // Ids from elsewhere may be of any length: a copy's fresh id then moves the rest of its text.
+  const [first, second] = e.canvas.getObjects();
+  first.qpId = 'x';
+  second.qpId = 'an-id-from-another-program';
   const line = new Path('M 0 320 L 90.5 380.25', { fill: '', stroke: '#f0f0f4', strokeWidth: 3 });
   e.tag(line, 'line');
   const text = new IText('note', { left: 200.7, top: 340.3, fontSize: 20, fill: '#f0f0f4', fontFamily: e.fontFamily() });

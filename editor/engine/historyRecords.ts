@@ -259,18 +259,21 @@ export function elementText(canvas: Canvas, o: FabricObject): ElementText {
  * The text last written for `o` when nothing but its placement may have changed since (it joined,
  * left or moved with a multiple selection): every other value in it is the element's own now.
  */
-export function ownValuesText(o: FabricObject): string | undefined {
+export function ownValuesText(o: FabricObject): ElementText | undefined {
   const k = known.get(o);
-  return k && !k.stale ? k.cell.text : undefined;
+  return k && !k.stale ? k.cell : undefined;
 }
 
 /**
  * Takes `text` as the text of `o`, a new element in no selection, but for its placement values:
  * they are checked (and `left` and `top` written anew) as a member's are when it leaves or joins a
- * multiple selection, and any other change of `o` drops the text.
+ * multiple selection, and any other change of `o` drops the text. `spans`: where its placement
+ * values stand, when known.
  */
-export function assumeText(o: FabricObject, text: string) {
-  known.set(o, { cell: new ElementText(text), stale: false, placement: leftSelection });
+export function assumeText(o: FabricObject, text: string, spans?: Span[] | null) {
+  const cell = new ElementText(text);
+  if (spans !== undefined) cell.spans = spans;
+  known.set(o, { cell, stale: false, placement: leftSelection });
 }
 
 /** Makes `cell` the known text of `o`, which writes exactly that text now. */

@@ -4,7 +4,7 @@
 // thousand elements costs several times as much as reading their texts.
 import { ActiveSelection, util, type FabricObject } from 'fabric';
 import { writesItsRecord } from './faithfulRecords';
-import { assumeText, ownValuesText, placementKeys, placementValues } from './historyRecords';
+import { assumeText, ownValuesText, placementKeys, placementSpansOf, placementValues, type ElementText } from './historyRecords';
 import { withKeyValues } from './recordText';
 import { makeElements } from './sceneData';
 import { savedProperties } from './tables';
@@ -15,9 +15,9 @@ const props = [...savedProperties];
  * The record `el.toObject` gives: from `text`, the history's text of `el`, where that holds (it
  * holds every value but the placement ones, which the element's own values replace).
  */
-function recordOf(el: FabricObject, text: string | undefined): object {
-  if (text === undefined) return el.toObject(props);
-  const r = JSON.parse(text) as Record<string, unknown>;
+function recordOf(el: FabricObject, cell: ElementText | undefined): object {
+  if (cell === undefined) return el.toObject(props);
+  const r = JSON.parse(cell.text) as Record<string, unknown>;
   const values = placementValues(el);
   for (let i = 0; i < placementKeys.length; i++) {
     if (!(placementKeys[i] in r)) return el.toObject(props);
@@ -46,7 +46,7 @@ function placedCopy(el: FabricObject, copy: FabricObject): FabricObject {
 /** Copies of elements, with the texts of their sources that the history holds (see `ownValuesText`). */
 export interface SceneCopies {
   copies: FabricObject[];
-  texts: (string | undefined)[];
+  texts: (ElementText | undefined)[];
 }
 
 /**
@@ -67,11 +67,13 @@ export async function sceneClones(els: FabricObject[]): Promise<SceneCopies> {
  */
 export function takeSourceTexts({ copies, texts }: SceneCopies) {
   copies.forEach((c, i) => {
-    const text = texts[i];
-    if (text === undefined || c.qpKind === 'frame' || !writesItsRecord(c)) return;
+    const cell = texts[i];
+    if (cell === undefined || c.qpKind === 'frame' || !writesItsRecord(c)) return;
+    const text = cell.text;
     // A bound end is bound anew or let go in the copy: such a copy is written.
     if (text.includes('"qpStartBind":') || text.includes('"qpEndBind":')) return;
     const own = withKeyValues(text, new Map([['qpId', c.qpId]]));
-    if (own !== null) assumeText(c, own);
+    // An id as long as the source's moves no other value in the text.
+    if (own !== null) assumeText(c, own, own.length === text.length ? placementSpansOf(cell) : undefined);
   });
 }
