@@ -124,6 +124,8 @@ watchPropertyWrites((el, key, value) => {
     }
     return;
   }
+  // Being put on a canvas, or taken off one, changes nothing an element writes.
+  if (key === 'canvas') return;
   markChanged(el);
   if ((key === 'parent' || key === 'group') && value) markChanged(value as FabricObject);
 });

@@ -1,7 +1,7 @@
 // CPU profile of one whole-selection command on the viewer bench page: loads one size, selects
 // every element, runs the command once unprofiled (and undoes it) so the code is warm, then
 // profiles it up to the next drawn frame and prints the functions with the most self and total time.
-// Usage: node scripts/bench/selection-profile.mjs [size] [duplicate|delete|undo-delete|nudge|undo-nudge|redo-nudge] [out.cpuprofile]
+// Usage: node scripts/bench/selection-profile.mjs [size] [mode, one of `modes` below] [out.cpuprofile]
 import { writeFileSync } from 'node:fs';
 import { withHeldViewer } from './heldViewer.mjs';
 
@@ -18,6 +18,8 @@ const modes = {
   nudge: { before: 'selectAll', run: 'nudge' },
   'undo-nudge': { before: 'selectAll nudge', run: 'undo' },
   'redo-nudge': { before: 'selectAll nudge undo', run: 'redo' },
+  'undo-group': { before: 'selectAll group', run: 'undo' },
+  'redo-group': { before: 'selectAll group undo', run: 'redo' },
 };
 const m = modes[mode];
 if (!m) throw new Error(`unknown mode ${mode}`);
@@ -27,7 +29,7 @@ await withHeldViewer(size, 4341, async (page) => {
     const e = window.__engine;
     const raf = () => new Promise((r) => requestAnimationFrame(r));
     const act = { selectAll: () => e.selectAll(), duplicate: () => e.duplicateSelection(), delete: () => e.deleteSelection(),
-      nudge: () => e.nudge(1, 0), undo: () => e.undo(), redo: () => e.redo() };
+      nudge: () => e.nudge(1, 0), group: () => e.group(), undo: () => e.undo(), redo: () => e.redo() };
     const t = performance.now();
     for (const n of names) {
       await act[n]();
