@@ -3,11 +3,11 @@
 // written and made again: both ways must give the same scene, byte for byte, after the duplicate
 // and after its undo and redo, with the same elements selected.
 import { afterEach, expect, test } from 'vitest';
-import { ActiveSelection, Group, IText, Path, Rect, type FabricObject } from 'fabric';
-import { addBoundPair, addRect } from './diagramTestKit';
+import { ActiveSelection, Group, IText, Path, Rect } from 'fabric';
+import { addBoundPair, addDrawnShapes, addRect, type DrawnShape } from './diagramTestKit';
 import type { CanvasEngine } from './index';
 import { mountEngine, pngDataURL, type Mounted } from './testing/mountEngine';
-import type { ElementKind, SceneData, SloppinessLevel, ToolId } from './types';
+import type { SceneData } from './types';
 
 let mounted: Mounted[] = [];
 afterEach(() => {
@@ -26,20 +26,14 @@ async function fixtureText(): Promise<string> {
   // Texts are measured as they are made: the font is loaded before any is, so every run measures alike.
   await document.fonts.load("20px 'Merrowscript'");
   const e = mount();
-  const shapes: [ToolId, SloppinessLevel, number, number][] = [
+  const shapes: DrawnShape[] = [
     ['rect', 0, 20.123456, 200.987654],
     ['rect', 1, 120.5, 200.25],
     ['circle', 1, 220.33333, 210.1],
     ['diamond', 2, 320.75, 190.0001],
     ['triangle', 0, 420.4, 205.6],
   ];
-  for (const [tool, level, x, y] of shapes) {
-    e.tool = tool;
-    e.style.sloppiness = level;
-    const el = e.makeShape(x, y, 80.3, 60.7, false) as FabricObject;
-    e.tag(el, tool as ElementKind);
-    e.canvas.add(el);
-  }
+  addDrawnShapes(e, shapes, 80.3, 60.7);
   // Ids from elsewhere may be of any length: a copy's fresh id then moves the rest of its text.
   const [first, second] = e.canvas.getObjects();
   first.qpId = 'x';
