@@ -3,6 +3,7 @@ import { ActiveSelection, Line, Rect, util, type FabricObject, type Group } from
 import { afterEach, beforeEach } from 'vitest';
 import { buildArrow } from './arrows';
 import type { CanvasEngine } from './index';
+import type { ElementKind, SloppinessLevel, ToolId } from './types';
 import { mountEngine } from './testing/mountEngine';
 import { dispatchPointer } from './testing/pointer';
 
@@ -114,3 +115,18 @@ export function selectAllOf(engine: CanvasEngine, els: FabricObject[]) {
 }
 
 export const nextFrame = () => new Promise((r) => requestAnimationFrame(() => r(null)));
+
+/** A shape as the drawing tools make one: the tool, the hand-drawn level, and where it starts. */
+export type DrawnShape = [tool: ToolId, level: SloppinessLevel, x: number, y: number];
+
+/** Adds each shape, `w` by `h`, made as its tool makes it. */
+export function addDrawnShapes(engine: CanvasEngine, shapes: readonly DrawnShape[], w: number, h: number): FabricObject[] {
+  return shapes.map(([tool, level, x, y]) => {
+    engine.tool = tool;
+    engine.style.sloppiness = level;
+    const el = engine.makeShape(x, y, w, h, false) as FabricObject;
+    engine.tag(el, tool as ElementKind);
+    engine.canvas.add(el);
+    return el;
+  });
+}

@@ -3,9 +3,10 @@ import type { FabricObject } from 'fabric';
 import { CanvasEngine } from './CanvasEngine';
 import { addAll, removeAll } from './chunks';
 import {
-  adoptText, changeCount, elementText, loadedSnapshot, sameScene, Snapshot, storedElements, takeSnapshot, unchangedText,
+  adoptText, changeCount, elementText, knownText, loadedSnapshot, sameScene, Snapshot, storedElements, takeSnapshot, unchangedText,
   type ElementText, type IdleSlices,
 } from './historyRecords';
+import { writesItsRecord } from './faithfulRecords';
 import { placeInPlace } from './placeInPlace';
 import { inLoadOrder, loadsPending, makeEach, makeElements, showElements } from './sceneData';
 import { HISTORY_LIMIT } from './tables';
@@ -177,7 +178,8 @@ async function showSnapshot(engine: CanvasEngine, target: Snapshot) {
     p.lacking.forEach((l, i) => {
       const o = fresh[i];
       if (o) {
-        adoptText(canvas, o, l.cell);
+        if (writesItsRecord(o)) knownText(o, l.cell);
+        else adoptText(canvas, o, l.cell);
         if (still) {
           p.order[l.at] = o;
           p.added.push(o);

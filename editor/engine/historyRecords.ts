@@ -3,11 +3,13 @@
 // between snapshots, so a commit and a snapshot cost what the edit touched.
 import { ActiveSelection, Canvas, config, FabricObject, Group, util, type TMat2D } from 'fabric';
 import { watchPropertyWrites } from './propertyWrites';
-import { valueSpans, withValues, type Span } from './recordText';
+import { valueSpans, withSpanValues, type Span } from './recordText';
 import { savedProperties, SCENE_VERSION } from './tables';
 
 /** One element's record text as a snapshot holds it; shared by identity between snapshots. */
 export class ElementText {
+  /** Where its placement values stand, once looked for (null: it holds not all of them as plain values). */
+  spans?: Span[] | null;
   constructor(readonly text: string) {}
 }
 
@@ -71,12 +73,12 @@ let writing: FabricObject | null = null;
 let joining: { o: FabricObject; selection: ActiveSelection } | null = null;
 
 /** The values that joining, leaving or moving within a multiple selection write, `left` and `top` first. */
-const placementKeys = ['left', 'top', 'angle', 'scaleX', 'scaleY', 'skewX', 'skewY', 'flipX', 'flipY'];
+export const placementKeys = ['left', 'top', 'angle', 'scaleX', 'scaleY', 'skewX', 'skewY', 'flipX', 'flipY'];
 const isPlacementKey = new Set(placementKeys);
 const placementSpans = valueSpans(placementKeys);
 
 /** The placement values of `o` as its record holds them: numbers rounded as the canvas writes them. */
-function placementValues(o: FabricObject): (number | boolean)[] {
+export function placementValues(o: FabricObject): (number | boolean)[] {
   const bag = o as unknown as Record<string, number | boolean>;
   return placementKeys.map((key) => {
     const v = bag[key];
@@ -92,10 +94,16 @@ function holds(text: string, spans: readonly Span[], values: readonly (number | 
   return true;
 }
 
-/** Whether `text` holds the element's own placement values. */
-function holdsPlacement(text: string, o: FabricObject): boolean {
-  const spans = placementSpans(text);
-  return spans !== null && holds(text, spans, placementValues(o));
+/** Where the placement values stand in the text, looked for once a text. */
+export function placementSpansOf(cell: ElementText): Span[] | null {
+  if (cell.spans === undefined) cell.spans = placementSpans(cell.text);
+  return cell.spans;
+}
+
+/** Whether the text holds the element's own placement values. */
+function holdsPlacement(cell: ElementText, o: FabricObject): boolean {
+  const spans = placementSpansOf(cell);
+  return spans !== null && holds(cell.text, spans, placementValues(o));
 }
 
 /** The selection in which a write to `o` of `key` changes the member's placement alone, if it is one. */
@@ -116,6 +124,8 @@ watchPropertyWrites((el, key, value) => {
     }
     return;
   }
+  // Being put on a canvas, or taken off one, changes nothing an element writes.
+  if (key === 'canvas') return;
   markChanged(el);
   if ((key === 'parent' || key === 'group') && value) markChanged(value as FabricObject);
 });
@@ -137,7 +147,7 @@ export function unchangedText(o: FabricObject): ElementText | undefined {
   if (p === null || p.matrix !== null) return k.cell;
   if (p.selection !== null) return undefined;
   // Checked when first asked for: an element let go of is often grouped or deleted next.
-  if (holdsPlacement(k.cell.text, o)) {
+  if (holdsPlacement(k.cell, o)) {
     k.placement = null;
     return k.cell;
   }
@@ -208,14 +218,19 @@ function scenePlacement(canvas: Canvas, o: FabricObject): (number | boolean)[] {
 }
 
 /**
- * The text the canvas writes for the member now, made from `text`, its text before its placement
+ * The text the canvas writes for the member now, made from `cell`, its text before its placement
  * alone changed: null unless the two differ in `left` and `top` at most.
  */
-function placedText(canvas: Canvas, o: FabricObject, text: string): string | null {
-  const spans = placementSpans(text);
+function placedText(canvas: Canvas, o: FabricObject, cell: ElementText): ElementText | null {
+  const spans = placementSpansOf(cell);
   if (!spans) return null;
   const values = scenePlacement(canvas, o);
-  return holds(text, spans, values, 2) ? withValues(text, spans.slice(0, 2), values.slice(0, 2)) : null;
+  if (!holds(cell.text, spans, values, 2)) return null;
+  if (holds(cell.text, spans, values)) return cell;
+  const placed = withSpanValues(cell.text, spans, [0, 1], values.slice(0, 2));
+  const next = new ElementText(placed.text);
+  next.spans = placed.spans;
+  return next;
 }
 
 /**
@@ -230,9 +245,9 @@ function memberText(canvas: Canvas, o: FabricObject, selection: ActiveSelection)
   const p = k?.placement;
   if (!k || k.stale || !p || p.selection !== selection) return writeText(canvas, o);
   if (p.matrix && sameMatrix(p.matrix, selection.calcOwnMatrix())) return k.cell;
-  const text = placedText(canvas, o, k.cell.text);
-  if (text === null) return writeText(canvas, o);
-  if (text !== k.cell.text) k.cell = new ElementText(text);
+  const cell = placedText(canvas, o, k.cell);
+  if (cell === null) return writeText(canvas, o);
+  k.cell = cell;
   k.placement = placementOf(canvas, o);
   return k.cell;
 }
@@ -240,6 +255,32 @@ function memberText(canvas: Canvas, o: FabricObject, selection: ActiveSelection)
 /** The element's record text as it stands now. */
 export function elementText(canvas: Canvas, o: FabricObject): ElementText {
   return unchangedText(o) ?? writeText(canvas, o);
+}
+
+/**
+ * The text last written for `o` when nothing but its placement may have changed since (it joined,
+ * left or moved with a multiple selection): every other value in it is the element's own now.
+ */
+export function ownValuesText(o: FabricObject): ElementText | undefined {
+  const k = known.get(o);
+  return k && !k.stale ? k.cell : undefined;
+}
+
+/**
+ * Takes `text` as the text of `o`, a new element in no selection, but for its placement values:
+ * they are checked (and `left` and `top` written anew) as a member's are when it leaves or joins a
+ * multiple selection, and any other change of `o` drops the text. `spans`: where its placement
+ * values stand, when known.
+ */
+export function assumeText(o: FabricObject, text: string, spans?: Span[] | null) {
+  const cell = new ElementText(text);
+  if (spans !== undefined) cell.spans = spans;
+  known.set(o, { cell, stale: false, placement: leftSelection });
+}
+
+/** Makes `cell` the known text of `o`, which writes exactly that text now. */
+export function knownText(o: FabricObject, cell: ElementText) {
+  known.set(o, { cell, stale: false, placement: null });
 }
 
 /** Makes `cell` the known text of `o` when `o` writes exactly that text now. */

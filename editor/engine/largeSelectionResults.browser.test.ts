@@ -2,11 +2,11 @@
 // large scene is many copies of a small one stacked in place, and after every step its scene data,
 // cut back into those copies, must equal the small scene's, copy by copy.
 import { afterEach, expect, test } from 'vitest';
-import { IText, Path, type FabricObject } from 'fabric';
-import { addBoundPair } from './diagramTestKit';
+import { IText, Path } from 'fabric';
+import { addBoundPair, addDrawnShapes, type DrawnShape } from './diagramTestKit';
 import type { CanvasEngine } from './index';
 import { mountEngine, type Mounted } from './testing/mountEngine';
-import type { ElementKind, ElementRecord, SceneData, SloppinessLevel, ToolId } from './types';
+import type { ElementRecord, SceneData } from './types';
 
 let mounted: Mounted[] = [];
 afterEach(() => {
@@ -22,20 +22,14 @@ function smallSceneText(): string {
   const m = mountEngine(400, 300);
   mounted.push(m);
   const e = m.engine;
-  const shapes: [ToolId, SloppinessLevel, number, number][] = [
+  const shapes: DrawnShape[] = [
     ['rect', 0, 20, 200],
     ['rect', 1, 120, 200],
     ['circle', 1, 220, 200],
     ['diamond', 2, 320, 200],
     ['triangle', 0, 420, 200],
   ];
-  for (const [tool, level, x, y] of shapes) {
-    e.tool = tool;
-    e.style.sloppiness = level;
-    const el = e.makeShape(x, y, 80, 60, false) as FabricObject;
-    e.tag(el, tool as ElementKind);
-    e.canvas.add(el);
-  }
+  addDrawnShapes(e, shapes, 80, 60);
   const line = new Path('M 0 320 L 90 380', { fill: '', stroke: '#f0f0f4', strokeWidth: 3 });
   e.tag(line, 'line');
   const text = new IText('note', { left: 200, top: 340, fontSize: 20, fill: '#f0f0f4', fontFamily: e.fontFamily() });

@@ -4,10 +4,27 @@
 // is what a rebuild would show; any other element is left to be made again as before (the plan
 // that follows keeps only elements whose texts are the target's).
 import type { Canvas, FabricObject } from 'fabric';
-import { adoptText, unchangedText, type ElementText } from './historyRecords';
+import { adoptText, knownText, placementKeys, placementSpansOf, unchangedText, type ElementText } from './historyRecords';
+import { sameBesides } from './recordText';
 
-/** Plain values an element takes by `set` alone. */
-const placementKeys = ['left', 'top', 'angle', 'scaleX', 'scaleY', 'flipX', 'flipY', 'skewX', 'skewY'] as const;
+/**
+ * Gives `o` the placement values of `target` when its text `now` differs from the target's only
+ * in those: it then writes the target's text without being written to check (its text is its
+ * record with these values as they are given, and the target's are as the record writes them).
+ */
+function placedLike(o: FabricObject, now: ElementText, target: ElementText): boolean {
+  const spans = placementSpansOf(now);
+  const targetSpans = spans && placementSpansOf(target);
+  if (!spans || !targetSpans || !sameBesides(now.text, spans, target.text, targetSpans)) return false;
+  const bag = o as unknown as Record<string, unknown>;
+  placementKeys.forEach((key, i) => {
+    const v = JSON.parse(target.text.slice(targetSpans[i].start, targetSpans[i].end)) as number | boolean;
+    if (bag[key] !== v) o.set(key, v);
+  });
+  o.setCoords();
+  knownText(o, target);
+  return true;
+}
 
 /**
  * Places each element of `stored` that differs from the text at its place in `cells` (the target,
@@ -20,6 +37,7 @@ export function placeInPlace(canvas: Canvas, stored: readonly FabricObject[], ce
     const cell = cells[i];
     const known = unchangedText(o);
     if (known === cell || known?.text === cell.text) continue;
+    if (known && placedLike(o, known, cell)) continue;
     const target = JSON.parse(cell.text) as Record<string, unknown>;
     if (target.qpId !== o.qpId || target.type !== (o.constructor as { type?: string }).type) continue;
     const bag = o as unknown as Record<string, unknown>;

@@ -21,12 +21,16 @@ const JSON_NUMBER_OR_FLAG = /^(-?(0|[1-9]\d*)(\.\d+)?([eE][+-]?\d+)?|true|false)
 
 /** The index just past the string that opens at `at` (a quote), or -1 when it does not close. */
 function stringEnd(text: string, at: number): number {
-  for (let i = at + 1; i < text.length; i++) {
-    const c = text.charCodeAt(i);
-    if (c === BACKSLASH) i++;
-    else if (c === QUOTE) return i + 1;
+  let from = at + 1;
+  for (;;) {
+    const q = text.indexOf('"', from);
+    if (q < 0) return -1;
+    // The quote ends the string unless an odd run of backslashes escapes it.
+    let b = q - 1;
+    while (b > at && text.charCodeAt(b) === BACKSLASH) b--;
+    if ((q - 1 - b) % 2 === 0) return q + 1;
+    from = q + 1;
   }
-  return -1;
 }
 
 /**
@@ -37,6 +41,8 @@ function stringEnd(text: string, at: number): number {
  */
 export function valueSpans(keys: readonly string[]): (text: string) => Span[] | null {
   const at = new Map(keys.map((k, i) => [k, i]));
+  // Only a key of one of these lengths is looked up: most keys of a record are not wanted.
+  const lengths = new Set(keys.map((k) => k.length));
   return (text) => {
     if (text.charCodeAt(0) !== OPEN_BRACE) return null;
     const found: Span[] = new Array<Span>(keys.length);
@@ -48,7 +54,7 @@ export function valueSpans(keys: readonly string[]): (text: string) => Span[] | 
       if (c === QUOTE) {
         const end = stringEnd(text, i);
         if (end < 0) return null;
-        const k = depth === 1 && text.charCodeAt(end) === COLON ? at.get(text.slice(i + 1, end - 1)) : undefined;
+        const k = depth === 1 && lengths.has(end - i - 2) && text.charCodeAt(end) === COLON ? at.get(text.slice(i + 1, end - 1)) : undefined;
         if (k === undefined) {
           i = end;
           continue;
@@ -77,16 +83,104 @@ export function valueSpans(keys: readonly string[]): (text: string) => Span[] | 
   };
 }
 
-/** `text` with the value at each of `spans` (apart from each other) replaced by the value of `values` at its place, written as JSON writes it. */
-export function withValues(text: string, spans: readonly Span[], values: readonly (number | boolean)[]): string {
+/**
+ * `text` with the values at the spans numbered in `changed` (of `spans`, apart from each other)
+ * replaced by `values`, in that order, written as JSON writes them; with where every span stands
+ * in the new text.
+ */
+export function withSpanValues(text: string, spans: readonly Span[], changed: readonly number[], values: readonly (number | boolean)[]): { text: string; spans: Span[] } {
   const order = spans.map((_, i) => i).sort((a, b) => spans[a].start - spans[b].start);
-  // Joined rather than added up: the text comes out in one piece, as readers of it want it.
   const parts: string[] = [];
+  const moved: Span[] = new Array<Span>(spans.length);
   let at = 0;
+  let length = 0;
   for (const i of order) {
-    parts.push(text.slice(at, spans[i].start), JSON.stringify(values[i]));
+    const before = text.slice(at, spans[i].start);
+    const k = changed.indexOf(i);
+    const value = k < 0 ? text.slice(spans[i].start, spans[i].end) : JSON.stringify(values[k]);
+    parts.push(before, value);
+    length += before.length;
+    moved[i] = { start: length, end: length + value.length };
+    length += value.length;
     at = spans[i].end;
   }
   parts.push(text.slice(at));
+  return { text: parts.join(''), spans: moved };
+}
+
+/** `text` with the value at each of `spans` (apart from each other) replaced by the value of `values` at its place, written as JSON writes it. */
+export function withValues(text: string, spans: readonly Span[], values: readonly (number | boolean)[]): string {
+  return withSpanValues(text, spans, spans.map((_, i) => i), values).text;
+}
+
+/** The index just past the JSON value that starts at `at`, or -1 when it does not end. */
+function valueEnd(text: string, at: number): number {
+  let depth = 0;
+  for (let i = at; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    if (c === QUOTE) {
+      i = stringEnd(text, i) - 1;
+      if (i < 0) return -1;
+      if (depth === 0) return i + 1;
+    } else if (c === OPEN_BRACE || c === OPEN_BRACKET) depth++;
+    else if (c === CLOSE_BRACE || c === CLOSE_BRACKET) {
+      if (depth === 0) return i;
+      if (--depth === 0) return i + 1;
+    } else if (c === COMMA && depth === 0) return i;
+  }
+  return -1;
+}
+
+/**
+ * `text`, a JSON object as `JSON.stringify` writes it, with the values of keys of its outermost
+ * object replaced by `values`, each written as JSON writes it; null when a key is missing or the
+ * text is no such object.
+ */
+export function withKeyValues(text: string, values: ReadonlyMap<string, unknown>): string | null {
+  if (text.charCodeAt(0) !== OPEN_BRACE) return null;
+  const spans: Span[] = [];
+  const replacements: string[] = [];
+  let i = 1;
+  while (i < text.length && spans.length < values.size) {
+    if (text.charCodeAt(i) !== QUOTE) return null;
+    const keyEnd = stringEnd(text, i);
+    if (keyEnd < 0 || text.charCodeAt(keyEnd) !== COLON) return null;
+    const key = JSON.parse(text.slice(i, keyEnd)) as string;
+    const start = keyEnd + 1;
+    const end = valueEnd(text, start);
+    if (end < 0) return null;
+    if (values.has(key)) {
+      spans.push({ start, end });
+      replacements.push(JSON.stringify(values.get(key)));
+    }
+    const after = text.charCodeAt(end);
+    if (after === CLOSE_BRACE) break;
+    if (after !== COMMA) return null;
+    i = end + 1;
+  }
+  if (spans.length < values.size) return null;
+  const parts: string[] = [];
+  let at = 0;
+  spans.forEach((s, k) => {
+    parts.push(text.slice(at, s.start), replacements[k]);
+    at = s.end;
+  });
+  parts.push(text.slice(at));
   return parts.join('');
+}
+
+/** Whether texts `a` and `b` are the same but for the values at their spans (as many in each, apart from each other). */
+export function sameBesides(a: string, spansA: readonly Span[], b: string, spansB: readonly Span[]): boolean {
+  if (spansA.length !== spansB.length) return false;
+  const inA = [...spansA].sort((x, y) => x.start - y.start);
+  const inB = [...spansB].sort((x, y) => x.start - y.start);
+  let atA = 0;
+  let atB = 0;
+  for (let i = 0; i < inA.length; i++) {
+    const gap = inA[i].start - atA;
+    if (gap !== inB[i].start - atB || a.slice(atA, inA[i].start) !== b.slice(atB, inB[i].start)) return false;
+    atA = inA[i].end;
+    atB = inB[i].end;
+  }
+  return a.length - atA === b.length - atB && a.slice(atA) === b.slice(atB);
 }

@@ -1,6 +1,6 @@
 import { describe, expect, test } from 'vitest';
 import { canonicalType, cleanKeyByKey, cleanRecord, HeldValue, isInlineImage, sceneRecords, UnknownTypeError, type ElementType } from './sceneRecords';
-import { ID_ALPHABET, randomId } from './ids';
+import { ID_ALPHABET, randomId, randomIds } from './ids';
 
 const methods = new Set(['render', 'toObject', 'set']);
 const opts = () => ({ isMethodKey: (_t: string, k: string) => methods.has(k), patternSources: new Set<string>() });
@@ -136,13 +136,18 @@ describe('sceneRecords', () => {
   });
 });
 
-test('random ids use the 64-character alphabet at the asked length', () => {
+test.each([
+  ['one at a time', () => Array.from({ length: 200 }, () => randomId(8))],
+  // More ids than one call for random bytes gives bytes for.
+  ['many at once', () => randomIds(20000, 8)],
+])('random ids made %s use the 64-character alphabet at the asked length', (_, make) => {
   expect(ID_ALPHABET).toHaveLength(64);
   expect(new Set(ID_ALPHABET).size).toBe(64);
-  const ids = Array.from({ length: 200 }, () => randomId(8));
+  const ids = make();
   for (const id of ids) expect(id).toMatch(/^[A-Za-z0-9_-]{8}$/);
-  expect(new Set(ids).size).toBe(200);
+  expect(new Set(ids).size).toBe(ids.length);
   expect(randomId(10)).toHaveLength(10);
+  expect(randomIds(3, 10).map((id) => id.length)).toEqual([10, 10, 10]);
 });
 
 describe('paint records from outside', () => {

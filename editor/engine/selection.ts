@@ -1,13 +1,14 @@
 // Selection commands: delete, duplicate, select all, group, stacking, align, nudge, mirror,
 // and the engine's own copy, cut and paste.
-import { ActiveSelection, Group, util, type FabricObject } from 'fabric';
+import { ActiveSelection, Group, type FabricObject } from 'fabric';
 import { CanvasEngine } from './CanvasEngine';
 import { addAll, removeAll } from './chunks';
 import './largeSets';
 import { rebindCopies } from './geom/copyBindings';
 import { alignMoves, sceneBoxToClient } from './geom/selectionMath';
-import { elementId } from './ids';
+import { elementIds } from './ids';
 import { makeElements } from './sceneData';
+import { sceneClones, takeSourceTexts } from './sceneCopies';
 import { savedProperties } from './tables';
 import type { AlignKind, BBox, FlipDirection, ScreenBounds, ZOrderDirection } from './types';
 
@@ -41,34 +42,6 @@ function boxOf(el: FabricObject): BBox {
   return { left, top, width, height };
 }
 
-/**
- * A copy of the element as it stands in the scene, also when it is a member of a multiple selection.
- * It is made from its record as a load makes elements: the library's own copy would turn the
- * program's records that carry a `type` (a hand-drawn shape's origin) into canvas objects.
- */
-async function sceneClone(el: FabricObject): Promise<FabricObject> {
-  const [copy] = await makeElements({ objects: [el.toObject(props)] });
-  if (!copy) throw new Error(`a ${el.type} could not be copied`);
-  return placedCopy(el, copy);
-}
-
-function placedCopy(el: FabricObject, copy: FabricObject): FabricObject {
-  if (el.group instanceof ActiveSelection) util.addTransformToObject(copy, el.group.calcTransformMatrix());
-  copy.setCoords();
-  return copy;
-}
-
-/**
- * Copies of the elements, made from their records in one go as a load makes a scene: ten
- * thousand separate makings cost several times as much. Where one cannot be made, they are made
- * one at a time again, so the error names the element's type.
- */
-async function sceneClones(els: FabricObject[]): Promise<FabricObject[]> {
-  const copies = await makeElements({ objects: els.map((el) => el.toObject(props)) });
-  if (copies.length !== els.length) return Promise.all(els.map(sceneClone));
-  return copies.map((copy, i) => placedCopy(els[i], copy));
-}
-
 function selectElements(engine: CanvasEngine, els: FabricObject[]) {
   if (els.length === 1) engine.canvas.setActiveObject(els[0]);
   else if (els.length > 1) engine.canvas.setActiveObject(new ActiveSelection(els, { canvas: engine.canvas }));
@@ -100,7 +73,7 @@ function moveBy(el: FabricObject, dx: number, dy: number) {
 }
 
 function freshIds(els: FabricObject[]) {
-  const ids = els.map(() => elementId());
+  const ids = elementIds(els.length);
   rebindCopies(els, ids);
   els.forEach((el, i) => {
     el.qpId = ids[i];
@@ -129,7 +102,8 @@ E.duplicateSelection = async function (this: CanvasEngine) {
   if (this.viewOnly) return;
   const els = this.getSelection();
   if (!els.length) return;
-  const copies = await sceneClones(els);
+  const made = await sceneClones(els);
+  const copies = made.copies;
   freshIds(copies);
   for (const c of copies) {
     if (c.qpKind === 'frame') c.qpFrameName = 'Copy of ' + (c.qpFrameName || 'Frame');
@@ -140,6 +114,7 @@ E.duplicateSelection = async function (this: CanvasEngine) {
   this.canvas.discardActiveObject();
   addAll(this.canvas, copies);
   this.normalizeFrameIndices();
+  takeSourceTexts(made);
   selectElements(this, copies);
   this.canvas.requestRenderAll();
   this.commit();
@@ -230,7 +205,7 @@ E.flipSelection = function (this: CanvasEngine, direction: FlipDirection) {
 E.copy = async function (this: CanvasEngine) {
   const els = this.getSelection();
   if (!els.length) return;
-  const copies = await sceneClones(els);
+  const { copies } = await sceneClones(els);
   this.clip = JSON.stringify(copies.map((c) => c.toObject(props)));
 };
 

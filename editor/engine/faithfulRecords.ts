@@ -1,0 +1,17 @@
+// Which elements write again the very record text they were made from. Making an element from
+// its text and writing it back gives that text for these: their records hold plain values that the
+// element keeps as they come, and nothing is measured as they are made. The history then takes
+// such an element's text as known without writing it, which for ten thousand elements saves most
+// of an undo or a duplicate.
+import type { FabricObject } from 'fabric';
+
+// A text is measured anew as it is made (its font may have loaded since), and a group or a
+// picture holds more than plain values: those are written.
+const plainKinds = new Set(['Rect', 'Ellipse', 'Circle', 'Triangle', 'Path', 'Polygon', 'Polyline', 'Line']);
+
+const plainPaint = (v: unknown) => v === null || v === undefined || typeof v === 'string';
+
+/** Whether `o`, made from a record text, writes that text again. */
+export function writesItsRecord(o: FabricObject): boolean {
+  return plainKinds.has((o.constructor as { type?: string }).type ?? '') && plainPaint(o.fill) && plainPaint(o.stroke) && !o.shadow && !o.clipPath;
+}
