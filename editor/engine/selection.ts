@@ -3,6 +3,7 @@
 import { ActiveSelection, Group, util, type FabricObject } from 'fabric';
 import { CanvasEngine } from './CanvasEngine';
 import { addAll, removeAll } from './chunks';
+import './largeSelection';
 import './largeSets';
 import { rebindCopies } from './geom/copyBindings';
 import { alignMoves, sceneBoxToClient } from './geom/selectionMath';

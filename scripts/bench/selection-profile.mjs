@@ -1,0 +1,107 @@
+// CPU profile of whole-selection commands on the selection bench page (`?hold`): loads one size,
+// then runs the named steps in order, each up to the next drawn frame, and for each step named
+// with a `+` prints its time and the functions with the most self and total time.
+// Steps: selectall, discard, frames (10 panned frames with the selection held), group, ungroup,
+// undo, redo, nudge, delete, duplicate.
+// Usage: node scripts/bench/selection-profile.mjs [size] [steps, e.g. selectall,+frames,+discard] [out-prefix]
+import { writeFileSync } from 'node:fs';
+import { createServer } from 'vite';
+import { chromium } from 'playwright';
+import { fileURLToPath } from 'node:url';
+import { benchShell } from './runPage.mjs';
+
+const [size = '10000', list = '+selectall,+frames,+discard', out] = process.argv.slice(2);
+const root = fileURLToPath(new URL('../..', import.meta.url));
+
+function top(profile, n = 25) {
+  const byId = new Map(profile.nodes.map((nd) => [nd.id, nd]));
+  const parent = new Map();
+  for (const nd of profile.nodes) for (const c of nd.children ?? []) parent.set(c, nd.id);
+  const key = (nd) => `${nd.callFrame.functionName || '(anon)'} ${nd.callFrame.url.split('/').pop().split('?')[0]}:${nd.callFrame.lineNumber}`;
+  const self = new Map();
+  const total = new Map();
+  const dt = profile.timeDeltas;
+  let sum = 0;
+  profile.samples.forEach((id, i) => {
+    const d = dt[i + 1] ?? 0;
+    sum += d;
+    const nd = byId.get(id);
+    self.set(key(nd), (self.get(key(nd)) ?? 0) + d);
+    const seen = new Set();
+    for (let p = id; p !== undefined; p = parent.get(p)) {
+      const k = key(byId.get(p));
+      if (seen.has(k)) continue;
+      seen.add(k);
+      total.set(k, (total.get(k) ?? 0) + d);
+    }
+  });
+  const show = (m) => [...m].sort((a, b) => b[1] - a[1]).slice(0, n)
+    .map(([k, v]) => `${(v / 1000).toFixed(1).padStart(8)} ms ${((100 * v) / sum).toFixed(1).padStart(5)}%  ${k}`).join('\n');
+  return `profiled ${(sum / 1000).toFixed(0)} ms\n-- self\n${show(self)}\n-- total\n${show(total)}`;
+}
+
+const server = await createServer({
+  configFile: false, root, logLevel: 'warn', plugins: [benchShell('selection', { width: 1600, height: 1000 }, false)],
+  server: { host: '127.0.0.1', port: 4362, strictPort: false, hmr: false, watch: null },
+  optimizeDeps: { entries: ['scripts/bench/selection-page.ts'], include: ['fabric', 'roughjs'] },
+});
+await server.listen();
+const served = server.httpServer.address().port;
+const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox', '--disable-gpu', '--js-flags=--expose-gc'] });
+try {
+  const page = await browser.newPage({ viewport: { width: 1600, height: 1000 } });
+  page.on('pageerror', (e) => console.error('page error:', e.message));
+  page.on('console', (m) => m.type() === 'error' && console.error('page:', m.text()));
+  await page.goto(`http://127.0.0.1:${served}/scripts/bench/selection.html?sizes=${size}&hold`);
+  await page.waitForFunction(() => window.__bench, null, { timeout: 600000 });
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Profiler.enable');
+  await cdp.send('Profiler.setSamplingInterval', { interval: 100 });
+  let i = 0;
+  for (const item of list.split(',')) {
+    const profiled = item.startsWith('+');
+    const step = item.replace(/^\+/, '');
+    if (profiled) await cdp.send('Profiler.start');
+    const times = await page.evaluate(async (name) => {
+      const e = window.__engine;
+      const c = e.canvas;
+      const raf = () => new Promise((r) => requestAnimationFrame(r));
+      const run = {
+        selectall: () => e.selectAll(),
+        discard: () => { c.discardActiveObject(); c.requestRenderAll(); },
+        group: () => e.group(),
+        ungroup: () => { if (c.getActiveObject()?.type !== 'group') c.setActiveObject(c.getObjects()[0]); return e.ungroup(); },
+        undo: () => e.undo(),
+        redo: () => e.redo(),
+        nudge: () => e.nudge(1, 0),
+        delete: () => e.deleteSelection(),
+        duplicate: () => e.duplicateSelection(),
+      };
+      if (name === 'frames') {
+        const out = [];
+        for (let k = 0; k < 10; k++) {
+          const t = performance.now();
+          const v = [...c.viewportTransform];
+          v[4] += k % 2 ? -3 : 3;
+          c.setViewportTransform(v);
+          await raf();
+          out.push(performance.now() - t);
+        }
+        return out;
+      }
+      const t = performance.now();
+      await run[name]();
+      await raf();
+      return [performance.now() - t];
+    }, step);
+    console.log(`${step}: ${times.map((t) => t.toFixed(0)).join(' ')} ms`);
+    if (profiled) {
+      const { profile } = await cdp.send('Profiler.stop');
+      if (out) writeFileSync(`${out}-${i++}-${step}.cpuprofile`, JSON.stringify(profile));
+      console.log(top(profile));
+    }
+  }
+} finally {
+  await browser.close();
+  await server.close();
+}
