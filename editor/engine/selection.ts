@@ -149,9 +149,12 @@ E.duplicateSelection = async function (this: CanvasEngine) {
 E.selectAll = function (this: CanvasEngine) {
   const els = this.canvas.getObjects().filter((o) => o.selectable && o.evented && o.visible !== false && !o._isGuide);
   if (!els.length) return;
-  this.canvas.discardActiveObject();
-  selectElements(this, els);
-  this.canvas.requestRenderAll();
+  // Selecting changes what the elements paint nowhere: the view is not drawn again.
+  this.trackedChange(() => {
+    this.canvas.discardActiveObject();
+    selectElements(this, els);
+    this.canvas.requestRenderAll();
+  });
   this.emit();
 };
 

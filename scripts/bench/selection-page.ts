@@ -72,6 +72,8 @@ async function hold(): Promise<Figures[]> {
   await engine.loadSceneJSON(text);
   while (engine.history[0] && !engine.history[0].complete) await raf();
   (window as unknown as { __engine: CanvasEngine }).__engine = engine;
+  // The scene's stored text, for a probe that loads it on the built page.
+  (window as unknown as { __sceneText: string }).__sceneText = text;
   return [];
 }
 

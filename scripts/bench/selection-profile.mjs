@@ -68,7 +68,8 @@ try {
       const raf = () => new Promise((r) => requestAnimationFrame(r));
       const run = {
         selectall: () => e.selectAll(),
-        discard: () => { c.discardActiveObject(); c.requestRenderAll(); },
+        // As the page's own Escape lets go of the selection.
+        discard: () => e.trackedChange(() => { c.discardActiveObject(); c.requestRenderAll(); }),
         group: () => e.group(),
         ungroup: () => { if (c.getActiveObject()?.type !== 'group') c.setActiveObject(c.getObjects()[0]); return e.ungroup(); },
         undo: () => e.undo(),
