@@ -64,7 +64,7 @@ async function run(): Promise<Figures[]> {
 
 /**
  * `?hold`: the first size is loaded and held, its undo snapshot complete, with the engine at
- * `window.__engine`, for profiling one command at a time (scripts/bench/selection-profile.mjs).
+ * `window.__engine`, for profiling one command at a time (scripts/bench/selection-step-profile.mjs).
  */
 async function hold(): Promise<Figures[]> {
   const engine = new CanvasEngine(document.getElementById('host')!, document.getElementById('bg') as HTMLCanvasElement);

@@ -2,11 +2,13 @@
 // mixed workload into the page's engine, then presses Ctrl+A, Escape, Ctrl+A and clicks empty
 // ground, and prints for each the time from the input to the next drawn frame and the longest
 // task on the way; then ten frames of a pan with every element selected.
+// With PROFILE=1, the functions with the most self and total time in each step.
 // Usage: node scripts/bench/selection-probe.mjs [size] [dist folder, built with `npx vite build --outDir`]
 import { preview, createServer } from 'vite';
 import { chromium } from 'playwright';
 import { fileURLToPath } from 'node:url';
 import { benchShell } from './runPage.mjs';
+import { profileTop } from './profileTop.mjs';
 
 const [size = '10000', dist = 'dist'] = process.argv.slice(2);
 const root = fileURLToPath(new URL('../..', import.meta.url));
@@ -38,8 +40,9 @@ try {
   const page = await browser.newPage({ viewport: { width: 1600, height: 1000 } });
   page.on('pageerror', (e) => console.error('page error:', e.message));
   await page.goto(server.resolvedUrls.local[0]);
-  await page.waitForFunction(() => window.__plotch?.engine, null, { timeout: 60000 });
-  await page.waitForTimeout(1500);
+  await page.locator('#app[data-startup="done"]').waitFor({ state: 'attached', timeout: 60000 });
+  await page.locator('.home-overlay').getByRole('button', { name: 'New Scene' }).click();
+  await page.locator('.home-overlay').waitFor({ state: 'detached' });
   await page.evaluate(async (t) => {
     const e = window.__plotch.engine;
     await e.loadSceneJSON(t);
@@ -55,7 +58,13 @@ try {
   const box = await page.locator('canvas.upper-canvas').boundingBox();
   const empty = { x: box.x + 60, y: box.y + 500 };
   await page.mouse.move(empty.x, empty.y);
+  const cdp = process.env.PROFILE ? await page.context().newCDPSession(page) : null;
+  if (cdp) {
+    await cdp.send('Profiler.enable');
+    await cdp.send('Profiler.setSamplingInterval', { interval: 100 });
+  }
   const step = async (name, act) => {
+    if (cdp) await cdp.send('Profiler.start');
     await page.evaluate(() => {
       window.__tasks.length = 0;
       window.__next = new Promise((resolve) => {
@@ -73,6 +82,7 @@ try {
     const tasks = await page.evaluate(() => window.__tasks.slice());
     const n = await page.evaluate(() => window.__plotch.engine.getSelection().length);
     console.log(`${name.padEnd(28)} ${ms.toFixed(0).padStart(6)} ms to the next frame; longest task ${Math.max(0, ...tasks).toFixed(0)} ms; ${n} selected`);
+    if (cdp) console.log(profileTop((await cdp.send('Profiler.stop')).profile, 30));
   };
   await step('Ctrl+A', () => page.keyboard.press('Control+a'));
   await step('Escape', () => page.keyboard.press('Escape'));

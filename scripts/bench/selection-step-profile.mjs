@@ -2,43 +2,17 @@
 // then runs the named steps in order, each up to the next drawn frame, and for each step named
 // with a `+` prints its time and the functions with the most self and total time.
 // Steps: selectall, discard, frames (10 panned frames with the selection held), group, ungroup,
-// undo, redo, nudge, delete, duplicate.
-// Usage: node scripts/bench/selection-profile.mjs [size] [steps, e.g. selectall,+frames,+discard] [out-prefix]
+// undo, redo, nudge, delete, duplicate, text (the scene's text, as a save writes it).
+// Usage: node scripts/bench/selection-step-profile.mjs [size] [steps, e.g. selectall,+frames,+discard] [out-prefix]
 import { writeFileSync } from 'node:fs';
 import { createServer } from 'vite';
 import { chromium } from 'playwright';
 import { fileURLToPath } from 'node:url';
 import { benchShell } from './runPage.mjs';
+import { profileTop } from './profileTop.mjs';
 
 const [size = '10000', list = '+selectall,+frames,+discard', out] = process.argv.slice(2);
 const root = fileURLToPath(new URL('../..', import.meta.url));
-
-function top(profile, n = 25) {
-  const byId = new Map(profile.nodes.map((nd) => [nd.id, nd]));
-  const parent = new Map();
-  for (const nd of profile.nodes) for (const c of nd.children ?? []) parent.set(c, nd.id);
-  const key = (nd) => `${nd.callFrame.functionName || '(anon)'} ${nd.callFrame.url.split('/').pop().split('?')[0]}:${nd.callFrame.lineNumber}`;
-  const self = new Map();
-  const total = new Map();
-  const dt = profile.timeDeltas;
-  let sum = 0;
-  profile.samples.forEach((id, i) => {
-    const d = dt[i + 1] ?? 0;
-    sum += d;
-    const nd = byId.get(id);
-    self.set(key(nd), (self.get(key(nd)) ?? 0) + d);
-    const seen = new Set();
-    for (let p = id; p !== undefined; p = parent.get(p)) {
-      const k = key(byId.get(p));
-      if (seen.has(k)) continue;
-      seen.add(k);
-      total.set(k, (total.get(k) ?? 0) + d);
-    }
-  });
-  const show = (m) => [...m].sort((a, b) => b[1] - a[1]).slice(0, n)
-    .map(([k, v]) => `${(v / 1000).toFixed(1).padStart(8)} ms ${((100 * v) / sum).toFixed(1).padStart(5)}%  ${k}`).join('\n');
-  return `profiled ${(sum / 1000).toFixed(0)} ms\n-- self\n${show(self)}\n-- total\n${show(total)}`;
-}
 
 const server = await createServer({
   configFile: false, root, logLevel: 'warn', plugins: [benchShell('selection', { width: 1600, height: 1000 }, false)],
@@ -77,6 +51,8 @@ try {
         nudge: () => e.nudge(1, 0),
         delete: () => e.deleteSelection(),
         duplicate: () => e.duplicateSelection(),
+        // What a save writes.
+        text: () => e.toSceneText(),
       };
       if (name === 'frames') {
         const out = [];
@@ -99,7 +75,7 @@ try {
     if (profiled) {
       const { profile } = await cdp.send('Profiler.stop');
       if (out) writeFileSync(`${out}-${i++}-${step}.cpuprofile`, JSON.stringify(profile));
-      console.log(top(profile));
+      console.log(profileTop(profile));
     }
   }
 } finally {
