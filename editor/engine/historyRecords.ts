@@ -116,8 +116,7 @@ watchPropertyWrites((el, key, value) => {
     }
     return;
   }
-  // Being put on a canvas or taken off it changes nothing an element's record holds: elements that
-  // undo makes from their texts keep them as they go on the canvas.
+  // Being put on a canvas, or taken off one, changes nothing an element writes.
   if (key === 'canvas') return;
   markChanged(el);
   if ((key === 'parent' || key === 'group') && value) markChanged(value as FabricObject);
