@@ -4,39 +4,23 @@
 // task on the way; then ten frames of a pan with every element selected.
 // With PROFILE=1, the functions with the most self and total time in each step.
 // Usage: node scripts/bench/selection-probe.mjs [size] [dist folder, built with `npx vite build --outDir`]
-import { preview, createServer } from 'vite';
+import { preview } from 'vite';
 import { chromium } from 'playwright';
 import { fileURLToPath } from 'node:url';
-import { benchShell } from './runPage.mjs';
+import { panFrames, withHeldPage } from './heldViewer.mjs';
 import { profileTop } from './profileTop.mjs';
 
 const [size = '10000', dist = 'dist'] = process.argv.slice(2);
 const root = fileURLToPath(new URL('../..', import.meta.url));
 const args = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'];
 
-async function sceneText(browser) {
-  const server = await createServer({
-    configFile: false, root, logLevel: 'warn', plugins: [benchShell('selection', { width: 1600, height: 1000 }, false)],
-    server: { host: '127.0.0.1', port: 4364, strictPort: false, hmr: false, watch: null },
-    optimizeDeps: { entries: ['scripts/bench/selection-page.ts'], include: ['fabric', 'roughjs'] },
-  });
-  await server.listen();
-  try {
-    const page = await browser.newPage();
-    await page.goto(`http://127.0.0.1:${server.httpServer.address().port}/scripts/bench/selection.html?sizes=${size}&hold`);
-    await page.waitForFunction(() => window.__bench, null, { timeout: 600000 });
-    const text = await page.evaluate(() => window.__sceneText);
-    await page.close();
-    return text;
-  } finally {
-    await server.close();
-  }
-}
+/** The selection bench's scene text at `size`, as its held page made it. */
+const sceneText = () => withHeldPage('selection', `?sizes=${size}&hold`, 4364, (page) => page.evaluate(() => window.__sceneText));
 
 const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args });
 const server = await preview({ root, logLevel: 'warn', build: { outDir: dist }, preview: { host: '127.0.0.1', port: 4366, strictPort: false } });
 try {
-  const text = await sceneText(browser);
+  const text = await sceneText();
   const page = await browser.newPage({ viewport: { width: 1600, height: 1000 } });
   page.on('pageerror', (e) => console.error('page error:', e.message));
   await page.goto(server.resolvedUrls.local[0]);
@@ -90,19 +74,7 @@ try {
   await step('click on empty ground', () => page.mouse.click(empty.x, empty.y));
   await page.keyboard.press('Control+a');
   await page.waitForTimeout(1500);
-  const frames = await page.evaluate(async () => {
-    const c = window.__plotch.engine.canvas;
-    const out = [];
-    for (let k = 0; k < 10; k++) {
-      const t = performance.now();
-      const v = [...c.viewportTransform];
-      v[4] += k % 2 ? -3 : 3;
-      c.setViewportTransform(v);
-      await new Promise((r) => requestAnimationFrame(r));
-      out.push(performance.now() - t);
-    }
-    return out;
-  });
+  const frames = await panFrames(page, true);
   console.log(`pan frames, every element selected: ${frames.map((f) => f.toFixed(0)).join(' ')} ms`);
 } finally {
   await browser.close();

@@ -5,29 +5,13 @@
 // undo, redo, nudge, delete, duplicate, text (the scene's text, as a save writes it).
 // Usage: node scripts/bench/selection-step-profile.mjs [size] [steps, e.g. selectall,+frames,+discard] [out-prefix]
 import { writeFileSync } from 'node:fs';
-import { createServer } from 'vite';
-import { chromium } from 'playwright';
-import { fileURLToPath } from 'node:url';
-import { benchShell } from './runPage.mjs';
+import { panFrames, withHeldPage } from './heldViewer.mjs';
 import { profileTop } from './profileTop.mjs';
 
 const [size = '10000', list = '+selectall,+frames,+discard', out] = process.argv.slice(2);
-const root = fileURLToPath(new URL('../..', import.meta.url));
 
-const server = await createServer({
-  configFile: false, root, logLevel: 'warn', plugins: [benchShell('selection', { width: 1600, height: 1000 }, false)],
-  server: { host: '127.0.0.1', port: 4362, strictPort: false, hmr: false, watch: null },
-  optimizeDeps: { entries: ['scripts/bench/selection-page.ts'], include: ['fabric', 'roughjs'] },
-});
-await server.listen();
-const served = server.httpServer.address().port;
-const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox', '--disable-gpu', '--js-flags=--expose-gc'] });
-try {
-  const page = await browser.newPage({ viewport: { width: 1600, height: 1000 } });
-  page.on('pageerror', (e) => console.error('page error:', e.message));
+await withHeldPage('selection', `?sizes=${size}&hold`, 4362, async (page) => {
   page.on('console', (m) => m.type() === 'error' && console.error('page:', m.text()));
-  await page.goto(`http://127.0.0.1:${served}/scripts/bench/selection.html?sizes=${size}&hold`);
-  await page.waitForFunction(() => window.__bench, null, { timeout: 600000 });
   const cdp = await page.context().newCDPSession(page);
   await cdp.send('Profiler.enable');
   await cdp.send('Profiler.setSamplingInterval', { interval: 100 });
@@ -36,7 +20,7 @@ try {
     const profiled = item.startsWith('+');
     const step = item.replace(/^\+/, '');
     if (profiled) await cdp.send('Profiler.start');
-    const times = await page.evaluate(async (name) => {
+    const times = step === 'frames' ? await panFrames(page) : await page.evaluate(async (name) => {
       const e = window.__engine;
       const c = e.canvas;
       const raf = () => new Promise((r) => requestAnimationFrame(r));
@@ -54,18 +38,6 @@ try {
         // What a save writes.
         text: () => e.toSceneText(),
       };
-      if (name === 'frames') {
-        const out = [];
-        for (let k = 0; k < 10; k++) {
-          const t = performance.now();
-          const v = [...c.viewportTransform];
-          v[4] += k % 2 ? -3 : 3;
-          c.setViewportTransform(v);
-          await raf();
-          out.push(performance.now() - t);
-        }
-        return out;
-      }
       const t = performance.now();
       await run[name]();
       await raf();
@@ -78,7 +50,4 @@ try {
       console.log(profileTop(profile));
     }
   }
-} finally {
-  await browser.close();
-  await server.close();
-}
+});
