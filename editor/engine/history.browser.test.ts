@@ -250,6 +250,46 @@ describe('undo and redo give the scenes that rebuilding each snapshot from its t
     expect(e.serialize()).toBe(shown);
   });
 
+  // Undo makes the elements it lacks from their texts and keeps those texts as theirs: every
+  // later snapshot is checked against the canvas written in one piece (see history.ts).
+  const madeThenEdited: [string, Edit, Edit][] = [
+    ['a group undone, then one of the elements made again restyled and another moved', (e, s) => { select(e, s.a, s.b, s.ell); e.group(); }, (e) => {
+      byKind(e, 'rect')[0].set('fill', '#123456');
+      byKind(e, 'circle')[0].set({ left: 90, top: 420 });
+      e.commit();
+    }],
+    ['an ungroup undone, then the group made again moved and a member restyled', (e, s) => { select(e, s.group); e.ungroup(); }, (e) => {
+      const g = byKind(e, 'group')[0] as Group;
+      g.set({ left: g.left + 30 });
+      e.commit();
+      g.getObjects()[1].set('fill', '#ff8800');
+      g.set('dirty', true);
+      e.commit();
+    }],
+    ['a delete undone, then the elements made again grouped', (e, s) => { select(e, s.a, s.text, s.group); e.deleteSelection(); }, (e) => {
+      select(e, byKind(e, 'rect')[0], byKind(e, 'text')[0]);
+      e.group();
+    }],
+  ];
+  test.each(madeThenEdited)('%s: each step is the scene as written, and undo and redo show them back', async (_, step, edit) => {
+    m = mountEngine();
+    ref = mountEngine();
+    const e = m.engine;
+    const s = fixture(e);
+    const start = e.serialize();
+    await step(e, s);
+    await e.undo();
+    expect(e.serialize()).toBe(await rebuilt(start));
+    const base = e.hpos;
+    await edit(e, s);
+    const edited = e.serialize();
+    expect(String(e.history[e.hpos])).toBe(edited);
+    while (e.hpos > base) await e.undo();
+    expect(e.serialize()).toBe(await rebuilt(start));
+    while (e.canRedo()) await e.redo();
+    expect(e.serialize()).toBe(await rebuilt(edited));
+  });
+
   test('an element edited but not yet committed is put back by undo', async () => {
     m = mountEngine();
     ref = mountEngine();

@@ -164,9 +164,16 @@ E.bindEvents = function (this: CanvasEngine) {
     else if (e.key === 'Shift') this.shiftDown = true;
     else if (e.key === 'Alt') this.altDown = true;
     else if (e.key === 'Escape') {
-      if (this.isMultiPoint() && this.linePts.length >= 2) this.finishLine();
-      else this.cancelTransient();
-      this.canvas.requestRenderAll();
+      if (this.isMultiPoint() && this.linePts.length >= 2) {
+        this.finishLine();
+        this.canvas.requestRenderAll();
+      } else {
+        // What it drops (a shape half drawn, a text's editing) is drawn again where it was.
+        this.trackedChange(() => {
+          this.cancelTransient();
+          this.canvas.requestRenderAll();
+        });
+      }
     } else if (e.key === 'Enter') {
       if (this.isMultiPoint() && this.linePts.length >= 2 && !isEditingText(this)) {
         e.preventDefault();

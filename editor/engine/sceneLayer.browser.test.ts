@@ -450,6 +450,67 @@ describe('the kept scene bitmap', () => {
     }
   });
 
+  // More members than the places a frame draws again one by one: each one's writes as it
+  // joins or leaves would have the whole view drawn again.
+  const memberships: [string, (e: CanvasEngine) => void, (e: CanvasEngine) => void, number][] = [
+    ['select all', () => {}, (e) => e.selectAll(), 361],
+    ['a click on empty ground with every element selected', (e) => e.selectAll(), (e) => {
+      fire(e, 'mousedown', 495, 355);
+      fire(e, 'mouseup', 495, 355);
+    }, 0],
+    ['a shift-click that adds one to every other element selected', (e) => {
+      const rest = e.canvas.getObjects().slice(0, -1);
+      e.canvas.setActiveObject(new ActiveSelection(rest, { canvas: e.canvas }));
+    }, (e) => {
+      const last = e.canvas.getObjects()[e.canvas.getObjects().length - 1].getCenterPoint();
+      fire(e, 'mousedown', last.x, last.y, { shiftKey: true });
+      fire(e, 'mouseup', last.x, last.y, { shiftKey: true });
+    }, 361],
+    ['Escape with every element selected', (e) => e.selectAll(), () => {
+      window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
+    }, 361],
+  ];
+  async function largeHeldScene() {
+    const held = await heldScene();
+    for (let i = 0; i < 300; i++) {
+      const r = new Rect({ left: 5 + (i % 30) * 15, top: 5 + Math.floor(i / 30) * 15, width: 8, height: 8, originX: 'left', originY: 'top', fill: '#1971c2' });
+      held.e.tag(r, 'rect');
+      held.e.canvas.add(r);
+    }
+    await settle(held.e);
+    return held;
+  }
+  test.each(memberships)('%s draws nothing of the scene again', async (_, setUp, act, selected) => {
+    const { e, layer } = await largeHeldScene();
+    setUp(e);
+    e.canvas.requestRenderAll();
+    await frame();
+    const full = layer.fullRedraws;
+    const partial = layer.partialRedraws;
+    act(e);
+    await frame();
+    expect(e.getSelection().length).toBe(selected);
+    expect([layer.fullRedraws, layer.partialRedraws]).toEqual([full, partial]);
+    expect(differing(pixels(e), fullRedraw(e))).toBe(0);
+  });
+
+  test('a selection of every element moved and let go of within one frame is drawn where its members went', async () => {
+    const { e, layer } = await largeHeldScene();
+    e.selectAll();
+    await frame();
+    const full = layer.fullRedraws;
+    e.trackedChange(() => {
+      const selection = e.canvas.getActiveObject()!;
+      selection.set({ left: selection.left + 40, top: selection.top + 25 });
+      selection.setCoords();
+      e.canvas.discardActiveObject();
+      e.canvas.requestRenderAll();
+    });
+    await frame();
+    expect(e.getSelection()).toEqual([]);
+    await drawnInPlaces(e, layer, full);
+  });
+
   test('a pan whose new strips hold no element shows the kept bitmap moved; back at its view it is exact again; an edit on the way shows at once', async () => {
     m = mountEngine(500, 360);
     const e = m.engine;

@@ -10,7 +10,7 @@
 // undo and redo), only the places that the changed elements left or reached are drawn again,
 // and full detail follows at rest. Any other render request redraws in full, so the bitmap never
 // shows a stale element. The selection handles and the after-render drawings go on top each frame.
-import { FabricObject, IText, type Canvas, type TMat2D } from 'fabric';
+import { ActiveSelection, FabricObject, IText, type Canvas, type TMat2D } from 'fabric';
 import { watchPropertyWrites } from './propertyWrites';
 import { BoxIndex } from './geom/boxIndex';
 import { cornerBox, paintReach } from './offscreen';
@@ -224,6 +224,21 @@ class SceneLayer {
     while (top.group) top = top.group as unknown as FabricObject;
     if (!this.changed.has(top)) this.changed.set(top, paintedBox(top));
     if (this.index) this.sinceIndex.add(top);
+  }
+
+  /**
+   * Notes elements about to join or leave `selection` with their scene placement kept: where the
+   * selection moved since the last frame, where it was and where it is now are drawn again, as
+   * once they leave it no longer covers them.
+   */
+  beforeMembership(selection: FabricObject) {
+    const before = this.changed.get(selection);
+    if (before === undefined) return;
+    if (before) this.gone.push(before);
+    this.gone.push(paintedBox(selection));
+    this.changed.delete(selection);
+    // The index has the members where they were, which may lie outside the places drawn again.
+    this.dropIndex();
   }
 
   /** Whether a redraw is requested and not yet run. */
@@ -742,9 +757,12 @@ const unpainted = new Set([
   'perPixelTargetFind', 'objectCaching', 'hasControls', 'hasBorders', 'lockMovementX', 'lockMovementY',
   'lockScalingX', 'lockScalingY', 'lockRotation', '__corner', 'excludeFromExport',
 ]);
+/** Above zero while elements join or leave a multiple selection, keeping their scene placement. */
+let placementKept = 0;
+
 watchPropertyWrites((el, key, value) => {
   const canvas = el.canvas as Canvas | undefined;
-  if (canvas && !unpainted.has(key) && (el as unknown as Record<string, unknown>)[key] !== value) {
+  if (canvas && !placementKept && !unpainted.has(key) && (el as unknown as Record<string, unknown>)[key] !== value) {
     layers.get(canvas)?.touched(el);
   }
 });
@@ -762,6 +780,55 @@ for (const name of ['onInput', 'onKeyDown', 'onKeyUp'] as const) {
     return layer.tracked(() => own.call(this, e));
   };
 }
+
+/**
+ * Runs the library's step by which elements join or leave `selection`: each keeps its place in
+ * the scene, its own values made relative to the selection or back, so nothing paints elsewhere
+ * and the step's writes draw nothing again. Selecting or letting go of ten thousand elements
+ * would otherwise draw the whole view again.
+ */
+function keepingPlacement<T>(selection: ActiveSelection, step: () => T): T {
+  const layer = selection.canvas ? layers.get(selection.canvas as Canvas) : undefined;
+  layer?.beforeMembership(selection);
+  placementKept++;
+  try {
+    return step();
+  } finally {
+    placementKept--;
+  }
+}
+
+type Membership = (o: FabricObject, removeParentTransform?: boolean) => void;
+type Selection = ActiveSelection & {
+  groupInit(objects: FabricObject[], options: { left?: number; top?: number }): void;
+  _enterGroup: Membership;
+  _exitGroup: Membership;
+  _onAfterObjectsChange(type: string, targets: FabricObject[]): void;
+};
+const selectionProto = ActiveSelection.prototype as Selection;
+// Looked up when called: the undo history hooks the groups' own steps too.
+const groupSteps = Object.getPrototypeOf(selectionProto) as Selection;
+const afterMembers = selectionProto._onAfterObjectsChange;
+// Made at a given left or top, a selection moves its members there: that is no kept placement.
+selectionProto.groupInit = function (this: Selection, objects, options) {
+  if (options.left !== undefined || options.top !== undefined) return groupSteps.groupInit.call(this, objects, options);
+  return keepingPlacement(this, () => groupSteps.groupInit.call(this, objects, options));
+};
+// Without its transform taken off, a member enters or leaves as it stands in the scene.
+selectionProto._enterGroup = function (this: Selection, o, removeParentTransform) {
+  if (!removeParentTransform) return groupSteps._enterGroup.call(this, o, removeParentTransform);
+  return keepingPlacement(this, () => groupSteps._enterGroup.call(this, o, removeParentTransform));
+};
+selectionProto._exitGroup = function (this: Selection, o, removeParentTransform) {
+  if (removeParentTransform) return groupSteps._exitGroup.call(this, o, removeParentTransform);
+  return keepingPlacement(this, () => groupSteps._exitGroup.call(this, o, removeParentTransform));
+};
+// The new fit after members joined or left moves the selection and its members together. Members
+// of groups go back to them, which fit themselves again: left to the writes.
+selectionProto._onAfterObjectsChange = function (this: Selection, type, targets) {
+  if (targets.some((o) => o.parent)) return afterMembers.call(this, type, targets);
+  return keepingPlacement(this, () => afterMembers.call(this, type, targets));
+};
 
 function noCache(o: FabricObject) {
   o.objectCaching = false;

@@ -3,6 +3,7 @@
 import { ActiveSelection, Group, type FabricObject } from 'fabric';
 import { CanvasEngine } from './CanvasEngine';
 import { addAll, removeAll } from './chunks';
+import './largeSelection';
 import './largeSets';
 import { rebindCopies } from './geom/copyBindings';
 import { alignMoves, sceneBoxToClient } from './geom/selectionMath';
@@ -123,9 +124,12 @@ E.duplicateSelection = async function (this: CanvasEngine) {
 E.selectAll = function (this: CanvasEngine) {
   const els = this.canvas.getObjects().filter((o) => o.selectable && o.evented && o.visible !== false && !o._isGuide);
   if (!els.length) return;
-  this.canvas.discardActiveObject();
-  selectElements(this, els);
-  this.canvas.requestRenderAll();
+  // Selecting changes what the elements paint nowhere: the view is not drawn again.
+  this.trackedChange(() => {
+    this.canvas.discardActiveObject();
+    selectElements(this, els);
+    this.canvas.requestRenderAll();
+  });
   this.emit();
 };
 

@@ -203,9 +203,12 @@ export function App() {
   }, [pictureDeps]);
 
   const clearSelection = useCallback(() => {
-    const c = engineRef.current?.canvas;
-    c?.discardActiveObject();
-    c?.requestRenderAll();
+    const engine = engineRef.current;
+    // Letting go changes what the elements paint nowhere: the view is not drawn again.
+    engine?.trackedChange(() => {
+      engine.canvas.discardActiveObject();
+      engine.canvas.requestRenderAll();
+    });
     setSelection([]);
   }, []);
 

@@ -62,7 +62,22 @@ async function run(): Promise<Figures[]> {
   return out;
 }
 
-run().then(
+/**
+ * `?hold`: the first size is loaded and held, its undo snapshot complete, with the engine at
+ * `window.__engine`, for profiling one command at a time (scripts/bench/selection-step-profile.mjs).
+ */
+async function hold(): Promise<Figures[]> {
+  const engine = new CanvasEngine(document.getElementById('host')!, document.getElementById('bg') as HTMLCanvasElement);
+  const { text } = await sceneText(engine, sizes[0]);
+  await engine.loadSceneJSON(text);
+  while (engine.history[0] && !engine.history[0].complete) await raf();
+  (window as unknown as { __engine: CanvasEngine }).__engine = engine;
+  // The scene's stored text, for a probe that loads it on the built page.
+  (window as unknown as { __sceneText: string }).__sceneText = text;
+  return [];
+}
+
+(new URLSearchParams(location.search).has('hold') ? hold() : run()).then(
   (r) => (page.__bench = r),
   (e: unknown) => (page.__bench = { error: String((e as Error)?.stack ?? e) }),
 );
