@@ -4,6 +4,7 @@
 // time and with the most total time.
 // Usage: node scripts/bench/load-profile.mjs [size] [runs] [out.cpuprofile] [viewer|engine]
 import { writeFileSync } from 'node:fs';
+import { profileTop } from './profileTop.mjs';
 import { runBenchPage } from './runPage.mjs';
 
 const [size = '10000', runs = '2', out, pageName = 'viewer'] = process.argv.slice(2);
@@ -43,28 +44,5 @@ const { times, profile } = await runBenchPage(pageName, {
 });
 if (out) writeFileSync(out, JSON.stringify(profile));
 console.log('load ms (to two frames after):', times.map((t) => t.toFixed(1)).join(' '));
-const dt = profile.timeDeltas;
-const byId = new Map(profile.nodes.map((n) => [n.id, n]));
-const parent = new Map();
-for (const n of profile.nodes) for (const c of n.children ?? []) parent.set(c, n.id);
-const name = (n) => { const f = n.callFrame; return `${f.functionName || '(anon)'} ${f.url.split('/').pop().split('?')[0]}:${f.lineNumber}`; };
-const total = dt.reduce((a, b) => a + b, 0);
-const self = new Map();
-const incl = new Map();
-profile.samples.forEach((id, i) => {
-  const d = dt[i] ?? 0;
-  const k = name(byId.get(id));
-  self.set(k, (self.get(k) ?? 0) + d);
-  const seen = new Set();
-  for (let cur = id; cur !== undefined; cur = parent.get(cur)) {
-    const key = name(byId.get(cur));
-    if (seen.has(key)) continue;
-    seen.add(key);
-    incl.set(key, (incl.get(key) ?? 0) + d);
-  }
-});
-const show = (m, n) => { for (const [k, v] of [...m].sort((a, b) => b[1] - a[1]).slice(0, n)) console.log(`${(v / 1000 / count).toFixed(1).padStart(8)} ms ${(100 * v / total).toFixed(1).padStart(5)}%  ${k}`); };
-console.log('self time per load:');
-show(self, 45);
-console.log('total time per load:');
-show(incl, 70);
+console.log(`per load (${count} profiled):`);
+console.log(profileTop(profile, 45, count, 70));

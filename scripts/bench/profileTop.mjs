@@ -1,5 +1,6 @@
-// The functions of a Chromium CPU profile with the most self time and the most total time.
-export function profileTop(profile, n = 25) {
+// The functions of a Chromium CPU profile with the most self time and the most total time;
+// times are divided by `per` (the runs the profile holds), `n` and `nTotal` rows of each.
+export function profileTop(profile, n = 25, per = 1, nTotal = n) {
   const byId = new Map(profile.nodes.map((nd) => [nd.id, nd]));
   const parent = new Map();
   for (const nd of profile.nodes) for (const c of nd.children ?? []) parent.set(c, nd.id);
@@ -21,7 +22,7 @@ export function profileTop(profile, n = 25) {
       total.set(k, (total.get(k) ?? 0) + d);
     }
   });
-  const show = (m) => [...m].sort((a, b) => b[1] - a[1]).slice(0, n)
-    .map(([k, v]) => `${(v / 1000).toFixed(1).padStart(8)} ms ${((100 * v) / sum).toFixed(1).padStart(5)}%  ${k}`).join('\n');
-  return `profiled ${(sum / 1000).toFixed(0)} ms\n-- self\n${show(self)}\n-- total\n${show(total)}`;
+  const show = (m, rows) => [...m].sort((a, b) => b[1] - a[1]).slice(0, rows)
+    .map(([k, v]) => `${(v / 1000 / per).toFixed(1).padStart(8)} ms ${((100 * v) / sum).toFixed(1).padStart(5)}%  ${k}`).join('\n');
+  return `profiled ${(sum / 1000).toFixed(0)} ms\n-- self\n${show(self, n)}\n-- total\n${show(total, nTotal)}`;
 }
