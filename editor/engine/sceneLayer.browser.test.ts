@@ -494,6 +494,26 @@ describe('the kept scene bitmap', () => {
     expect(differing(pixels(e), fullRedraw(e))).toBe(0);
   });
 
+  test('a multiple selection moved in from past the view\'s edge shows its members where they came to', async () => {
+    const { e, layer } = await heldScene();
+    // Every third element: a column of them starts left of the view.
+    const picked = e.canvas.getObjects().filter((_, i) => i % 3 === 0);
+    e.canvas.setActiveObject(new ActiveSelection(picked, { canvas: e.canvas }));
+    await settle(e);
+    await rest(e);
+    const full = layer.fullRedraws;
+    for (let step = 0; step < 3; step++) {
+      e.trackedChange(() => {
+        const selection = e.canvas.getActiveObject()!;
+        selection.set({ left: selection.left + 35, top: selection.top + 10 });
+        selection.setCoords();
+        e.canvas.requestRenderAll();
+      });
+      await frame();
+    }
+    await drawnInPlaces(e, layer, full);
+  });
+
   test('a selection of every element moved and let go of within one frame is drawn where its members went', async () => {
     const { e, layer } = await largeHeldScene();
     e.selectAll();

@@ -472,19 +472,32 @@ class SceneLayer {
     // In stack order: the index's answers at their places, those changed since at theirs, and
     // those added on top since above them all, as they lie in the stack.
     const found: [number, FabricObject][] = [];
-    for (const k of index.query(boxes.map((b) => ({ x0: b.x0 - pad, y0: b.y0 - pad, x1: b.x1 + pad, y1: b.y1 + pad })))) {
-      if (!since.has(indexed[k])) found.push([k, indexed[k]]);
-    }
     const test = (o: FabricObject, at: number) => {
       if (at >= 0 && mayTouch(o, boxes, 2 / z)) found.push([at, o]);
     };
+    // A changed element neither indexed nor added is no element of the stack: a multiple
+    // selection. Its members lie where it placed them, not where the index has them: those that
+    // reach the areas now are drawn, at their places in the stack.
+    let moved: Set<FabricObject> | null = null;
+    for (const o of since) {
+      if (added.has(o)) continue;
+      const at = indexed.indexOf(o);
+      const members = (o as { _objects?: FabricObject[] })._objects;
+      if (at >= 0 || !Array.isArray(members)) {
+        test(o, at);
+        continue;
+      }
+      moved ??= new Set();
+      for (const k of members) moved.add(k);
+    }
+    for (const k of index.query(boxes.map((b) => ({ x0: b.x0 - pad, y0: b.y0 - pad, x1: b.x1 + pad, y1: b.y1 + pad })))) {
+      if (!since.has(indexed[k]) && !moved?.has(indexed[k])) found.push([k, indexed[k]]);
+    }
+    if (moved) for (let i = 0; i < indexed.length; i++) if (moved.has(indexed[i]) && !since.has(indexed[i])) test(indexed[i], i);
     for (const o of added) {
       const at = objects.lastIndexOf(o);
       if (at >= 0) test(o, indexed.length + at);
     }
-    // A changed element neither indexed nor added is no element of the stack: a multiple
-    // selection, whose members are drawn in their own places.
-    for (const o of since) if (!added.has(o)) test(o, indexed.indexOf(o));
     return found.sort((a, b) => a[0] - b[0]).map(([, o]) => o);
   }
 
