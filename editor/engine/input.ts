@@ -126,6 +126,7 @@ E.bindEvents = function (this: CanvasEngine) {
   c.on('mouse:dblclick', (o) => this.onDblClick(o));
   c.on('object:modified', (o) => {
     this.clearSnapGuides();
+    this.forgetSnapBoxes();
     if (o.target) this.bakeArrowTransform(o.target);
     this.updateConnectors();
     this.commit();

@@ -20,6 +20,8 @@ declare module './CanvasEngine' {
     toggleSnap(): boolean;
     clearSnapGuides(): void;
     smartSnap(moving: FabricObject): void;
+    /** Lets go of the boxes kept for the moves of one gesture. */
+    forgetSnapBoxes(): void;
     applyGapSnap(moving: FabricObject, boxes: BBox[], axis: Axis, t: number): void;
     guideLine(x1: number, y1: number, x2: number, y2: number): FabricObject;
   }
@@ -83,8 +85,8 @@ E.guideLine = function (this: CanvasEngine, x1: number, y1: number, x2: number, 
 };
 
 // The boxes of the elements a move may snap to, each kept until that element (or one within it)
-// is next written: a drag asks for the box of every other element on every move.
-const keptBoxes = new WeakMap<FabricObject, BBox>();
+// is next written, or the move ends: a drag asks for the box of every other element on every move.
+let keptBoxes = new WeakMap<FabricObject, BBox>();
 watchPropertyWrites((el) => {
   for (let p: FabricObject | undefined = el; p; p = p.parent) keptBoxes.delete(p);
 });
@@ -103,6 +105,10 @@ function candidateBoxes(engine: CanvasEngine, moving: FabricObject): BBox[] {
     .filter((o) => o !== moving && !members?.has(o))
     .map(boxOf);
 }
+
+E.forgetSnapBoxes = function (this: CanvasEngine) {
+  keptBoxes = new WeakMap();
+};
 
 E.smartSnap = function (this: CanvasEngine, moving: FabricObject) {
   this.clearSnapGuides();
