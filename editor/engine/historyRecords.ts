@@ -2,6 +2,7 @@
 // only after the element changed; unchanged texts, and unchanged runs of them, are shared
 // between snapshots, so a commit and a snapshot cost what the edit touched.
 import { ActiveSelection, Canvas, config, FabricObject, Group, util, type TMat2D } from 'fabric';
+import { placementUnder } from './memberPlacement';
 import { watchPropertyWrites } from './propertyWrites';
 import { valueSpans, withSpanValues, type Span } from './recordText';
 import { savedProperties, SCENE_VERSION } from './tables';
@@ -77,13 +78,13 @@ export const placementKeys = ['left', 'top', 'angle', 'scaleX', 'scaleY', 'skewX
 const isPlacementKey = new Set(placementKeys);
 const placementSpans = valueSpans(placementKeys);
 
-/** The placement values of `o` as its record holds them: numbers rounded as the canvas writes them. */
+/** Placement values as a record holds them: numbers rounded as the canvas writes them. */
+const rounded = (v: number | boolean) => (typeof v === 'number' ? util.toFixed(v, config.NUM_FRACTION_DIGITS) : v);
+
+/** The placement values of `o` as its record holds them. */
 export function placementValues(o: FabricObject): (number | boolean)[] {
   const bag = o as unknown as Record<string, number | boolean>;
-  return placementKeys.map((key) => {
-    const v = bag[key];
-    return typeof v === 'number' ? util.toFixed(v, config.NUM_FRACTION_DIGITS) : v;
-  });
+  return placementKeys.map((key) => rounded(bag[key]));
 }
 
 /** Whether `text` holds `values` at `spans`, from the `from`th on. */
@@ -204,7 +205,9 @@ export function writeText(canvas: Canvas, o: FabricObject): ElementText {
 type Realizer = { _realizeGroupTransformOnObject(o: FabricObject): Partial<FabricObject> };
 
 /** The member's placement values in the scene, as the canvas writes them. */
-function scenePlacement(canvas: Canvas, o: FabricObject): (number | boolean)[] {
+function scenePlacement(canvas: Canvas, o: FabricObject, selection: ActiveSelection): (number | boolean)[] {
+  const worked = placementUnder(o, selection.calcOwnMatrix());
+  if (worked) return worked.map(rounded);
   const was = writing;
   writing = o;
   try {
@@ -221,10 +224,10 @@ function scenePlacement(canvas: Canvas, o: FabricObject): (number | boolean)[] {
  * The text the canvas writes for the member now, made from `cell`, its text before its placement
  * alone changed: null unless the two differ in `left` and `top` at most.
  */
-function placedText(canvas: Canvas, o: FabricObject, cell: ElementText): ElementText | null {
+function placedText(canvas: Canvas, o: FabricObject, selection: ActiveSelection, cell: ElementText): ElementText | null {
   const spans = placementSpansOf(cell);
   if (!spans) return null;
-  const values = scenePlacement(canvas, o);
+  const values = scenePlacement(canvas, o, selection);
   if (!holds(cell.text, spans, values, 2)) return null;
   if (holds(cell.text, spans, values)) return cell;
   const placed = withSpanValues(cell.text, spans, [0, 1], values.slice(0, 2));
@@ -245,7 +248,7 @@ function memberText(canvas: Canvas, o: FabricObject, selection: ActiveSelection)
   const p = k?.placement;
   if (!k || k.stale || !p || p.selection !== selection) return writeText(canvas, o);
   if (p.matrix && sameMatrix(p.matrix, selection.calcOwnMatrix())) return k.cell;
-  const cell = placedText(canvas, o, k.cell);
+  const cell = placedText(canvas, o, selection, k.cell);
   if (cell === null) return writeText(canvas, o);
   k.cell = cell;
   k.placement = placementOf(canvas, o);
@@ -511,7 +514,10 @@ export function loadedSnapshot(canvas: Canvas, elements: FabricObject[], idle: I
       return true;
     }
     while (next < elements.length && hasTime()) {
-      if (l.texts[next] === undefined) l.texts[next] = writeText(canvas, elements[next]);
+      const cell = l.texts[next] ?? (l.texts[next] = writeText(canvas, elements[next]));
+      // Where its placement stands is looked for now too: a selection of every element, which
+      // moves them all, then need not look in ten thousand texts at once.
+      placementSpansOf(cell);
       next++;
     }
     if (next < elements.length) return false;

@@ -1,11 +1,19 @@
-// Select all and letting go on the built page, as a user does them: loads the selection bench's
-// mixed workload into the page's engine, then presses Ctrl+A, Escape, Ctrl+A and clicks empty
-// ground, and prints for each the time from the input to the next drawn frame and the longest
-// task on the way; then ten frames of a pan with every element selected.
-// With PROFILE=1, the functions with the most self and total time in each step.
+// Whole-selection commands on the built page, as a user does them: loads the selection bench's
+// mixed workload into the page's engine, then presses Ctrl+A, Escape, Ctrl+A, clicks empty ground,
+// and with every element selected copies, cuts, pastes and undoes the paste. For each it prints
+// the time from the input to the first drawn frame once the command is done, the longest task on
+// the way, and the longest task of the autosave that follows (up to the storage write, which it
+// names apart); then ten frames of a pan with every element selected.
+// With PROFILE=1, the functions with the most self and total time in each step. With
+// BENCH_BASE=<git revision>, that revision's page is built and probed first, for figures before
+// and after in one run.
 // Usage: node scripts/bench/selection-probe.mjs [size] [dist folder, built with `npx vite build --outDir`]
-import { preview } from 'vite';
+import { preview, build } from 'vite';
 import { chromium } from 'playwright';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync, symlinkSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { panFrames, withHeldPage } from './heldViewer.mjs';
 import { profileTop } from './profileTop.mjs';
@@ -17,66 +25,126 @@ const args = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run
 /** The selection bench's scene text at `size`, as its held page made it. */
 const sceneText = () => withHeldPage('selection', `?sizes=${size}&hold`, 4364, (page) => page.evaluate(() => window.__sceneText));
 
+/** The revision's page built in a temporary folder: answers the folder and its build. */
+async function builtBase(rev) {
+  const dir = mkdtempSync(join(tmpdir(), 'probe-base-'));
+  execFileSync('sh', ['-c', `git -C "${root}" archive "${rev}" | tar -x -C "${dir}"`]);
+  symlinkSync(join(root, 'node_modules'), join(dir, 'node_modules'));
+  await build({ root: dir, configFile: join(dir, 'vite.config.ts'), logLevel: 'warn', build: { outDir: join(dir, 'dist') } });
+  return { dir, dist: join(dir, 'dist') };
+}
+
+async function probe(browser, text, from, label) {
+  console.log(label);
+  const server = await preview({ root, logLevel: 'warn', build: { outDir: from }, preview: { host: '127.0.0.1', port: 4366, strictPort: false } });
+  try {
+    const page = await browser.newPage({ viewport: { width: 1600, height: 1000 } });
+    page.on('pageerror', (e) => console.error('page error:', e.message));
+    await page.goto(server.resolvedUrls.local[0]);
+    await page.locator('#app[data-startup="done"]').waitFor({ state: 'attached', timeout: 60000 });
+    await page.locator('.home-overlay').getByRole('button', { name: 'New Scene' }).click();
+    await page.locator('.home-overlay').waitFor({ state: 'detached' });
+    await page.evaluate(async (t) => {
+      const e = window.__plotch.engine;
+      await e.loadSceneJSON(t);
+      while (e.history[0] && !e.history[0].complete) await new Promise((r) => requestAnimationFrame(r));
+      // The scene to the right: the left of the drawing area is empty ground.
+      const v = [...e.canvas.viewportTransform];
+      v[4] += 400;
+      e.canvas.setViewportTransform(v);
+      window.__tasks = [];
+      new PerformanceObserver((l) => { for (const x of l.getEntries()) window.__tasks.push({ at: x.startTime, ms: x.duration }); }).observe({ type: 'longtask' });
+      // The storage write's own time, to tell it from the rest of the save.
+      const setItem = Storage.prototype.setItem;
+      window.__writes = [];
+      Storage.prototype.setItem = function (k, v) {
+        const t0 = performance.now();
+        try { return setItem.call(this, k, v); } finally { window.__writes.push(performance.now() - t0); }
+      };
+    }, text);
+    await page.waitForTimeout(3000);
+    const box = await page.locator('canvas.upper-canvas').boundingBox();
+    const empty = { x: box.x + 60, y: box.y + 500 };
+    await page.mouse.move(empty.x, empty.y);
+    const cdp = process.env.PROFILE ? await page.context().newCDPSession(page) : null;
+    if (cdp) {
+      await cdp.send('Profiler.enable');
+      await cdp.send('Profiler.setSamplingInterval', { interval: 100 });
+    }
+    // `done`: the command has finished (some run over several tasks).
+    const step = async (name, act, done = '') => {
+      if (cdp) await cdp.send('Profiler.start');
+      await page.evaluate((doneText) => {
+        window.__tasks.length = 0;
+        window.__writes.length = 0;
+        const e = window.__plotch.engine;
+        const isDone = doneText ? new Function('e', `return ${doneText}`) : () => true;
+        window.__next = new Promise((resolve) => {
+          const t0 = { t: 0 };
+          window.__started = () => (t0.t = performance.now());
+          const wait = () => requestAnimationFrame(() => (t0.t && isDone(e) ? resolve({ start: t0.t, end: performance.now() }) : wait()));
+          wait();
+        });
+        addEventListener('keydown', () => window.__started(), { once: true, capture: true });
+        addEventListener('pointerdown', () => window.__started(), { once: true, capture: true });
+        addEventListener('paste', () => window.__started(), { once: true, capture: true });
+      }, done);
+      await act();
+      const { start, end } = await page.evaluate(() => window.__next);
+      // The autosave: its timer, the record built, then the write in a task of its own.
+      await page.evaluate(async () => {
+        const s = window.__plotch.scenes;
+        const t0 = performance.now();
+        await new Promise((r) => setTimeout(r, 100));
+        while ((s.saveTimer !== null || s.writeTimer !== null) && performance.now() - t0 < 20000) await new Promise((r) => setTimeout(r, 50));
+      });
+      await page.waitForTimeout(300);
+      const tasks = await page.evaluate(() => window.__tasks.slice());
+      const writes = await page.evaluate(() => window.__writes.slice());
+      const n = await page.evaluate(() => window.__plotch.engine.getSelection().length);
+      const longest = (list) => Math.max(0, ...list.map((x) => x.ms)).toFixed(0);
+      const during = tasks.filter((x) => x.at < end);
+      const after = tasks.filter((x) => x.at >= end);
+      const write = Math.max(0, ...writes);
+      console.log(`  ${name.padEnd(24)} ${(end - start).toFixed(0).padStart(6)} ms; longest task ${longest(during).padStart(5)} ms; save: longest task ${longest(after).padStart(5)} ms, the storage write ${write.toFixed(0).padStart(4)} ms; ${n} selected`);
+      if (cdp) console.log(profileTop((await cdp.send('Profiler.stop')).profile, 30));
+    };
+    const paste = () => page.evaluate(() => window.dispatchEvent(new ClipboardEvent('paste', { bubbles: true })));
+    await step('Ctrl+A', () => page.keyboard.press('Control+a'));
+    await step('Escape', () => page.keyboard.press('Escape'));
+    await step('Ctrl+A', () => page.keyboard.press('Control+a'));
+    await step('click on empty ground', () => page.mouse.click(empty.x, empty.y));
+    await page.keyboard.press('Control+a');
+    await page.waitForTimeout(1500);
+    await page.evaluate(() => { window.__plotch.engine.clip = null; });
+    await step('Ctrl+C', () => page.keyboard.press('Control+c'), 'e.clip !== null');
+    await step('Ctrl+X', () => page.keyboard.press('Control+x'), 'e.count() === 0');
+    await step('paste', paste, 'e.getSelection().length > 0');
+    await step('Ctrl+Z (undo of the paste)', () => page.keyboard.press('Control+z'), 'e.count() === 0');
+    await step('Ctrl+Shift+Z (its redo)', () => page.keyboard.press('Control+Shift+z'), 'e.count() > 0');
+    await page.keyboard.press('Control+a');
+    await page.waitForTimeout(1500);
+    const frames = await panFrames(page, true);
+    console.log(`  pan frames, every element selected: ${frames.map((f) => f.toFixed(0)).join(' ')} ms`);
+    await page.close();
+  } finally {
+    await new Promise((r) => server.httpServer.close(r));
+  }
+}
+
 const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args });
-const server = await preview({ root, logLevel: 'warn', build: { outDir: dist }, preview: { host: '127.0.0.1', port: 4366, strictPort: false } });
 try {
   const text = await sceneText();
-  const page = await browser.newPage({ viewport: { width: 1600, height: 1000 } });
-  page.on('pageerror', (e) => console.error('page error:', e.message));
-  await page.goto(server.resolvedUrls.local[0]);
-  await page.locator('#app[data-startup="done"]').waitFor({ state: 'attached', timeout: 60000 });
-  await page.locator('.home-overlay').getByRole('button', { name: 'New Scene' }).click();
-  await page.locator('.home-overlay').waitFor({ state: 'detached' });
-  await page.evaluate(async (t) => {
-    const e = window.__plotch.engine;
-    await e.loadSceneJSON(t);
-    while (e.history[0] && !e.history[0].complete) await new Promise((r) => requestAnimationFrame(r));
-    // The scene to the right: the left of the drawing area is empty ground.
-    const v = [...e.canvas.viewportTransform];
-    v[4] += 400;
-    e.canvas.setViewportTransform(v);
-    window.__tasks = [];
-    new PerformanceObserver((l) => { for (const x of l.getEntries()) window.__tasks.push(x.duration); }).observe({ type: 'longtask' });
-  }, text);
-  await page.waitForTimeout(3000);
-  const box = await page.locator('canvas.upper-canvas').boundingBox();
-  const empty = { x: box.x + 60, y: box.y + 500 };
-  await page.mouse.move(empty.x, empty.y);
-  const cdp = process.env.PROFILE ? await page.context().newCDPSession(page) : null;
-  if (cdp) {
-    await cdp.send('Profiler.enable');
-    await cdp.send('Profiler.setSamplingInterval', { interval: 100 });
+  const base = process.env.BENCH_BASE;
+  if (base) {
+    const { dir, dist: baseDist } = await builtBase(base);
+    try {
+      await probe(browser, text, baseDist, `before (${base})`);
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
   }
-  const step = async (name, act) => {
-    if (cdp) await cdp.send('Profiler.start');
-    await page.evaluate(() => {
-      window.__tasks.length = 0;
-      window.__next = new Promise((resolve) => {
-        const t0 = { t: 0 };
-        window.__started = () => (t0.t = performance.now());
-        const wait = () => requestAnimationFrame(() => (t0.t ? resolve(performance.now() - t0.t) : wait()));
-        wait();
-      });
-      addEventListener('keydown', () => window.__started(), { once: true, capture: true });
-      addEventListener('pointerdown', () => window.__started(), { once: true, capture: true });
-    });
-    await act();
-    const ms = await page.evaluate(() => window.__next);
-    await page.waitForTimeout(800);
-    const tasks = await page.evaluate(() => window.__tasks.slice());
-    const n = await page.evaluate(() => window.__plotch.engine.getSelection().length);
-    console.log(`${name.padEnd(28)} ${ms.toFixed(0).padStart(6)} ms to the next frame; longest task ${Math.max(0, ...tasks).toFixed(0)} ms; ${n} selected`);
-    if (cdp) console.log(profileTop((await cdp.send('Profiler.stop')).profile, 30));
-  };
-  await step('Ctrl+A', () => page.keyboard.press('Control+a'));
-  await step('Escape', () => page.keyboard.press('Escape'));
-  await step('Ctrl+A', () => page.keyboard.press('Control+a'));
-  await step('click on empty ground', () => page.mouse.click(empty.x, empty.y));
-  await page.keyboard.press('Control+a');
-  await page.waitForTimeout(1500);
-  const frames = await panFrames(page, true);
-  console.log(`pan frames, every element selected: ${frames.map((f) => f.toFixed(0)).join(' ')} ms`);
+  await probe(browser, text, dist, base ? 'after (this tree)' : 'this tree');
 } finally {
   await browser.close();
-  await new Promise((r) => server.httpServer.close(r));
 }
