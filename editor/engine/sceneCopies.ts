@@ -4,8 +4,8 @@
 // thousand elements costs several times as much as reading their texts.
 import { ActiveSelection, util, type FabricObject } from 'fabric';
 import { writesItsRecord } from './faithfulRecords';
-import { assumeText, ownValuesText, placementKeys, placementSpansOf, placementValues, type ElementText } from './historyRecords';
-import { withKeyValues } from './recordText';
+import { assumeText, ElementText, ownValuesText, placementKeys, placementSpansOf, placementValues } from './historyRecords';
+import { withKeyValues, withValues } from './recordText';
 import { makeElements } from './sceneData';
 import { savedProperties } from './tables';
 
@@ -76,4 +76,26 @@ export function takeSourceTexts({ copies, texts }: SceneCopies) {
     // An id as long as the source's moves no other value in the text.
     if (own !== null) assumeText(c, own, own.length === text.length ? placementSpansOf(cell) : undefined);
   });
+}
+
+/**
+ * The record text each copy writes now (`JSON.stringify(copy.toObject(...))`). A copy made from
+ * its source's text, which writes its record again, differs from that text in its placement alone
+ * (its selection's transform applied to it): the text with its placement values put in is read,
+ * not written.
+ */
+export function copyTexts({ copies, texts }: SceneCopies): string[] {
+  return copies.map((c, i) => {
+    const cell = texts[i];
+    const spans = cell !== undefined && writesItsRecord(c) ? placementSpansOf(cell) : null;
+    return spans ? withValues(cell!.text, spans, placementValues(c)) : JSON.stringify(c.toObject(props));
+  });
+}
+
+/**
+ * Copies made from copied texts (`texts`, as `copyTexts` gave them, each the record it was made
+ * from), with those texts as their sources' texts.
+ */
+export function pastedCopies(copies: FabricObject[], texts: readonly string[]): SceneCopies {
+  return { copies, texts: copies.length === texts.length ? texts.map((t) => new ElementText(t)) : copies.map(() => undefined) };
 }

@@ -9,8 +9,7 @@ import { rebindCopies } from './geom/copyBindings';
 import { alignMoves, sceneBoxToClient } from './geom/selectionMath';
 import { elementIds } from './ids';
 import { makeElements } from './sceneData';
-import { sceneClones, takeSourceTexts } from './sceneCopies';
-import { savedProperties } from './tables';
+import { copyTexts, pastedCopies, sceneClones, takeSourceTexts } from './sceneCopies';
 import type { AlignKind, BBox, FlipDirection, ScreenBounds, ZOrderDirection } from './types';
 
 /** How far right and down duplicated and pasted elements land from their sources, scene units. */
@@ -34,8 +33,6 @@ declare module './CanvasEngine' {
     selectionScreenBounds(): ScreenBounds | null;
   }
 }
-
-const props = [...savedProperties];
 
 function boxOf(el: FabricObject): BBox {
   el.setCoords();
@@ -206,11 +203,16 @@ E.flipSelection = function (this: CanvasEngine, direction: FlipDirection) {
   this.commit();
 };
 
+/** The texts the engine's clipboard was written from, one for each element, while it holds that text. */
+const clipTexts = new WeakMap<CanvasEngine, { clip: string; texts: string[] }>();
+
 E.copy = async function (this: CanvasEngine) {
   const els = this.getSelection();
   if (!els.length) return;
-  const { copies } = await sceneClones(els);
-  this.clip = JSON.stringify(copies.map((c) => c.toObject(props)));
+  const texts = copyTexts(await sceneClones(els));
+  // The same text as the copies' records written as one list.
+  this.clip = `[${texts.join(',')}]`;
+  clipTexts.set(this, { clip: this.clip, texts });
 };
 
 E.cut = async function (this: CanvasEngine) {
@@ -223,7 +225,9 @@ E.paste = async function (this: CanvasEngine, inPlace?: boolean) {
   const here = inPlace ?? this.shiftDown;
   if (!this.clip) return;
   // a picture that no longer loads is left out; an unknown element type fails the whole paste
-  const els = await makeElements({ objects: JSON.parse(this.clip) as unknown });
+  const clip = this.clip;
+  const els = await makeElements({ objects: JSON.parse(clip) as unknown });
+  const kept = clipTexts.get(this);
   freshIds(els);
   const offset = here ? 0 : PASTE_OFFSET;
   for (const el of els) {
@@ -233,6 +237,8 @@ E.paste = async function (this: CanvasEngine, inPlace?: boolean) {
   }
   this.canvas.discardActiveObject();
   addAll(this.canvas, els);
+  // Each made from its copied text, as a duplicate is from its source's.
+  if (kept && kept.clip === clip) takeSourceTexts(pastedCopies(els, kept.texts));
   selectElements(this, els);
   this.canvas.requestRenderAll();
   this.commit();

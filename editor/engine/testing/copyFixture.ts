@@ -1,6 +1,6 @@
 // Test helper: a small scene of every kind of element at uneven places, for the commands that copy
 // elements or write a selection, and a way to compare scenes whose fresh ids differ.
-import { Group, IText, Path, Rect } from 'fabric';
+import { ActiveSelection, Group, IText, Path, Rect } from 'fabric';
 import { addBoundPair, addDrawnShapes, addRect, type DrawnShape } from '../diagramTestKit';
 import type { CanvasEngine } from '../index';
 import { pngDataURL } from './mountEngine';
@@ -54,3 +54,47 @@ export function plainIds(text: string): string {
     return `"${key}":"${names.get(id)}"`;
   });
 }
+
+const selectAll = (e: CanvasEngine) => e.selectAll();
+const turned = (e: CanvasEngine) => {
+  e.selectAll();
+  e.canvas.getActiveObject()!.set({ angle: 33.3, scaleX: 0.71, scaleY: 1.3 });
+  e.commit();
+};
+
+/** How the elements are selected before they are copied. */
+export const copySelections: [string, (e: CanvasEngine) => void][] = [
+  ['every element, just selected', selectAll],
+  ['every element, moved as a drag moves them', (e) => {
+    e.selectAll();
+    const sel = e.canvas.getActiveObject()!;
+    sel.set({ left: sel.left + 10.123456789, top: sel.top - 3.3333333 });
+    sel.setCoords();
+    e.commit();
+  }],
+  ['every element, nudged', (e) => {
+    e.selectAll();
+    e.nudge(7, -2);
+  }],
+  ['every element, turned and scaled', turned],
+  ['every element, turned and scaled, then let go and selected again', (e) => {
+    turned(e);
+    e.canvas.discardActiveObject();
+    e.commit();
+    e.selectAll();
+  }],
+  ['every element, moved and not yet committed', (e) => {
+    e.selectAll();
+    const sel = e.canvas.getActiveObject()!;
+    sel.set({ left: sel.left + 30.5, top: sel.top + 5.25 });
+    sel.setCoords();
+  }],
+  ['the arrow and one of its shapes', (e) => {
+    const arrow = e.canvas.getObjects().find((o) => o.qpKind === 'arrow')!;
+    const shape = e.canvas.getObjects().find((o) => o.qpId === arrow.qpStartBind?.id)!;
+    e.canvas.setActiveObject(new ActiveSelection([shape, arrow], { canvas: e.canvas }));
+  }],
+  ['a hand-drawn shape alone', (e) => {
+    e.canvas.setActiveObject(e.canvas.getObjects().find((o) => o.qpSloppy)!);
+  }],
+];
