@@ -1,6 +1,7 @@
-// Selection bench: select all, arrow-key moves, duplicate, group, ungroup and delete of every
-// element, with undo and redo of each, on the mixed workload at 10,000 and 50,000 elements,
-// headless Chromium. Each figure runs up to the next drawn frame. With BENCH_BASE=<git revision>
+// Selection bench: select all and the scene text a save then writes, arrow-key moves, duplicate,
+// group, ungroup, delete, copy, cut and paste of every element, with undo and redo of each, on
+// the mixed workload at 10,000 and 50,000 elements, headless Chromium. Each figure runs up to the
+// next drawn frame; beside it, the longest task on the way. With BENCH_BASE=<git revision>
 // the same page also runs on that revision's engine first, for figures before and after in one run.
 // Usage: node scripts/bench-selection.mjs [sizes, e.g. 10000,50000]
 import { cpus, loadavg } from 'node:os';
@@ -25,7 +26,7 @@ function report(label, results) {
     console.log(`  ${r.size.toLocaleString('en')} elements (load ${(r.loadMs / 1000).toFixed(1)} s)`);
     for (const s of r.steps) {
       const verdict = s.fault ? `FAILED: ${s.fault}` : s.ms <= TARGET_MS ? 'met' : 'MISSED';
-      console.log(`    ${s.name.padEnd(24)} ${`${s.ms.toFixed(0)} ms`.padStart(10)}   target <= ${TARGET_MS} ms: ${verdict}`);
+      console.log(`    ${s.name.padEnd(26)} ${`${s.ms.toFixed(0)} ms`.padStart(10)}   longest task ${`${s.longestTask.toFixed(0)} ms`.padStart(8)}   target <= ${TARGET_MS} ms: ${verdict}`);
     }
   }
 }

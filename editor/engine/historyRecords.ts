@@ -2,6 +2,7 @@
 // only after the element changed; unchanged texts, and unchanged runs of them, are shared
 // between snapshots, so a commit and a snapshot cost what the edit touched.
 import { ActiveSelection, Canvas, config, FabricObject, Group, util, type TMat2D } from 'fabric';
+import { linkedText } from './linkedText';
 import { placementUnder } from './memberPlacement';
 import { watchPropertyWrites } from './propertyWrites';
 import { valueSpans, withSpanValues, type Span } from './recordText';
@@ -87,10 +88,16 @@ export function placementValues(o: FabricObject): (number | boolean)[] {
   return placementKeys.map((key) => rounded(bag[key]));
 }
 
-/** Whether `text` holds `values` at `spans`, from the `from`th on. */
+/**
+ * Whether `text` holds `values` at `spans`, from the `from`th on. A number is read back rather
+ * than written: JSON writes each number as the shortest text that reads back as it, so the two
+ * agree, and reading costs a fraction of writing for ten thousand members.
+ */
 function holds(text: string, spans: readonly Span[], values: readonly (number | boolean)[], from = 0): boolean {
   for (let i = from; i < spans.length; i++) {
-    if (text.slice(spans[i].start, spans[i].end) !== JSON.stringify(values[i])) return false;
+    const held = text.slice(spans[i].start, spans[i].end);
+    const v = values[i];
+    if (typeof v === 'number' ? Number(held) !== v : held !== (v ? 'true' : 'false')) return false;
   }
   return true;
 }
@@ -325,10 +332,10 @@ export class Snapshot {
     return this.runs.flat();
   }
 
-  /** The scene data's JSON text, as the canvas writes it in one piece. */
+  /** The scene data's JSON text, as the canvas writes it in one piece (linked: see `linkedText`). */
   text(): string {
     const parts = this.cells().map((c) => c.text);
-    return `{"version":"${SCENE_VERSION}","objects":[${parts.join(',')}],"background":"transparent"}`;
+    return `{"version":"${SCENE_VERSION}","objects":[${linkedText(parts, ',')}],"background":"transparent"}`;
   }
 
   toString(): string {

@@ -2,6 +2,7 @@
 // Every function turns a storage failure into a neutral result and shows nothing.
 import type { Preferences, SceneList, SceneRecord } from './types';
 import { isColorText } from '../engine/colorText';
+import { linkedText } from '../engine/linkedText';
 import { newSceneId } from './ids';
 import {
   isBackgroundKey, isGridMode, isGridSize, isPlainObject, isPngDataUrl, migrateBackground,
@@ -217,7 +218,8 @@ export function withSceneText(record: SceneRecord, sceneText: string): SceneReco
       sceneTexts.delete(record);
     },
   });
-  recordText.set(record, `{${parts.join(',')}}`);
+  // The scene's text is linked in, not copied: the list's write copies it.
+  recordText.set(record, `{${linkedText(parts, ',')}}`);
   sceneTexts.set(record, sceneText);
   return record;
 }

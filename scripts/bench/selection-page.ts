@@ -1,16 +1,25 @@
 // Selection bench page, run in Chromium by scripts/bench-selection.mjs: on the mixed workload
-// of scripts/bench/workload.ts at each size, the time of select all, arrow-key moves, duplicate,
-// group, ungroup and delete of every element, and of undo and redo of each, every one up to the
-// next drawn frame.
+// of scripts/bench/workload.ts at each size, the time of select all, the scene text a save then
+// writes, arrow-key moves, duplicate, group, ungroup, delete, copy, cut and paste of every element,
+// and of undo and redo of each, every one up to the next drawn frame, with the longest task on the way.
 import { CanvasEngine } from '../../editor/engine/index';
 import { sceneText } from './workload';
 
-type Step = { name: string; ms: number; fault?: string };
+type Step = { name: string; ms: number; longestTask: number; fault?: string };
 type Figures = { size: number; loadMs: number; steps: Step[] };
 const page = window as unknown as { __bench?: Figures[] | { error: string } };
 
 const sizes = (new URLSearchParams(location.search).get('sizes') ?? '10000,50000').split(',').map(Number);
 const raf = () => new Promise<number>((r) => requestAnimationFrame(r));
+
+/** Long tasks seen, by start time and length. */
+const tasks: { at: number; ms: number }[] = [];
+new PerformanceObserver((l) => {
+  for (const x of l.getEntries()) tasks.push({ at: x.startTime, ms: x.duration });
+}).observe({ type: 'longtask' });
+
+/** Waits for the long tasks up to now to be reported: they come in a later task. */
+const reported = () => new Promise((r) => setTimeout(r, 0));
 
 async function run(): Promise<Figures[]> {
   const engine = new CanvasEngine(document.getElementById('host')!, document.getElementById('bg') as HTMLCanvasElement);
@@ -23,6 +32,8 @@ async function run(): Promise<Figures[]> {
     const loadMs = performance.now() - t;
     const steps: Step[] = [];
     const time = async (name: string, command: () => unknown, expect: number) => {
+      // Each command starts a task of its own, as an input does, so that its long tasks are seen.
+      await new Promise((r) => setTimeout(r, 0));
       t = performance.now();
       let fault: string | undefined;
       try {
@@ -31,11 +42,16 @@ async function run(): Promise<Figures[]> {
       } catch (e) {
         fault = String(e);
       }
+      const ms = performance.now() - t;
+      await reported();
+      const longestTask = Math.max(0, ...tasks.filter((x) => x.at >= t).map((x) => x.ms));
       const n = engine.getSelection().length || engine.count();
       if (!fault && n !== expect) fault = `${n} elements where ${expect} were due`;
-      steps.push({ name, ms: performance.now() - t, fault });
+      steps.push({ name, ms, longestTask, fault });
     };
     await time('select all', () => engine.selectAll(), size);
+    // What the save that follows a change of selection writes.
+    await time('scene text, all selected', () => engine.toSceneText(), size);
     await time('arrow-key move', () => engine.nudge(1, 0), size);
     await time('undo of the move', () => engine.undo(), size);
     await time('redo of the move', () => engine.redo(), size);
@@ -56,6 +72,14 @@ async function run(): Promise<Figures[]> {
     await time('delete', () => engine.deleteSelection(), 0);
     await time('undo of the delete', () => engine.undo(), size);
     await time('redo of the delete', () => engine.redo(), 0);
+    await engine.undo();
+    engine.selectAll();
+    await time('copy', () => engine.copy(), size);
+    await time('cut', () => engine.cut(), 0);
+    await time('paste', () => engine.paste(), size);
+    await time('scene text after paste', () => engine.toSceneText(), size);
+    await time('undo of the paste', () => engine.undo(), 0);
+    await time('redo of the paste', () => engine.redo(), size);
     out.push({ size, loadMs, steps });
     await engine.loadSceneJSON(null);
   }

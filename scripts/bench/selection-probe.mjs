@@ -30,7 +30,7 @@ async function builtBase(rev) {
   const dir = mkdtempSync(join(tmpdir(), 'probe-base-'));
   execFileSync('sh', ['-c', `git -C "${root}" archive "${rev}" | tar -x -C "${dir}"`]);
   symlinkSync(join(root, 'node_modules'), join(dir, 'node_modules'));
-  await build({ root: dir, configFile: join(dir, 'vite.config.ts'), logLevel: 'warn', build: { outDir: join(dir, 'dist') } });
+  await build({ configFile: join(dir, 'vite.config.ts'), logLevel: 'warn', build: { outDir: join(dir, 'dist') } });
   return { dir, dist: join(dir, 'dist') };
 }
 
