@@ -5,7 +5,7 @@
 import { ActiveSelection, util, type FabricObject } from 'fabric';
 import { writesItsRecord } from './faithfulRecords';
 import { assumeText, ElementText, ownValuesText, placementKeys, placementSpansOf, placementValues } from './historyRecords';
-import { withKeyValues, withValues } from './recordText';
+import { withKeyValues, withSpanValues } from './recordText';
 import { makeElements } from './sceneData';
 import { savedProperties } from './tables';
 
@@ -78,24 +78,28 @@ export function takeSourceTexts({ copies, texts }: SceneCopies) {
   });
 }
 
+/** Every placement value, by its place in `placementKeys`. */
+const allPlacement = placementKeys.map((_, i) => i);
+
 /**
  * The record text each copy writes now (`JSON.stringify(copy.toObject(...))`). A copy made from
  * its source's text, which writes its record again, differs from that text in its placement alone
  * (its selection's transform applied to it): the text with its placement values put in is read,
- * not written.
+ * not written, and keeps where those values stand.
  */
-export function copyTexts({ copies, texts }: SceneCopies): string[] {
+export function copyTexts({ copies, texts }: SceneCopies): ElementText[] {
   return copies.map((c, i) => {
     const cell = texts[i];
     const spans = cell !== undefined && writesItsRecord(c) ? placementSpansOf(cell) : null;
-    return spans ? withValues(cell!.text, spans, placementValues(c)) : JSON.stringify(c.toObject(props));
+    if (!spans) return new ElementText(JSON.stringify(c.toObject(props)));
+    const placed = withSpanValues(cell!.text, spans, allPlacement, placementValues(c));
+    const text = new ElementText(placed.text);
+    text.spans = placed.spans;
+    return text;
   });
 }
 
-/**
- * Copies made from copied texts (`texts`, as `copyTexts` gave them, each the record it was made
- * from), with those texts as their sources' texts.
- */
-export function pastedCopies(copies: FabricObject[], texts: readonly string[]): SceneCopies {
-  return { copies, texts: copies.length === texts.length ? texts.map((t) => new ElementText(t)) : copies.map(() => undefined) };
+/** Copies made from copied texts (`texts`, as `copyTexts` gave them, each the record it was made from), with those texts as their sources'. */
+export function pastedCopies(copies: FabricObject[], texts: readonly ElementText[]): SceneCopies {
+  return { copies, texts: copies.length === texts.length ? [...texts] : copies.map(() => undefined) };
 }

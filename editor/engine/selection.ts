@@ -7,6 +7,7 @@ import './largeSelection';
 import './largeSets';
 import { rebindCopies } from './geom/copyBindings';
 import { alignMoves, sceneBoxToClient } from './geom/selectionMath';
+import type { ElementText } from './historyRecords';
 import { elementIds } from './ids';
 import { makeElements } from './sceneData';
 import { copyTexts, pastedCopies, sceneClones, takeSourceTexts } from './sceneCopies';
@@ -204,14 +205,14 @@ E.flipSelection = function (this: CanvasEngine, direction: FlipDirection) {
 };
 
 /** The texts the engine's clipboard was written from, one for each element, while it holds that text. */
-const clipTexts = new WeakMap<CanvasEngine, { clip: string; texts: string[] }>();
+const clipTexts = new WeakMap<CanvasEngine, { clip: string; texts: ElementText[] }>();
 
 E.copy = async function (this: CanvasEngine) {
   const els = this.getSelection();
   if (!els.length) return;
   const texts = copyTexts(await sceneClones(els));
   // The same text as the copies' records written as one list.
-  this.clip = `[${texts.join(',')}]`;
+  this.clip = `[${texts.map((t) => t.text).join(',')}]`;
   clipTexts.set(this, { clip: this.clip, texts });
 };
 
