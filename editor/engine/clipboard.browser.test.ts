@@ -4,22 +4,12 @@
 // the long way (its elements written at the commit): every way must give the same clipboard text
 // and the same scene, byte for byte, after the paste and after its undo and redo, with the same
 // elements selected.
-import { afterEach, expect, test } from 'vitest';
+import { expect, test } from 'vitest';
 import type { CanvasEngine } from './index';
 import { copySelections, mixedSceneText, plainIds } from './testing/copyFixture';
-import { mountEngine, type Mounted } from './testing/mountEngine';
+import { mountsForEachTest } from './testing/mountEngine';
 
-let mounted: Mounted[] = [];
-afterEach(() => {
-  for (const m of mounted) m.unmount();
-  mounted = [];
-});
-
-function mount(): CanvasEngine {
-  const m = mountEngine();
-  mounted.push(m);
-  return m.engine;
-}
+const mount = mountsForEachTest();
 
 /** Which ways the copy and the paste go. */
 interface Roads {

@@ -2,23 +2,13 @@
 // holds of their sources. An element changed since its text was written is copied the long way,
 // written and made again: both ways must give the same scene, byte for byte, after the duplicate
 // and after its undo and redo, with the same elements selected.
-import { afterEach, expect, test } from 'vitest';
+import { expect, test } from 'vitest';
 import type { CanvasEngine } from './index';
 import { copySelections, mixedSceneText, mixedSceneTypes, plainIds } from './testing/copyFixture';
-import { mountEngine, type Mounted } from './testing/mountEngine';
+import { mountsForEachTest } from './testing/mountEngine';
 import type { SceneData } from './types';
 
-let mounted: Mounted[] = [];
-afterEach(() => {
-  for (const m of mounted) m.unmount();
-  mounted = [];
-});
-
-function mount(): CanvasEngine {
-  const m = mountEngine();
-  mounted.push(m);
-  return m.engine;
-}
+const mount = mountsForEachTest();
 
 async function fixtureText(): Promise<string> {
   return mixedSceneText(mount());

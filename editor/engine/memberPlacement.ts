@@ -37,7 +37,7 @@ const originOffset: Record<string, number> = { left: -0.5, top: -0.5, center: 0,
 const offsetOf = (origin: Origin) => (typeof origin === 'string' ? originOffset[origin] : origin - 0.5);
 
 /**
- * The placement values, in the order of `keys` (`left`, `top`, `angle`, `scaleX`, `scaleY`,
+ * The placement values, in the order of `placementKeys` (`left`, `top`, `angle`, `scaleX`, `scaleY`,
  * `skewX`, `skewY`, `flipX`, `flipY`), that the element takes under `transform` (its
  * selection's own matrix) when the canvas realizes it, unrounded; null when the element does not
  * place itself plainly.

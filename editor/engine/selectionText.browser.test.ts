@@ -2,25 +2,15 @@
 // the scene, with the selection's transform applied as the canvas applies it when it writes the
 // member. The kept texts and the worked-out placements must give, byte for byte, what the canvas
 // writes in one piece, however the members were selected and the selection moved.
-import { afterEach, expect, test } from 'vitest';
+import { expect, test } from 'vitest';
 import type { FabricObject, Group } from 'fabric';
 import { nextFrame } from './diagramTestKit';
 import type { CanvasEngine } from './index';
 import { mixedSceneText } from './testing/copyFixture';
-import { mountEngine, type Mounted } from './testing/mountEngine';
+import { mountsForEachTest } from './testing/mountEngine';
 import { click, drag } from './testing/pointer';
 
-let mounted: Mounted[] = [];
-afterEach(() => {
-  for (const m of mounted) m.unmount();
-  mounted = [];
-});
-
-function mount(): CanvasEngine {
-  const m = mountEngine();
-  mounted.push(m);
-  return m.engine;
-}
+const mount = mountsForEachTest();
 
 /** The centre of an element in drawing-area pixels. */
 function centreOf(e: CanvasEngine, o: FabricObject): [number, number] {

@@ -1,4 +1,5 @@
 // Test helper: an engine on a fixed-size host in the page.
+import { afterEach } from 'vitest';
 import { CanvasEngine } from '../index';
 
 export interface Mounted {
@@ -42,4 +43,18 @@ export function pngDataURL(w = 4, h = 3, color = '#3366ff'): string {
   ctx.fillStyle = color;
   ctx.fillRect(0, 0, w, h);
   return c.toDataURL('image/png');
+}
+
+/** A way to mount engines in the tests of a file, each unmounted after its test. */
+export function mountsForEachTest(): (width?: number, height?: number) => CanvasEngine {
+  let mounted: Mounted[] = [];
+  afterEach(() => {
+    for (const m of mounted) m.unmount();
+    mounted = [];
+  });
+  return (width, height) => {
+    const m = mountEngine(width, height);
+    mounted.push(m);
+    return m.engine;
+  };
 }
