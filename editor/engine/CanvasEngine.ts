@@ -15,6 +15,7 @@ import './textLayout';
 import './textDraw';
 import { keepScenePixels } from './sceneLayer';
 import { hideBlankTop } from './topLayer';
+import { keepMemberTextsCurrent } from './memberTexts';
 import type { Snapshot } from './historyRecords';
 import { defaultStyle, TARGET_TOLERANCE } from './tables';
 import type {
@@ -106,6 +107,7 @@ export class CanvasEngine {
     testCollectionsByMember(this.canvas, TARGET_TOLERANCE);
     keepScenePixels(this.canvas);
     hideBlankTop(this.canvas);
+    keepMemberTextsCurrent(this.canvas);
 
     // Sizes the canvases and paints the grid: nothing below changes what it paints.
     this.resize();

@@ -4,10 +4,11 @@ import { CanvasEngine } from './CanvasEngine';
 import { addAll, removeAll } from './chunks';
 import {
   adoptText, changeCount, elementText, knownText, loadedSnapshot, sameScene, Snapshot, storedElements, takeSnapshot, unchangedText,
-  type ElementText, type IdleSlices,
+  type ElementText,
 } from './historyRecords';
 import { writesItsRecord } from './faithfulRecords';
 import { placeInPlace } from './placeInPlace';
+import { inIdleSlices } from './idleSlices';
 import { inLoadOrder, loadsPending, makeEach, makeElements, showElements } from './sceneData';
 import { HISTORY_LIMIT } from './tables';
 
@@ -42,19 +43,6 @@ P.pushHistory = function (this: CanvasEngine) {
   this.history.push(s);
   if (this.history.length > HISTORY_LIMIT) this.history.splice(0, this.history.length - HISTORY_LIMIT);
   this.hpos = this.history.length - 1;
-};
-
-/** Main-thread time one idle slice of writing a loaded scene's snapshot may take. */
-const SLICE_MS = 8;
-
-const inIdleSlices: IdleSlices = (work) => {
-  const idle = (globalThis as { requestIdleCallback?: (cb: () => void) => unknown }).requestIdleCallback;
-  const later = (run: () => void) => (idle ? idle(run) : setTimeout(run, 0));
-  const slice = () => {
-    const end = performance.now() + SLICE_MS;
-    if (!work(() => performance.now() < end)) later(slice);
-  };
-  later(slice);
 };
 
 /**

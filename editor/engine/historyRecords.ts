@@ -262,6 +262,15 @@ function memberText(canvas: Canvas, o: FabricObject, selection: ActiveSelection)
   return k.cell;
 }
 
+/**
+ * Brings the kept text of `o`, a member of the canvas's multiple selection, up to the selection
+ * as it stands, as the next snapshot would; an element never written is left to the snapshot.
+ */
+export function settleMemberText(canvas: Canvas, o: FabricObject, selection: ActiveSelection) {
+  if (o.group !== selection || !known.has(o) || canvas.getActiveObject() !== selection) return;
+  memberText(canvas, o, selection);
+}
+
 /** The element's record text as it stands now. */
 export function elementText(canvas: Canvas, o: FabricObject): ElementText {
   return unchangedText(o) ?? writeText(canvas, o);

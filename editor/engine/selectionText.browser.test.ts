@@ -4,7 +4,7 @@
 // writes in one piece, however the members were selected and the selection moved.
 import { expect, test } from 'vitest';
 import type { FabricObject, Group } from 'fabric';
-import { nextFrame } from './diagramTestKit';
+import { addRect, nextFrame } from './diagramTestKit';
 import type { CanvasEngine } from './index';
 import { mixedSceneText } from './testing/copyFixture';
 import { mountsForEachTest } from './testing/mountEngine';
@@ -27,6 +27,13 @@ function ownPlacements(e: CanvasEngine) {
   circle.set({ scaleX: 0.73, scaleY: 1.41 });
   diamond.set({ skewX: 9.5, angle: 200 });
   triangle.set({ flipY: true, scaleX: 1.2 });
+  // Enough more for a selection of every element to be brought up to date in idle time.
+  const origins = [['left', 'top'], ['center', 'center'], ['right', 'bottom']] as const;
+  for (let i = 0; i < 70; i++) {
+    const [originX, originY] = origins[i % 3];
+    const r = addRect(e, 20 + ((i * 37.31) % 480), 150 + ((i * 23.7) % 240), 11.5, 7.25, i % 2 ? '#884422' : 'transparent');
+    r.set({ originX, originY, angle: (i * 13.7) % 360, scaleX: 0.5 + (i % 5) * 0.3, flipX: i % 4 === 1, skewY: i % 7 === 3 ? 4.5 : 0 });
+  }
   for (const o of e.canvas.getObjects()) o.setCoords();
   e.commit();
 }
@@ -64,6 +71,13 @@ const moves: [string, (e: CanvasEngine) => void][] = [
 
 const cases = selections.flatMap(([how, select]) => moves.map(([what, move]) => [`${how}, ${what}`, select, move] as const));
 
+/** Resolves once the page has had idle time to spare, after the work queued for it before. */
+const idleTime = () => new Promise<void>((resolve) => {
+  let slices = 0;
+  const next = () => requestIdleCallback((d) => (++slices >= 20 && d.timeRemaining() > 5 ? resolve() : next()));
+  next();
+});
+
 test.each(cases)('the saved scene with members chosen by %s is the canvas\'s own writing', async (_, select, move) => {
   const e = mount();
   const text = await mixedSceneText(e);
@@ -77,6 +91,10 @@ test.each(cases)('the saved scene with members chosen by %s is the canvas\'s own
   move(e);
   expect(e.toSceneText()).toBe(e.serialize());
   // The texts kept by that save serve the next.
+  expect(e.toSceneText()).toBe(e.serialize());
+  // And those brought up to the selection in idle time, after the selection changed again.
+  move(e);
+  await idleTime();
   expect(e.toSceneText()).toBe(e.serialize());
   e.canvas.discardActiveObject();
   expect(e.toSceneText()).toBe(e.serialize());

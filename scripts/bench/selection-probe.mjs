@@ -110,10 +110,12 @@ async function probe(browser, text, from, label) {
       if (cdp) console.log(profileTop((await cdp.send('Profiler.stop')).profile, 30));
     };
     const paste = () => page.evaluate(() => window.dispatchEvent(new ClipboardEvent('paste', { bubbles: true })));
-    await step('Ctrl+A', () => page.keyboard.press('Control+a'));
-    await step('Escape', () => page.keyboard.press('Escape'));
-    await step('Ctrl+A', () => page.keyboard.press('Control+a'));
-    await step('click on empty ground', () => page.mouse.click(empty.x, empty.y));
+    const all = 'e.getSelection().length > 0';
+    const none = 'e.getSelection().length === 0';
+    await step('Ctrl+A', () => page.keyboard.press('Control+a'), all);
+    await step('Escape', () => page.keyboard.press('Escape'), none);
+    await step('Ctrl+A', () => page.keyboard.press('Control+a'), all);
+    await step('click on empty ground', () => page.mouse.click(empty.x, empty.y), none);
     await page.keyboard.press('Control+a');
     await page.waitForTimeout(1500);
     await page.evaluate(() => { window.__plotch.engine.clip = null; });
