@@ -304,8 +304,10 @@ describe('undo and redo give the scenes that rebuilding each snapshot from its t
   });
 
   test.each([
-    ['a change of its look remakes the element', (o: FabricObject) => o.set('fill', '#123456'), false],
+    ['a change of its outline remakes the element', (o: FabricObject) => o.set('strokeLineCap', 'square'), false],
     ['a move puts the element itself back', (o: FabricObject) => o.set({ left: 300, angle: 30 }), true],
+    ['a change of its colours puts the element itself back', (o: FabricObject) => o.set({ fill: '#123456', stroke: null }), true],
+    ['a change of its width, dash and opacity puts the element itself back', (o: FabricObject) => o.set({ strokeWidth: 7, strokeDashArray: [4, 2], opacity: 0.5 }), true],
   ])('undo keeps the elements it does not change; %s', async (_, change, kept) => {
     m = mountEngine();
     const e = m.engine;

@@ -117,6 +117,8 @@ watchPropertyWrites((el, key, value) => {
   if (el === leaving || el === writing) return;
   const within = placedWithin(el, key);
   if (within) {
+    // A member given the placement value it has (the selection laid out again as it was) stays as placed.
+    if (joining === null && (el as unknown as Record<string, unknown>)[key] === value) return;
     const k = known.get(el);
     if (k && !k.stale) {
       if (k.placement?.selection !== within || k.placement.matrix) k.placement = { selection: within, matrix: null };
@@ -276,6 +278,28 @@ export function assumeText(o: FabricObject, text: string, spans?: Span[] | null)
   const cell = new ElementText(text);
   if (spans !== undefined) cell.spans = spans;
   known.set(o, { cell, stale: false, placement: leftSelection });
+}
+
+/** What the history knows of an element unchanged since, to be carried over a change it can write itself. */
+export interface KeptText {
+  readonly cell: ElementText;
+  readonly placement: Placement | null;
+}
+
+/** The text of `o` and the placement it was written in, when `o` has not changed since but perhaps in placement. */
+export function keptText(o: FabricObject): KeptText | undefined {
+  const k = known.get(o);
+  return k && !k.stale ? { cell: k.cell, placement: k.placement } : undefined;
+}
+
+/**
+ * Takes `text` as the text of `o`, which `o` writes now but for its placement, which stands as
+ * it did for `kept` (its known state before a change that left its placement alone).
+ */
+export function carriedText(o: FabricObject, kept: KeptText, text: string): ElementText {
+  const cell = new ElementText(text);
+  known.set(o, { cell, stale: false, placement: kept.placement });
+  return cell;
 }
 
 /** Makes `cell` the known text of `o`, which writes exactly that text now. */
