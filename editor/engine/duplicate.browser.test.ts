@@ -3,10 +3,10 @@
 // written and made again: both ways must give the same scene, byte for byte, after the duplicate
 // and after its undo and redo, with the same elements selected.
 import { afterEach, expect, test } from 'vitest';
-import { ActiveSelection, Group, IText, Path, Rect } from 'fabric';
-import { addBoundPair, addDrawnShapes, addRect, type DrawnShape } from './diagramTestKit';
+import { ActiveSelection } from 'fabric';
 import type { CanvasEngine } from './index';
-import { mountEngine, pngDataURL, type Mounted } from './testing/mountEngine';
+import { mixedSceneText, plainIds } from './testing/mixedScene';
+import { mountEngine, type Mounted } from './testing/mountEngine';
 import type { SceneData } from './types';
 
 let mounted: Mounted[] = [];
@@ -21,41 +21,8 @@ function mount(): CanvasEngine {
   return m.engine;
 }
 
-/** Clean and hand-drawn shapes, a line, a text, a bound arrow, a group, a frame and a picture, at uneven places. */
-async function fixtureText(): Promise<string> {
-  // Texts are measured as they are made: the font is loaded before any is, so every run measures alike.
-  await document.fonts.load("20px 'Merrowscript'");
-  const e = mount();
-  const shapes: DrawnShape[] = [
-    ['rect', 0, 20.123456, 200.987654],
-    ['rect', 1, 120.5, 200.25],
-    ['circle', 1, 220.33333, 210.1],
-    ['diamond', 2, 320.75, 190.0001],
-    ['triangle', 0, 420.4, 205.6],
-  ];
-  addDrawnShapes(e, shapes, 80.3, 60.7);
-  // Ids from elsewhere may be of any length: a copy's fresh id then moves the rest of its text.
-  const [first, second] = e.canvas.getObjects();
-  first.qpId = 'x';
-  second.qpId = 'an-id-from-another-program';
-  const line = new Path('M 0 320 L 90.5 380.25', { fill: '', stroke: '#f0f0f4', strokeWidth: 3 });
-  e.tag(line, 'line');
-  const text = new IText('note', { left: 200.7, top: 340.3, fontSize: 20, fill: '#f0f0f4', fontFamily: e.fontFamily() });
-  e.tag(text, 'text');
-  const member = new Rect({ left: 0, top: 0, width: 20, height: 20, fill: '#22cc88' });
-  e.tag(member, 'rect');
-  const group = new Group([member, new Rect({ left: 30, top: 30, width: 10, height: 10, fill: '#2288cc' })], { left: 650.5, top: 300.5 });
-  e.tag(group, 'group');
-  const frame = addRect(e, 600.2, 30.9, 200, 120, 'transparent');
-  e.tag(frame, 'frame');
-  frame.set({ qpFrameName: 'Frame 1', qpFrameIndex: 1 });
-  e.canvas.add(line, text, group);
-  addBoundPair(e, 40.6, 420.45);
-  e.tool = 'select';
-  await e.addImage(pngDataURL(40, 30), 300.5, 400.5);
-  e.canvas.discardActiveObject();
-  return e.serialize();
-}
+/** The mixed scene's text, drawn on an engine of its own. */
+const fixtureText = () => mixedSceneText(mount());
 
 const selectAll = (e: CanvasEngine) => e.selectAll();
 const turned = (e: CanvasEngine) => {
@@ -100,15 +67,6 @@ const selections: [string, (e: CanvasEngine) => void][] = [
     e.canvas.setActiveObject(e.canvas.getObjects().find((o) => o.qpSloppy)!);
   }],
 ];
-
-/** Ids named by their order of first appearance, so that two runs' fresh ids compare. */
-function plainIds(text: string): string {
-  const names = new Map<string, string>();
-  return text.replace(/"(qpId|id)":"([^"]+)"/g, (_, key: string, id: string) => {
-    if (!names.has(id)) names.set(id, `#${names.size}`);
-    return `"${key}":"${names.get(id)}"`;
-  });
-}
 
 async function outcome(text: string, select: (e: CanvasEngine) => void, changedFirst: boolean) {
   const e = mount();

@@ -1,7 +1,7 @@
 // Record texts across a restyle. A change of colour, fill, width, line style or opacity writes a
 // handful of plain values into each element: its new text is its last one with those values
-// written in, and a step back through the history gives the element the values of the target's
-// text, rather than making it again. Writing or making ten thousand elements costs many times that.
+// written in, and a step through the history gives the element the values of the target's text,
+// rather than making it again. Writing or making ten thousand elements costs many times that.
 import { config, util, type FabricObject } from 'fabric';
 import { carriedText, keptText, knownText, placementKeys, type ElementText } from './historyRecords';
 import { watchPropertyWrites } from './propertyWrites';
@@ -32,18 +32,6 @@ export function styleValueText(o: FabricObject, key: StyleKey): string | undefin
     case 'strokeDashArray':
       return v == null ? undefined : JSON.stringify((v as number[]).concat());
   }
-}
-
-/** The values behind texts a restyle wrote or left that are no plain ones, to give back on a step through the history. */
-const fillers = new WeakMap<ElementText, Map<string, unknown>>();
-
-function keepFillers(cell: ElementText, keys: readonly StyleKey[], values: readonly unknown[]) {
-  if (fillers.has(cell)) return;
-  const found = new Map<string, unknown>();
-  keys.forEach((k, i) => {
-    if (isFiller(values[i])) found.set(k, values[i]);
-  });
-  if (found.size) fillers.set(cell, found);
 }
 
 /** The restyle under way: its elements, the keys it writes, and the elements that took other writes as well. */
@@ -92,12 +80,11 @@ export function restyleKept(elements: readonly FabricObject[], keys: readonly St
       values.set(keys[j], text);
     }
     const next = values.size ? withValueTexts(k.cell.text, values, placeOfMissing) : k.cell.text;
-    if (next === null) return;
-    keepFillers(k.cell, keys, before[i]);
-    keepFillers(carriedText(o, k, next), keys, after);
+    if (next !== null) carriedText(o, k, next);
   });
 }
 
+const OPEN_BRACE = 123;
 const spannedKeys: readonly string[] = [...placementKeys, ...styleKeys];
 const isPlacement = new Set<string>(placementKeys);
 /**
@@ -108,9 +95,12 @@ const LAST_KEY = 'skewY';
 
 /**
  * Gives `o`, whose text is `now`, the values of `target` when the two differ in placement and
- * restyled values alone; `o` then writes the target's text.
+ * restyled values alone; `o` then writes the target's text. An element painted with a pattern is
+ * left to be made again: a pattern made from its record paints from the decoded picture of its
+ * tile, which may differ in the last bit of a colour from the tile it was painted from.
  */
 export function restyledLike(o: FabricObject, now: ElementText, target: ElementText): boolean {
+  if (isFiller(o.fill) || isFiller(o.stroke)) return false;
   const a = keySpans(now.text, spannedKeys, LAST_KEY);
   const b = a && keySpans(target.text, spannedKeys, LAST_KEY);
   if (!a || !b) return false;
@@ -127,12 +117,9 @@ export function restyledLike(o: FabricObject, now: ElementText, target: ElementT
   if (withValueTextsAt(now.text, spannedKeys, a, changed, placeOfMissing) !== target.text) return false;
   const values = new Map<string, unknown>();
   for (const [key, text] of changed) {
-    if (text === undefined) values.set(key, null);
-    else if (text.charCodeAt(0) === 123) {
-      const live = fillers.get(target)?.get(key);
-      if (live === undefined) return false;
-      values.set(key, live);
-    } else values.set(key, JSON.parse(text));
+    // A pattern or a gradient is made from its record as a load makes it.
+    if (text !== undefined && text.charCodeAt(0) === OPEN_BRACE) return false;
+    values.set(key, text === undefined ? null : JSON.parse(text));
   }
   const bag = o as unknown as Record<string, unknown>;
   for (const [key, v] of values) if (bag[key] !== v) o.set(key, v);
