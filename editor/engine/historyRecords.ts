@@ -294,12 +294,18 @@ export function keptText(o: FabricObject): KeptText | undefined {
 
 /**
  * Takes `text` as the text of `o`, which `o` writes now but for its placement, which stands as
- * it did for `kept` (its known state before a change that left its placement alone).
+ * it did for `kept` (its known state before the change), or, with `movedIn`, was changed since
+ * within that multiple selection (see `memberText`).
  */
-export function carriedText(o: FabricObject, kept: KeptText, text: string): ElementText {
+export function carriedText(o: FabricObject, kept: KeptText, text: string, movedIn?: ActiveSelection): ElementText {
   const cell = new ElementText(text);
-  known.set(o, { cell, stale: false, placement: kept.placement });
+  known.set(o, { cell, stale: false, placement: movedIn ? { selection: movedIn, matrix: null } : kept.placement });
   return cell;
+}
+
+/** The multiple selection within which a write of `key` to `o` moves it, if it does. */
+export function movedWithin(o: FabricObject, key: string): ActiveSelection | null {
+  return joining === null ? placedWithin(o, key) : null;
 }
 
 /** Makes `cell` the known text of `o`, which writes exactly that text now. */

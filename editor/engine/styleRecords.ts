@@ -2,8 +2,8 @@
 // handful of plain values into each element: its new text is its last one with those values
 // written in, and a step through the history gives the element the values of the target's text,
 // rather than making it again. Writing or making ten thousand elements costs many times that.
-import { config, util, type FabricObject } from 'fabric';
-import { carriedText, keptText, knownText, placementKeys, type ElementText } from './historyRecords';
+import { config, util, type ActiveSelection, type FabricObject } from 'fabric';
+import { carriedText, keptText, knownText, movedWithin, placementKeys, type ElementText } from './historyRecords';
 import { watchPropertyWrites } from './propertyWrites';
 import { keySpans, withValueTexts, withValueTextsAt } from './recordText';
 
@@ -34,15 +34,26 @@ export function styleValueText(o: FabricObject, key: StyleKey): string | undefin
   }
 }
 
-/** The restyle under way: its elements, the keys it writes, and the elements that took other writes as well. */
-let watching: { members: ReadonlySet<FabricObject>; keys: ReadonlySet<string>; other: Set<FabricObject> } | null = null;
+/**
+ * The restyle under way: its elements, the keys it writes, the elements that took other writes
+ * as well, and those moved within the multiple selection (as laying it out again moves them).
+ */
+interface Watching {
+  members: ReadonlySet<FabricObject>;
+  keys: ReadonlySet<string>;
+  other: Set<FabricObject>;
+  moved: Map<FabricObject, ActiveSelection>;
+}
+let watching: Watching | null = null;
 
 // Any other write (a value the restyle does not know of, or into a member of a group) leaves the
 // element, and the groups that hold it, to be written in full.
 watchPropertyWrites((el, key) => {
   const w = watching;
   if (w === null || key === 'dirty' || (w.keys.has(key) && w.members.has(el))) return;
-  for (let p: FabricObject | undefined = el; p; p = p.parent) w.other.add(p);
+  const within = w.members.has(el) ? movedWithin(el, key) : null;
+  if (within) w.moved.set(el, within);
+  else for (let p: FabricObject | undefined = el; p; p = p.parent) w.other.add(p);
 });
 
 const valuesOf = (o: FabricObject, keys: readonly StyleKey[]) => keys.map((k) => (o as unknown as Record<string, unknown>)[k]);
@@ -56,8 +67,8 @@ export function restyleKept(elements: readonly FabricObject[], keys: readonly St
   const kept = elements.map((o) => keptText(o));
   const before = elements.map((o) => valuesOf(o, keys));
   const was = watching;
-  watching = { members: new Set(elements), keys: new Set(keys), other: new Set() };
-  const { other } = watching;
+  watching = { members: new Set(elements), keys: new Set(keys), other: new Set(), moved: new Map() };
+  const { other, moved } = watching;
   try {
     restyle();
   } finally {
@@ -80,7 +91,7 @@ export function restyleKept(elements: readonly FabricObject[], keys: readonly St
       values.set(keys[j], text);
     }
     const next = values.size ? withValueTexts(k.cell.text, values, placeOfMissing) : k.cell.text;
-    if (next !== null) carriedText(o, k, next);
+    if (next !== null) carriedText(o, k, next, moved.get(o));
   });
 }
 
