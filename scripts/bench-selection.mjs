@@ -1,5 +1,5 @@
-// Selection bench: select all, arrow-key moves, duplicate, group, ungroup and delete of every
-// element, with undo and redo of each, on the mixed workload at 10,000 and 50,000 elements,
+// Selection bench: select all, arrow-key moves, duplicate, group, ungroup, restyles and delete of
+// every element, with undo and redo of each, on the mixed workload at 10,000 and 50,000 elements,
 // headless Chromium. Each figure runs up to the next drawn frame. With BENCH_BASE=<git revision>
 // the same page also runs on that revision's engine first, for figures before and after in one run.
 // Usage: node scripts/bench-selection.mjs [sizes, e.g. 10000,50000]
