@@ -114,14 +114,16 @@ P.applyStyleToSelection = function (this: CanvasEngine, partial: Partial<Style>)
   if (partial.sloppiness !== undefined) {
     const level = partial.sloppiness;
     this.canvas.discardActiveObject();
-    const results = selected.map((el) => {
-      this.reSloppy(el, level);
-      if (this.canvas.getObjects().includes(el) || el.qpId === undefined) return el;
-      return this.canvas.getObjects().find((o) => o.qpId === el.qpId) ?? el;
-    });
+    for (const el of selected) this.reSloppy(el, level);
+    // An element made anew in another's place carries its id. Looked up in one pass: at ten
+    // thousand elements a search of the stack for each costs seconds.
     const stack = this.canvas.getObjects();
-    const present = [...new Set(results)].filter((o) => stack.includes(o));
-    present.sort((a, b) => stack.indexOf(a) - stack.indexOf(b));
+    const at = new Map(stack.map((o, i) => [o, i]));
+    const byId = new Map<string, FabricObject>();
+    for (const o of stack) if (o.qpId !== undefined && !byId.has(o.qpId)) byId.set(o.qpId, o);
+    const results = selected.map((el) => (at.has(el) || el.qpId === undefined ? el : byId.get(el.qpId) ?? el));
+    const present = [...new Set(results)].filter((o) => at.has(o));
+    present.sort((a, b) => at.get(a)! - at.get(b)!);
     for (const o of present) {
       o.selectable = true;
       o.evented = true;
