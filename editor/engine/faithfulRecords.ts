@@ -3,15 +3,20 @@
 // element keeps as they come, and nothing is measured as they are made. The history then takes
 // such an element's text as known without writing it, which for ten thousand elements saves most
 // of an undo or a duplicate.
-import type { FabricObject } from 'fabric';
 
-// A text is measured anew as it is made (its font may have loaded since), and a group or a
-// picture holds more than plain values: those are written.
+// A text is measured anew as it is made (its font may have loaded since), and a picture holds
+// more than plain values: those are written. A group is made with the box its record gives and
+// is not laid out again, so it writes its record when each of its members does.
+import { Group, type FabricObject } from 'fabric';
+
 const plainKinds = new Set(['Rect', 'Ellipse', 'Circle', 'Triangle', 'Path', 'Polygon', 'Polyline', 'Line']);
 
 const plainPaint = (v: unknown) => v === null || v === undefined || typeof v === 'string';
 
 /** Whether `o`, made from a record text, writes that text again. */
 export function writesItsRecord(o: FabricObject): boolean {
-  return plainKinds.has((o.constructor as { type?: string }).type ?? '') && plainPaint(o.fill) && plainPaint(o.stroke) && !o.shadow && !o.clipPath;
+  if (!plainPaint(o.fill) || !plainPaint(o.stroke) || o.shadow || o.clipPath) return false;
+  const type = (o.constructor as { type?: string }).type ?? '';
+  if (type === 'Group' && o instanceof Group) return o.getObjects().every(writesItsRecord);
+  return plainKinds.has(type);
 }

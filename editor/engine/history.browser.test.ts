@@ -266,6 +266,16 @@ describe('undo and redo give the scenes that rebuilding each snapshot from its t
       g.set('dirty', true);
       e.commit();
     }],
+    // A group of plain shapes made again takes the text it was made from without being written.
+    ['an ungroup undone, then another element moved', (e, s) => { select(e, s.group); e.ungroup(); }, (e) => {
+      byKind(e, 'circle')[0].set({ left: 90, top: 420 });
+      e.commit();
+    }],
+    ['a group of shapes undone and redone, then another element moved', (e, s) => { select(e, s.a, s.b, s.ell); e.group(); }, async (e) => {
+      await e.redo();
+      byKind(e, 'text')[0].set({ left: 20 });
+      e.commit();
+    }],
     ['a delete undone, then the elements made again grouped', (e, s) => { select(e, s.a, s.text, s.group); e.deleteSelection(); }, (e) => {
       select(e, byKind(e, 'rect')[0], byKind(e, 'text')[0]);
       e.group();
