@@ -274,3 +274,21 @@ export function withValueTexts(
   const spans = keySpans(text, keys);
   return spans && withValueTextsAt(text, keys, spans, values, after);
 }
+
+/** Where each item of the JSON list at `span` of `text` stands; null when the value there is no list. */
+export function itemSpans(text: string, span: Span): Span[] | null {
+  if (text.charCodeAt(span.start) !== OPEN_BRACKET) return null;
+  const items: Span[] = [];
+  let i = span.start + 1;
+  if (text.charCodeAt(i) === CLOSE_BRACKET) return items;
+  while (i < span.end) {
+    const end = valueEnd(text, i);
+    if (end < 0) return null;
+    items.push({ start: i, end });
+    const after = text.charCodeAt(end);
+    if (after === CLOSE_BRACKET) return items;
+    if (after !== COMMA) return null;
+    i = end + 1;
+  }
+  return null;
+}
