@@ -278,7 +278,7 @@ describe('undo and redo give the scenes that rebuilding each snapshot from its t
     }],
     ['a group with a text undone and redone, then another element moved', (e, s) => { select(e, s.a, s.text, s.ell); e.group(); }, async (e) => {
       await e.redo();
-      byKind(e, 'rect')[1].set({ left: 20 });
+      byKind(e, 'frame')[0].set({ left: 20 });
       e.commit();
     }],
     ['a delete undone, then the elements made again grouped', (e, s) => { select(e, s.a, s.text, s.group); e.deleteSelection(); }, (e) => {
