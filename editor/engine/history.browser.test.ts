@@ -90,6 +90,21 @@ const sequences: [string, Edit[]][] = [
     (e, s) => { s.member.set('fill', '#ffee00'); s.group.set('dirty', true); e.commit(); },
     (e, s) => { select(e, s.group); e.ungroup(); },
   ]],
+  // Members let go of take their texts from the group's: only their place in the scene changes.
+  ['groups turned, scaled, mirrored and moved, then ungrouped', [
+    (e, s) => { select(e, s.group); e.ungroup(); },
+    (e, s) => { select(e, s.a, s.text, s.ell); e.group(); },
+    (e) => { e.canvas.getActiveObject()!.set({ left: 33.3333, top: 250.125 }); e.commit(); },
+    (e) => e.ungroup(),
+    (e, s) => { select(e, s.a, s.b, s.text); e.group(); },
+    (e) => { e.canvas.getActiveObject()!.set({ angle: 25, scaleX: 1.3 }); e.commit(); },
+    (e) => e.ungroup(),
+    (e, s) => { select(e, s.ell, s.b); e.group(); },
+    (e) => { e.canvas.getActiveObject()!.set({ flipX: true, skewY: 10 }); e.commit(); },
+    (e) => e.ungroup(),
+    (e, s) => { select(e, s.a, s.ell); e.group(); },
+    (e) => { (e.canvas.getActiveObject() as Group).getObjects()[0].set('fill', '#abcdef'); e.canvas.getActiveObject()!.set('dirty', true); e.ungroup(); },
+  ]],
   ['stacking order', [
     (e, s) => { select(e, s.text); e.zorder('back'); },
     (e) => e.zorder('forward'),

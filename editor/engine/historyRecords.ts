@@ -466,6 +466,14 @@ function keepLoadedText(o: FabricObject) {
   }
 }
 
+/**
+ * Before members leave `group`: its text as loaded is kept first, while it still holds them (the
+ * collection lets go of its list before the members' own writes come).
+ */
+export function beforeMembersLeave(group: FabricObject) {
+  keepLoadedText(group);
+}
+
 // Joining a group or a multiple selection changes an element before its first property write
 // (the library sets its flips directly).
 type Membership = (o: FabricObject, removeParentTransform?: boolean) => void;
