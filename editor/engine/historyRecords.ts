@@ -112,7 +112,26 @@ function placedWithin(o: FabricObject, key: string): ActiveSelection | null {
   return isPlacementKey.has(key) && !o.parent && o.group instanceof ActiveSelection ? o.group : null;
 }
 
+/**
+ * Set while a group hands its canvas to its members: each member then marks the group dirty,
+ * which changes nothing the group writes (a group made from its text would lose its text on
+ * being put on the canvas).
+ */
+let handingCanvas = 0;
+type Setter = (key: string, value: unknown) => unknown;
+const groupSet = (Group.prototype as unknown as { _set: Setter })._set;
+(Group.prototype as unknown as { _set: Setter })._set = function (this: Group, key: string, value: unknown) {
+  if (key !== 'canvas') return groupSet.call(this, key, value);
+  handingCanvas++;
+  try {
+    return groupSet.call(this, key, value);
+  } finally {
+    handingCanvas--;
+  }
+};
+
 watchPropertyWrites((el, key, value) => {
+  if (handingCanvas > 0 && (key === 'dirty' || key === 'canvas')) return;
   keepLoadedText(el);
   if (el === leaving || el === writing) return;
   const within = placedWithin(el, key);
