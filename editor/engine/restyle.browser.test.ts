@@ -88,29 +88,22 @@ async function outcome(text: string, select: (e: CanvasEngine) => void, steps: P
   select(e);
   const scenes: string[] = [];
   const pixels: Uint8ClampedArray[] = [];
-  for (const partial of steps) {
-    if (longWay) forget(e);
-    e.setStyle(partial);
-    scenes.push(e.serialize());
-  }
+  /** Runs each step, the long way after forgetting every text, and keeps the scene after each and the view at rest after all. */
+  const run = async (acts: (() => unknown)[]) => {
+    for (const act of acts) {
+      if (longWay) forget(e);
+      await act();
+      scenes.push(e.serialize());
+    }
+    const shown = await restedPixels(e);
+    expect(differing(shown, fullRedraw(e))).toBe(0);
+    pixels.push(shown);
+  };
+  await run(steps.map((partial) => () => e.setStyle(partial)));
   const stack = e.canvas.getObjects();
   const selected = e.getSelection().map((o) => stack.indexOf(o));
-  pixels.push(await restedPixels(e));
-  expect(differing(pixels[0], fullRedraw(e))).toBe(0);
-  for (let i = 0; i < steps.length; i++) {
-    if (longWay) forget(e);
-    await e.undo();
-    scenes.push(e.serialize());
-  }
-  pixels.push(await restedPixels(e));
-  expect(differing(pixels[1], fullRedraw(e))).toBe(0);
-  for (let i = 0; i < steps.length; i++) {
-    if (longWay) forget(e);
-    await e.redo();
-    scenes.push(e.serialize());
-  }
-  pixels.push(await restedPixels(e));
-  expect(differing(pixels[2], fullRedraw(e))).toBe(0);
+  await run(steps.map(() => () => e.undo()));
+  await run(steps.map(() => () => e.redo()));
   const history = e.history.map(String);
   // One line per element, so that a difference shows as the elements that differ.
   const lines = (t: string) => plainIds(t).split('},{');
