@@ -1,7 +1,7 @@
 // Selection bench: select all and the scene text a save then writes, arrow-key moves, duplicate,
-// group, ungroup, delete, copy, cut and paste of every element, with undo and redo of each, on
-// the mixed workload at 10,000 and 50,000 elements, headless Chromium. Each figure runs up to the
-// next drawn frame; beside it, the longest task on the way. With BENCH_BASE=<git revision>
+// group, ungroup, restyles, delete, copy, cut and paste of every element, with undo and redo of
+// each, on the mixed workload at 10,000 and 50,000 elements, headless Chromium. Each figure runs up
+// to the next drawn frame; beside it, the longest task on the way. With BENCH_BASE=<git revision>
 // the same page also runs on that revision's engine first, for figures before and after in one run.
 // Usage: node scripts/bench-selection.mjs [sizes, e.g. 10000,50000]
 import { cpus, loadavg } from 'node:os';

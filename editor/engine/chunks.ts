@@ -1,4 +1,5 @@
 import { Group, type FabricObject } from 'fabric';
+import { beforeMembersLeave } from './historyRecords';
 import { removeFrom } from './largeSets';
 
 /** Elements per call of the canvas's add and remove, which take them as separate arguments. */
@@ -23,6 +24,7 @@ export function removeAll(from: { remove(...els: FabricObject[]): unknown }, lis
 // its members into one call, which overflows the stack for very large selections. This is its
 // removal (the members' removal, then one layout) with the list handed over whole.
 Group.prototype.removeAll = function (this: Group) {
+  beforeMembersLeave(this);
   (this as unknown as { _activeObjects: FabricObject[] })._activeObjects = [];
   const inner = this as unknown as { _onAfterObjectsChange(type: 'removed', targets: FabricObject[]): void };
   const removed = removeFrom(this as unknown as Parameters<typeof removeFrom>[0], this._objects.slice());

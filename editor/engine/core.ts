@@ -3,6 +3,7 @@ import { ActiveSelection, FabricText, IText, Rect, type FabricObject } from 'fab
 import { CanvasEngine } from './CanvasEngine';
 import { elementId } from './ids';
 import { sceneLayer } from './sceneLayer';
+import { restyleKept, type StyleKey } from './styleRecords';
 import { fontStacks } from './tables';
 import type { ChangeListener, CursorName, ElementKind, Style, ToolId } from './types';
 
@@ -113,14 +114,16 @@ P.applyStyleToSelection = function (this: CanvasEngine, partial: Partial<Style>)
   if (partial.sloppiness !== undefined) {
     const level = partial.sloppiness;
     this.canvas.discardActiveObject();
-    const results = selected.map((el) => {
-      this.reSloppy(el, level);
-      if (this.canvas.getObjects().includes(el) || el.qpId === undefined) return el;
-      return this.canvas.getObjects().find((o) => o.qpId === el.qpId) ?? el;
-    });
+    for (const el of selected) this.reSloppy(el, level);
+    // An element made anew in another's place carries its id. Looked up in one pass: at ten
+    // thousand elements a search of the stack for each costs seconds.
     const stack = this.canvas.getObjects();
-    const present = [...new Set(results)].filter((o) => stack.includes(o));
-    present.sort((a, b) => stack.indexOf(a) - stack.indexOf(b));
+    const at = new Map(stack.map((o, i) => [o, i]));
+    const byId = new Map<string, FabricObject>();
+    for (const o of stack) if (o.qpId !== undefined && !byId.has(o.qpId)) byId.set(o.qpId, o);
+    const results = selected.map((el) => (at.has(el) || el.qpId === undefined ? el : byId.get(el.qpId) ?? el));
+    const present = [...new Set(results)].filter((o) => at.has(o));
+    present.sort((a, b) => at.get(a)! - at.get(b)!);
     for (const o of present) {
       o.selectable = true;
       o.evented = true;
@@ -133,36 +136,75 @@ P.applyStyleToSelection = function (this: CanvasEngine, partial: Partial<Style>)
   }
 
   const has = (k: keyof Style) => partial[k] !== undefined;
+  const restyle = () => restyleEach(this, selected, partial);
+  const keys = plainStyleKeys(partial);
+  const rebuiltArrows = has('stroke') || has('strokeWidth') || has('lineStyle');
+  if (keys) {
+    const kept = rebuiltArrows ? selected.filter((el) => el.qpKind !== 'arrow') : selected;
+    restyleKept(kept, keys, restyle, () => {
+      const fill = this.resolveFill();
+      return typeof fill === 'string' ? undefined : JSON.stringify(fill.toObject());
+    });
+  } else restyle();
+  // A new width or size changes the members' boxes: the selection box follows them.
+  const active = this.canvas.getActiveObject();
+  if (active instanceof ActiveSelection && Object.keys(partial).some((k) => !keepsBoxes.has(k))) active.triggerLayout();
+  this.canvas.requestRenderAll();
+  this.commit();
+};
+
+/** Style values that change no element's box. */
+const keepsBoxes = new Set(['stroke', 'fill', 'fillHatch', 'opacity', 'lineStyle']);
+
+/** The record values a restyle by `partial` writes, when it writes nothing but such plain values. */
+function plainStyleKeys(partial: Partial<Style>): StyleKey[] | null {
+  const keys = new Set<StyleKey>();
+  for (const [k, v] of Object.entries(partial)) {
+    if (v === undefined) continue;
+    const written = writtenKeys[k];
+    if (!written) return null;
+    for (const w of written) keys.add(w);
+  }
+  return [...keys];
+}
+
+const writtenKeys: Record<string, readonly StyleKey[]> = {
+  // A text's and a pencil stroke's colour is their fill.
+  stroke: ['stroke', 'fill'],
+  fill: ['fill'],
+  fillHatch: ['fill'],
+  strokeWidth: ['strokeWidth'],
+  opacity: ['opacity'],
+  lineStyle: ['strokeDashArray'],
+};
+
+function restyleEach(engine: CanvasEngine, selected: FabricObject[], partial: Partial<Style>) {
+  const has = (k: keyof Style) => partial[k] !== undefined;
   for (const el of selected) {
     const arrow = el.qpKind === 'arrow';
-    if (arrow && (has('stroke') || has('strokeWidth') || has('lineStyle'))) this.restyleArrow(el, partial);
+    if (arrow && (has('stroke') || has('strokeWidth') || has('lineStyle'))) engine.restyleArrow(el, partial);
     if (!arrow) {
       if (typeof partial.stroke === 'string' && partial.stroke !== '') {
         el.set('stroke', partial.stroke);
         if (isText(el) || el.qpKind === 'pencil') el.set('fill', partial.stroke);
       }
-      if ((has('fill') || has('fillHatch')) && !(el instanceof IText)) el.set('fill', this.resolveFill());
+      if ((has('fill') || has('fillHatch')) && !(el instanceof IText)) el.set('fill', engine.resolveFill());
       if (has('strokeWidth')) el.set('strokeWidth', partial.strokeWidth);
     }
     if (has('opacity')) el.set('opacity', partial.opacity);
     if (!arrow && has('cornerRadius')) {
       const r = partial.cornerRadius as number;
       if (el instanceof Rect) el.set({ rx: r, ry: r });
-      else if (el.qpRoundedPoly && el.qpPoly) this.rebuildPolyCorners(el, r);
+      else if (el.qpRoundedPoly && el.qpPoly) engine.rebuildPolyCorners(el, r);
     }
     if (el instanceof FabricText) {
       if (has('fontSize')) el.set('fontSize', partial.fontSize);
       if (has('font')) el.set('fontFamily', fontStacks[partial.font as keyof typeof fontStacks]);
     }
-    if (!arrow && has('lineStyle')) el.set('strokeDashArray', this.dash());
+    if (!arrow && has('lineStyle')) el.set('strokeDashArray', engine.dash());
     el.setCoords();
   }
-  // A new width or size changes the members' boxes: the selection box follows them.
-  const active = this.canvas.getActiveObject();
-  if (active instanceof ActiveSelection) active.triggerLayout();
-  this.canvas.requestRenderAll();
-  this.commit();
-};
+}
 
 P.tag = function (this: CanvasEngine, element: FabricObject, kind: ElementKind) {
   element.qpId = elementId();

@@ -90,6 +90,21 @@ const sequences: [string, Edit[]][] = [
     (e, s) => { s.member.set('fill', '#ffee00'); s.group.set('dirty', true); e.commit(); },
     (e, s) => { select(e, s.group); e.ungroup(); },
   ]],
+  // Members let go of take their texts from the group's: only their place in the scene changes.
+  ['groups turned, scaled, mirrored and moved, then ungrouped', [
+    (e, s) => { select(e, s.group); e.ungroup(); },
+    (e, s) => { select(e, s.a, s.text, s.ell); e.group(); },
+    (e) => { e.canvas.getActiveObject()!.set({ left: 33.3333, top: 250.125 }); e.commit(); },
+    (e) => e.ungroup(),
+    (e, s) => { select(e, s.a, s.b, s.text); e.group(); },
+    (e) => { e.canvas.getActiveObject()!.set({ angle: 25, scaleX: 1.3 }); e.commit(); },
+    (e) => e.ungroup(),
+    (e, s) => { select(e, s.ell, s.b); e.group(); },
+    (e) => { e.canvas.getActiveObject()!.set({ flipX: true, skewY: 10 }); e.commit(); },
+    (e) => e.ungroup(),
+    (e, s) => { select(e, s.a, s.ell); e.group(); },
+    (e) => { (e.canvas.getActiveObject() as Group).getObjects()[0].set('fill', '#abcdef'); e.canvas.getActiveObject()!.set('dirty', true); e.ungroup(); },
+  ]],
   ['stacking order', [
     (e, s) => { select(e, s.text); e.zorder('back'); },
     (e) => e.zorder('forward'),
@@ -266,6 +281,21 @@ describe('undo and redo give the scenes that rebuilding each snapshot from its t
       g.set('dirty', true);
       e.commit();
     }],
+    // A group of plain shapes made again takes the text it was made from without being written.
+    ['an ungroup undone, then another element moved', (e, s) => { select(e, s.group); e.ungroup(); }, (e) => {
+      byKind(e, 'circle')[0].set({ left: 90, top: 420 });
+      e.commit();
+    }],
+    ['a group of shapes undone and redone, then another element moved', (e, s) => { select(e, s.a, s.b, s.ell); e.group(); }, async (e) => {
+      await e.redo();
+      byKind(e, 'text')[0].set({ left: 20 });
+      e.commit();
+    }],
+    ['a group with a text undone and redone, then another element moved', (e, s) => { select(e, s.a, s.text, s.ell); e.group(); }, async (e) => {
+      await e.redo();
+      byKind(e, 'frame')[0].set({ left: 20 });
+      e.commit();
+    }],
     ['a delete undone, then the elements made again grouped', (e, s) => { select(e, s.a, s.text, s.group); e.deleteSelection(); }, (e) => {
       select(e, byKind(e, 'rect')[0], byKind(e, 'text')[0]);
       e.group();
@@ -304,8 +334,10 @@ describe('undo and redo give the scenes that rebuilding each snapshot from its t
   });
 
   test.each([
-    ['a change of its look remakes the element', (o: FabricObject) => o.set('fill', '#123456'), false],
+    ['a change of its outline remakes the element', (o: FabricObject) => o.set('strokeLineCap', 'square'), false],
     ['a move puts the element itself back', (o: FabricObject) => o.set({ left: 300, angle: 30 }), true],
+    ['a change of its colours puts the element itself back', (o: FabricObject) => o.set({ fill: '#123456', stroke: null }), true],
+    ['a change of its width, dash and opacity puts the element itself back', (o: FabricObject) => o.set({ strokeWidth: 7, strokeDashArray: [4, 2], opacity: 0.5 }), true],
   ])('undo keeps the elements it does not change; %s', async (_, change, kept) => {
     m = mountEngine();
     const e = m.engine;

@@ -6,7 +6,7 @@ import {
   adoptText, changeCount, elementText, knownText, loadedSnapshot, sameScene, Snapshot, storedElements, takeSnapshot, unchangedText,
   type ElementText,
 } from './historyRecords';
-import { writesItsRecord } from './faithfulRecords';
+import { writesRecordText } from './faithfulRecords';
 import { placeInPlace } from './placeInPlace';
 import { inIdleSlices } from './idleSlices';
 import { inLoadOrder, loadsPending, makeEach, makeElements, showElements } from './sceneData';
@@ -166,7 +166,7 @@ async function showSnapshot(engine: CanvasEngine, target: Snapshot) {
     p.lacking.forEach((l, i) => {
       const o = fresh[i];
       if (o) {
-        if (writesItsRecord(o)) knownText(o, l.cell);
+        if (writesRecordText(o, l.cell.text)) knownText(o, l.cell);
         else adoptText(canvas, o, l.cell);
         if (still) {
           p.order[l.at] = o;

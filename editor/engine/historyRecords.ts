@@ -120,11 +120,32 @@ function placedWithin(o: FabricObject, key: string): ActiveSelection | null {
   return isPlacementKey.has(key) && !o.parent && o.group instanceof ActiveSelection ? o.group : null;
 }
 
+/**
+ * Set while a group hands its canvas to its members: each member then marks the group dirty,
+ * which changes nothing the group writes (a group made from its text would lose its text on
+ * being put on the canvas).
+ */
+let handingCanvas = 0;
+type Setter = (key: string, value: unknown) => unknown;
+const groupSet = (Group.prototype as unknown as { _set: Setter })._set;
+(Group.prototype as unknown as { _set: Setter })._set = function (this: Group, key: string, value: unknown) {
+  if (key !== 'canvas') return groupSet.call(this, key, value);
+  handingCanvas++;
+  try {
+    return groupSet.call(this, key, value);
+  } finally {
+    handingCanvas--;
+  }
+};
+
 watchPropertyWrites((el, key, value) => {
+  if (handingCanvas > 0 && (key === 'dirty' || key === 'canvas')) return;
   keepLoadedText(el);
   if (el === leaving || el === writing) return;
   const within = placedWithin(el, key);
   if (within) {
+    // A member given the placement value it has (the selection laid out again as it was) stays as placed.
+    if (joining === null && (el as unknown as Record<string, unknown>)[key] === value) return;
     const k = known.get(el);
     if (k && !k.stale) {
       if (k.placement?.selection !== within || k.placement.matrix) k.placement = { selection: within, matrix: null };
@@ -297,6 +318,34 @@ export function assumeText(o: FabricObject, text: string, spans?: Span[] | null)
   known.set(o, { cell, stale: false, placement: leftSelection });
 }
 
+/** What the history knows of an element unchanged since, to be carried over a change it can write itself. */
+export interface KeptText {
+  readonly cell: ElementText;
+  readonly placement: Placement | null;
+}
+
+/** The text of `o` and the placement it was written in, when `o` has not changed since but perhaps in placement. */
+export function keptText(o: FabricObject): KeptText | undefined {
+  const k = known.get(o);
+  return k && !k.stale ? { cell: k.cell, placement: k.placement } : undefined;
+}
+
+/**
+ * Takes `text` as the text of `o`, which `o` writes now but for its placement, which stands as
+ * it did for `kept` (its known state before the change), or, with `movedIn`, was changed since
+ * within that multiple selection (see `memberText`).
+ */
+export function carriedText(o: FabricObject, kept: KeptText, text: string, movedIn?: ActiveSelection): ElementText {
+  const cell = new ElementText(text);
+  known.set(o, { cell, stale: false, placement: movedIn ? { selection: movedIn, matrix: null } : kept.placement });
+  return cell;
+}
+
+/** The multiple selection within which a write of `key` to `o` moves it, if it does. */
+export function movedWithin(o: FabricObject, key: string): ActiveSelection | null {
+  return joining === null ? placedWithin(o, key) : null;
+}
+
 /** Makes `cell` the known text of `o`, which writes exactly that text now. */
 export function knownText(o: FabricObject, cell: ElementText) {
   known.set(o, { cell, stale: false, placement: null });
@@ -453,6 +502,14 @@ function keepLoadedText(o: FabricObject) {
   } finally {
     keeping = false;
   }
+}
+
+/**
+ * Before members leave `group`: its text as loaded is kept first, while it still holds them (the
+ * collection lets go of its list before the members' own writes come).
+ */
+export function beforeMembersLeave(group: FabricObject) {
+  keepLoadedText(group);
 }
 
 // Joining a group or a multiple selection changes an element before its first property write

@@ -3,6 +3,7 @@
 // grouping or deleting tens of thousands of elements then takes tens of seconds. These replacements give
 // the same results in one pass.
 import { Group, LayoutStrategy, Point, StaticCanvas, util, type FabricObject } from 'fabric';
+import { beforeMembersLeave } from './historyRecords';
 
 type Members = { _objects: FabricObject[]; _onObjectRemoved(o: FabricObject): void };
 type Remove = (this: Members, ...objects: FabricObject[]) => FabricObject[];
@@ -42,6 +43,7 @@ for (const cls of [StaticCanvas, Group]) {
   if (!Object.prototype.hasOwnProperty.call(collection, 'remove')) throw new Error('no collection removal to replace');
   const plainRemove = collection.remove;
   collection.remove = function (this: Members, ...objects: FabricObject[]) {
+    if (this instanceof Group) beforeMembersLeave(this);
     return objects.length < FEW ? plainRemove.apply(this, objects) : removeFrom(this, objects);
   };
 }

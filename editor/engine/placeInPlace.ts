@@ -1,11 +1,12 @@
-// Undo and redo of a move, turn or mirror of many elements: rather than make every moved element
-// again from its text, the element that stands where the target has a text of it is given the
-// target's placement. It is kept only when it then writes exactly the target's text, so the scene
-// is what a rebuild would show; any other element is left to be made again as before (the plan
-// that follows keeps only elements whose texts are the target's).
+// Undo and redo of a move, turn, mirror or restyle of many elements: rather than make every changed
+// element again from its text, the element that stands where the target has a text of it is given
+// the target's placement (and restyled values). It is kept only when it then writes exactly the
+// target's text, so the scene is what a rebuild would show; any other element is left to be made
+// again as before (the plan that follows keeps only elements whose texts are the target's).
 import type { Canvas, FabricObject } from 'fabric';
 import { adoptText, knownText, placementKeys, placementSpansOf, unchangedText, type ElementText } from './historyRecords';
 import { sameBesides } from './recordText';
+import { restyledLike } from './styleRecords';
 
 /**
  * Gives `o` the placement values of `target` when its text `now` differs from the target's only
@@ -37,7 +38,7 @@ export function placeInPlace(canvas: Canvas, stored: readonly FabricObject[], ce
     const cell = cells[i];
     const known = unchangedText(o);
     if (known === cell || known?.text === cell.text) continue;
-    if (known && placedLike(o, known, cell)) continue;
+    if (known && (placedLike(o, known, cell) || restyledLike(o, known, cell))) continue;
     const target = JSON.parse(cell.text) as Record<string, unknown>;
     if (target.qpId !== o.qpId || target.type !== (o.constructor as { type?: string }).type) continue;
     const bag = o as unknown as Record<string, unknown>;

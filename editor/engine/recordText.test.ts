@@ -1,5 +1,5 @@
 import { describe, expect, test } from 'vitest';
-import { sameBesides, valueSpans, withKeyValues, withSpanValues, withValues } from './recordText';
+import { itemSpans, keySpans, sameBesides, valueSpans, withKeyValues, withSpanValues, withValues, withValueTexts } from './recordText';
 
 const spansOf = valueSpans(['left', 'top', 'flipX']);
 
@@ -86,5 +86,54 @@ describe('two record texts compared but for their placement values', () => {
     const a = JSON.stringify(base);
     const b = JSON.stringify({ ...base, ...change });
     expect(sameBesides(a, spansOf(a)!, b, spansOf(b)!)).toBe(same);
+  });
+});
+
+describe('values written in, left out and put back in a record text', () => {
+  const record = {
+    qpId: 'abc', objects: [{ strokeWidth: 9, strokeDashArray: [1] }], note: 'a "strokeWidth":4, text \\', fill: { type: 'pattern', source: 'p' },
+    strokeWidth: 3, strokeDashArray: [6, 4], strokeLineCap: 'butt', opacity: 1,
+  };
+  const text = JSON.stringify(record);
+  const after = { strokeDashArray: 'strokeWidth' };
+  // Each change as the values' JSON texts (undefined: left out), and the record written with it.
+  const cases: [string, Record<string, string | undefined>, Record<string, unknown>][] = [
+    ['plain values replaced', { strokeWidth: '6', opacity: '0.45' }, { ...record, strokeWidth: 6, opacity: 0.45 }],
+    ['an object replaced by a text', { fill: '"#e03131"' }, { ...record, fill: '#e03131' }],
+    ['a key left out', { strokeDashArray: undefined }, (({ strokeDashArray: _, ...rest }) => rest)(record)],
+    ['the first key left out', { qpId: undefined }, (({ qpId: _, ...rest }) => rest)(record)],
+    ['the last key left out', { opacity: undefined }, (({ opacity: _, ...rest }) => rest)(record)],
+    ['a key missing left out', { shadow: undefined }, record],
+  ];
+  test.each(cases)('%s', (_, values, written) => {
+    expect(withValueTexts(text, new Map(Object.entries(values)), after)).toBe(JSON.stringify(written));
+  });
+
+  test('a key missing is put back just after its anchor, also when the anchor changes too', () => {
+    const { strokeDashArray: _, ...solid } = record;
+    const t = JSON.stringify(solid);
+    expect(withValueTexts(t, new Map([['strokeDashArray', '[2,2]']]), after)).toBe(text.replace('[6,4]', '[2,2]'));
+    expect(withValueTexts(t, new Map([['strokeDashArray', '[2,2]'], ['strokeWidth', '5']]), after)).toBe(JSON.stringify({ ...record, strokeWidth: 5, strokeDashArray: [2, 2] }));
+    // Without its anchor it has no place to go.
+    expect(withValueTexts(t, new Map([['strokeDashArray', '[2,2]']]))).toBeNull();
+    expect(withValueTexts('{"a":1}', new Map([['strokeDashArray', '[2,2]']]), after)).toBeNull();
+  });
+
+  test('keys are found in the outermost object only, and not past the key reading stops at', () => {
+    const spans = keySpans(text, ['strokeWidth', 'strokeDashArray', 'opacity'], 'strokeDashArray')!;
+    expect(spans.map((s) => s && JSON.parse(text.slice(s.start, s.end)))).toEqual([3, [6, 4], undefined]);
+    expect(keySpans('[1]', ['a'])).toBeNull();
+    expect(keySpans('{}', ['a'])).toEqual([undefined]);
+  });
+
+  test.each([
+    ['numbers', [1, -2.5, 3e-7]],
+    ['lists and objects holding commas and brackets', [[1, [2, 3]], { a: '],[', b: [] }, 'x,y']],
+    ['one item', [{ type: 'Rect' }]],
+    ['no items', []],
+  ])('the items of a list of %s', (_, list) => {
+    const t = JSON.stringify({ a: 1, objects: list });
+    const span = keySpans(t, ['objects'])![0]!;
+    expect(itemSpans(t, span)!.map((s) => JSON.parse(t.slice(s.start, s.end)) as unknown)).toEqual(list);
   });
 });

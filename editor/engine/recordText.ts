@@ -184,3 +184,111 @@ export function sameBesides(a: string, spansA: readonly Span[], b: string, spans
   }
   return a.length - atA === b.length - atB && a.slice(atA) === b.slice(atB);
 }
+
+/** Where a key of the outermost object stands: its opening quote, and its value's start and end. */
+export interface KeySpan extends Span {
+  key: number;
+}
+
+/**
+ * Where the values of `keys` stand in the outermost object of `text` (a JSON object as
+ * `JSON.stringify` writes it), whatever they hold: for each key, its span or undefined when the
+ * key is missing (or comes only after the key `until`, where the reading stops); null when the
+ * text is no such object.
+ */
+export function keySpans(text: string, keys: readonly string[], until?: string): (KeySpan | undefined)[] | null {
+  if (text.charCodeAt(0) !== OPEN_BRACE) return null;
+  const quoted = keys.map((k) => JSON.stringify(k));
+  const last = until === undefined ? undefined : JSON.stringify(until);
+  const found = new Array<KeySpan | undefined>(keys.length);
+  let count = 0;
+  let i = 1;
+  if (text.charCodeAt(i) === CLOSE_BRACE) return found;
+  while (i < text.length && count < keys.length) {
+    if (text.charCodeAt(i) !== QUOTE) return null;
+    const keyEnd = stringEnd(text, i);
+    if (keyEnd < 0 || text.charCodeAt(keyEnd) !== COLON) return null;
+    const start = keyEnd + 1;
+    const end = valueEnd(text, start);
+    if (end < 0) return null;
+    const name = text.slice(i, keyEnd);
+    const k = quoted.indexOf(name);
+    if (k >= 0) {
+      if (found[k] !== undefined) return null;
+      found[k] = { key: i, start, end };
+      count++;
+    }
+    const after = text.charCodeAt(end);
+    if (after === CLOSE_BRACE || name === last) break;
+    if (after !== COMMA) return null;
+    i = end + 1;
+  }
+  return found;
+}
+
+/**
+ * `text` with the value of each key of `values` replaced by the given JSON text, or the key left
+ * out where that is undefined; `spans`: where `keys` stand in it (see `keySpans`), the keys of
+ * `values` among them. A key the text lacks is put in just after the key `after` names for it;
+ * null when that key is missing too.
+ */
+export function withValueTextsAt(
+  text: string,
+  keys: readonly string[],
+  spans: readonly (KeySpan | undefined)[],
+  values: ReadonlyMap<string, string | undefined>,
+  after: Readonly<Record<string, string>> = {},
+): string | null {
+  const edits: { from: number; to: number; put: string }[] = [];
+  for (const [key, value] of values) {
+    const s = spans[keys.indexOf(key)];
+    if (s && value !== undefined) edits.push({ from: s.start, to: s.end, put: value });
+    // A key left out takes its comma with it: the one before, or for the first key the one after.
+    else if (s) edits.push(s.key > 1 ? { from: s.key - 1, to: s.end, put: '' } : { from: s.key, to: Math.min(s.end + 1, text.length - 1), put: '' });
+    else if (value !== undefined) {
+      const anchor = after[key];
+      const a = anchor === undefined ? undefined : spans[keys.indexOf(anchor)];
+      if (!a) return null;
+      edits.push({ from: a.end, to: a.end, put: `,${JSON.stringify(key)}:${value}` });
+    }
+  }
+  edits.sort((x, y) => x.from - y.from || x.to - y.to);
+  const parts: string[] = [];
+  let at = 0;
+  for (const e of edits) {
+    parts.push(text.slice(at, e.from), e.put);
+    at = e.to;
+  }
+  parts.push(text.slice(at));
+  return parts.join('');
+}
+
+/** `withValueTextsAt`, finding the keys first. */
+export function withValueTexts(
+  text: string,
+  values: ReadonlyMap<string, string | undefined>,
+  after: Readonly<Record<string, string>> = {},
+): string | null {
+  const keys = [...values.keys()];
+  for (const k of values.keys()) if (after[k] !== undefined && !values.has(after[k])) keys.push(after[k]);
+  const spans = keySpans(text, keys);
+  return spans && withValueTextsAt(text, keys, spans, values, after);
+}
+
+/** Where each item of the JSON list at `span` of `text` stands; null when the value there is no list. */
+export function itemSpans(text: string, span: Span): Span[] | null {
+  if (text.charCodeAt(span.start) !== OPEN_BRACKET) return null;
+  const items: Span[] = [];
+  let i = span.start + 1;
+  if (text.charCodeAt(i) === CLOSE_BRACKET) return items;
+  while (i < span.end) {
+    const end = valueEnd(text, i);
+    if (end < 0) return null;
+    items.push({ start: i, end });
+    const after = text.charCodeAt(end);
+    if (after === CLOSE_BRACKET) return items;
+    if (after !== COMMA) return null;
+    i = end + 1;
+  }
+  return null;
+}

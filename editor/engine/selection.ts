@@ -7,6 +7,7 @@ import './largeSelection';
 import './largeSets';
 import { rebindCopies } from './geom/copyBindings';
 import { alignMoves, sceneBoxToClient } from './geom/selectionMath';
+import { letGoWithTexts, memberTexts } from './groupTexts';
 import type { ElementText } from './historyRecords';
 import { elementIds } from './ids';
 import { makeElements } from './sceneData';
@@ -148,8 +149,11 @@ E.group = function (this: CanvasEngine) {
 E.ungroup = function (this: CanvasEngine) {
   const g = this.canvas.getActiveObject();
   if (!(g instanceof Group) || g instanceof ActiveSelection) return;
+  const texts = memberTexts(g);
+  const held = g.getObjects();
   this.canvas.discardActiveObject();
   const members = g.removeAll();
+  letGoWithTexts(members.length === held.length && members.every((m, i) => m === held[i]) ? members : [], texts);
   this.canvas.remove(g);
   for (const m of members) {
     m.setCoords();

@@ -1,8 +1,9 @@
 // Selection bench page, run in Chromium by scripts/bench-selection.mjs: on the mixed workload
 // of scripts/bench/workload.ts at each size, the time of select all, the scene text a save then
-// writes, arrow-key moves, duplicate, group, ungroup, delete, copy, cut and paste of every element,
-// and of undo and redo of each, every one up to the next drawn frame, with the longest task on the way.
-import { CanvasEngine } from '../../editor/engine/index';
+// writes, arrow-key moves, duplicate, group, ungroup, restyles (stroke colour, fill, stroke width,
+// sloppiness), delete, copy, cut and paste of every element, and of undo and redo of each, every
+// one up to the next drawn frame, with the longest task on the way.
+import { CanvasEngine, type Style } from '../../editor/engine/index';
 import { sceneText } from './workload';
 
 type Step = { name: string; ms: number; longestTask: number; fault?: string };
@@ -10,6 +11,12 @@ type Figures = { size: number; loadMs: number; steps: Step[] };
 const page = window as unknown as { __bench?: Figures[] | { error: string } };
 
 const sizes = (new URLSearchParams(location.search).get('sizes') ?? '10000,50000').split(',').map(Number);
+const restyles: [string, Partial<Style>][] = [
+  ['stroke colour', { stroke: '#e03131' }],
+  ['fill', { fill: '#2f9e44', fillHatch: 'solid' }],
+  ['stroke width', { strokeWidth: 4 }],
+  ['sloppiness', { sloppiness: 2 }],
+];
 const raf = () => new Promise<number>((r) => requestAnimationFrame(r));
 
 /** Long tasks seen, by start time and length. */
@@ -68,6 +75,13 @@ async function run(): Promise<Figures[]> {
     await time('ungroup', () => engine.ungroup(), size);
     await time('undo of the ungroup', () => engine.undo(), 1);
     await engine.undo();
+    // The properties panel's restyles of every element, as it commits them.
+    for (const [name, partial] of restyles) {
+      engine.selectAll();
+      await time(`restyle: ${name}`, () => engine.setStyle(partial), size);
+      await time('undo of the restyle', () => engine.undo(), size);
+      await time('redo of the restyle', () => engine.redo(), size);
+    }
     engine.selectAll();
     await time('delete', () => engine.deleteSelection(), 0);
     await time('undo of the delete', () => engine.undo(), size);

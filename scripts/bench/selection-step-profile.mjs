@@ -2,7 +2,9 @@
 // then runs the named steps in order, each up to the next drawn frame, and for each step named
 // with a `+` prints its time and the functions with the most self and total time.
 // Steps: selectall, discard, frames (10 panned frames with the selection held), group, ungroup,
-// undo, redo, nudge, delete, duplicate, copy, cut, paste, text (the scene's text, as a save writes it).
+// undo, redo, nudge, delete, duplicate, copy, cut, paste, text (the scene's text, as a save writes
+// it), and the properties panel's restyles of the selection: stroke, fill, width, sloppy (level 2),
+// clean (level 0).
 // Usage: node scripts/bench/selection-step-profile.mjs [size] [steps, e.g. selectall,+frames,+discard] [out-prefix]
 import { writeFileSync } from 'node:fs';
 import { panFrames, withHeldPage } from './heldViewer.mjs';
@@ -38,6 +40,11 @@ await withHeldPage('selection', `?sizes=${size}&hold`, 4362, async (page) => {
         copy: () => e.copy(),
         cut: () => e.cut(),
         paste: () => e.paste(),
+        stroke: () => e.setStyle({ stroke: '#e03131' }),
+        fill: () => e.setStyle({ fill: '#2f9e44', fillHatch: 'solid' }),
+        width: () => e.setStyle({ strokeWidth: 6 }),
+        sloppy: () => e.setStyle({ sloppiness: 2 }),
+        clean: () => e.setStyle({ sloppiness: 0 }),
         // What a save writes.
         text: () => e.toSceneText(),
       };

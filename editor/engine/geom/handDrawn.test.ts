@@ -1,6 +1,8 @@
 // @vitest-environment jsdom
 import { describe, expect, it } from 'vitest';
+import rough from 'roughjs';
 import { clampPathData, handDrawnPolygonPath, handDrawnEllipsePath, joinPathData, generatorSeed } from './handDrawn';
+import { sloppinessPresets } from './jitter';
 
 const box = [{ x: 0, y: 0 }, { x: 100, y: 0 }, { x: 100, y: 60 }, { x: 0, y: 60 }];
 
@@ -66,6 +68,42 @@ describe('hand-drawn outlines', () => {
   it('uses only absolute move, line and cubic commands', () => {
     const d = handDrawnEllipsePath(80, 40, 2, 3) + ' ' + handDrawnPolygonPath(box, 2, 3);
     expect(d.replace(/[^A-Za-z]/g, '')).toMatch(/^[MLC]+$/);
+  });
+
+  // The outline as the generator's SVG drawing holds it, the way it was first read, must not change
+  // by a byte: stored shapes are drawn again from their seeds.
+  const svg = rough.svg(document.createElementNS('http://www.w3.org/2000/svg', 'svg') as SVGSVGElement);
+  const drawnOptions = (level: number, seed: number) => {
+    const p = level === 1 ? sloppinessPresets[1] : sloppinessPresets[2];
+    return { roughness: p.roughness, bowing: p.bowing / p.roughness, maxRandomnessOffset: p.maxRandomnessOffset / p.roughness, seed: generatorSeed(seed), stroke: '#000' };
+  };
+  const offset = (level: number) => (level === 1 ? sloppinessPresets[1] : sloppinessPresets[2]).maxRandomnessOffset;
+  const shapes: [string, { x: number; y: number }[] | [number, number]][] = [
+    ['a rectangle', box],
+    ['a triangle', [{ x: 40.25, y: 0 }, { x: 80.5, y: 70.125 }, { x: 0, y: 70.125 }]],
+    ['a diamond', [{ x: 30, y: 0 }, { x: 60, y: 45 }, { x: 30, y: 90 }, { x: 0, y: 45 }]],
+    ['a free polygon', [{ x: 0, y: 0 }, { x: 120, y: 10 }, { x: 90, y: 80 }, { x: 40, y: 30 }, { x: 5, y: 95 }]],
+    ['an ellipse', [150, 100]],
+    ['a thin ellipse', [300.5, 8.25]],
+  ];
+  it.each(shapes)('draws %s as its SVG drawing holds it, at every level and many seeds', (_, shape) => {
+    for (const level of [1, 2]) {
+      for (const seed of [1, 2, 77, 4096, 123456789]) {
+        const o = drawnOptions(level, seed);
+        if (Array.isArray(shape) && typeof shape[0] === 'number') {
+          const [w, h] = shape as [number, number];
+          const drawn = joinPathData(svg.ellipse(w / 2, h / 2, w, h, o));
+          expect(handDrawnEllipsePath(w, h, level, seed)).toBe(clampPathData(drawn, { left: 0, top: 0, right: w, bottom: h }, offset(level)));
+        } else {
+          const pts = shape as { x: number; y: number }[];
+          const drawn = joinPathData(svg.polygon(pts.map((p) => [p.x, p.y] as [number, number]), o));
+          const xs = pts.map((p) => p.x);
+          const ys = pts.map((p) => p.y);
+          const b = { left: Math.min(...xs), top: Math.min(...ys), right: Math.max(...xs), bottom: Math.max(...ys) };
+          expect(handDrawnPolygonPath(pts, level, seed)).toBe(clampPathData(drawn, b, offset(level)));
+        }
+      }
+    }
   });
 
   it('maps seeds the generator would treat as random to a fixed one', () => {

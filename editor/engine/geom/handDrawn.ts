@@ -1,21 +1,35 @@
 import rough from 'roughjs';
-import type { RoughSVG } from 'roughjs/bin/svg';
+import type { Drawable } from 'roughjs/bin/core';
+import type { RoughGenerator } from 'roughjs/bin/generator';
 import { sloppinessPresets } from './jitter';
 
 const SVGNS = 'http://www.w3.org/2000/svg';
 
 let surface: SVGSVGElement | null = null;
-let renderer: RoughSVG | null = null;
+let generator: RoughGenerator | null = null;
 
-/** Detached SVG the generator renders into; it never enters the page. */
+/** Detached SVG for drawing the generator's shapes; it never enters the page. */
 export function handDrawnSurface(): SVGSVGElement {
   if (!surface) surface = document.createElementNS(SVGNS, 'svg') as SVGSVGElement;
   return surface;
 }
 
-function svgRenderer(): RoughSVG {
-  if (!renderer) renderer = rough.svg(handDrawnSurface());
-  return renderer;
+const outlineGenerator = () => (generator ??= rough.generator());
+
+/**
+ * The path data of the drawable's strokes and fills, non-empty ones joined by blanks: what its
+ * SVG drawing holds (see `joinPathData`), written without making the drawing's elements, which
+ * for ten thousand outlines costs as much as working out their curves.
+ */
+function outlineData(drawable: Drawable): string {
+  const out: string[] = [];
+  const digits = drawable.options.fixedDecimalPlaceDigits;
+  for (const set of drawable.sets) {
+    if (set.type !== 'path' && set.type !== 'fillPath' && set.type !== 'fillSketch') continue;
+    const d = outlineGenerator().opsToPath(set, digits);
+    if (d) out.push(d);
+  }
+  return out.join(' ');
 }
 
 /**
@@ -80,18 +94,18 @@ export function joinPathData(node: Element): string {
 
 export function handDrawnPolygonPath(vertices: { x: number; y: number }[], level: number, seed: number): string {
   if (level === 0) return '';
-  const g = svgRenderer().polygon(
+  const g = outlineGenerator().polygon(
     vertices.map((v) => [v.x, v.y] as [number, number]),
     options(level, seed),
   );
   const xs = vertices.map((v) => v.x);
   const ys = vertices.map((v) => v.y);
   const box = { left: Math.min(...xs), top: Math.min(...ys), right: Math.max(...xs), bottom: Math.max(...ys) };
-  return clampPathData(joinPathData(g), box, preset(level).maxRandomnessOffset);
+  return clampPathData(outlineData(g), box, preset(level).maxRandomnessOffset);
 }
 
 export function handDrawnEllipsePath(w: number, h: number, level: number, seed: number): string {
   if (level === 0) return '';
-  const g = svgRenderer().ellipse(w / 2, h / 2, w, h, options(level, seed));
-  return clampPathData(joinPathData(g), { left: 0, top: 0, right: w, bottom: h }, preset(level).maxRandomnessOffset);
+  const g = outlineGenerator().ellipse(w / 2, h / 2, w, h, options(level, seed));
+  return clampPathData(outlineData(g), { left: 0, top: 0, right: w, bottom: h }, preset(level).maxRandomnessOffset);
 }
