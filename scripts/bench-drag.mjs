@@ -4,6 +4,7 @@
 // the drag (median, p95, max), the longest task while it moves, and the time from the release to
 // the view at full detail. With BENCH_BASE=<git revision> the same page also runs on that
 // revision's engine first, for figures before and after in one run.
+// NO_SNAP=1 turns smart snap off.
 // Usage: node scripts/bench-drag.mjs [sizes, e.g. 5000,10000] [moves]
 import { cpus, loadavg } from 'node:os';
 import { join } from 'node:path';
@@ -74,7 +75,7 @@ async function runIn(dir) {
   const out = [];
   for (const size of sizes) {
     const r = await runBenchPage('drag', {
-      port: 4368, timeout: 900000, viewport: { width: 1600, height: 1000 }, query: `?size=${size}`,
+      port: 4368, timeout: 900000, viewport: { width: 1600, height: 1000 }, query: `?size=${size}${process.env.NO_SNAP ? '&nosnap' : ''}`,
       optimizeDeps: { include: ['fabric', 'roughjs'] }, inspect: dragOn,
     });
     out.push({ size, ...r });
@@ -95,6 +96,6 @@ function report(label, results) {
   }
 }
 
-console.log('drag bench: a marquee-selected quarter of the scene dragged, every element in view; mixed workload, half hand-drawn, 1600 x 1000; one frame at 60 Hz is 16.7 ms');
+console.log(`drag bench: a marquee-selected quarter of the scene dragged${process.env.NO_SNAP ? ', smart snap off' : ''}, every element in view; mixed workload, half hand-drawn, 1600 x 1000; one frame at 60 Hz is 16.7 ms`);
 await beforeAndAfter(['drag-page.ts', 'workload.ts', 'measure.ts'], runIn, report);
 console.log(`machine: ${cpus().length} cores, load average ${loadavg()[0].toFixed(1)} at the end of the run`);

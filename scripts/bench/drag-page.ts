@@ -43,6 +43,8 @@ async function run() {
   await engine.loadSceneJSON(text);
   await raf();
   await new Promise((r) => setTimeout(r, 1000));
+  // Smart snap moves the selection by parts of a pixel; `nosnap` leaves the moves the pointer's.
+  if (new URLSearchParams(location.search).has('nosnap')) engine.snapEnabled = false;
   page.__engine = engine;
   page.__layer = sceneLayer(engine.canvas);
   page.__drag = timeFrames();
