@@ -137,8 +137,12 @@ export class DragLayers {
   /** Elements not moving that changed since, or were added: tested where they are. */
   private changedStill = new Set<FabricObject>();
   readonly movingBounds: Box;
-  /** The drag's move (scene units) at which the bitmap of the moving elements was drawn. */
-  private movingAt: [number, number] = [0, 0];
+  /**
+   * The moving elements drawn again at a move by parts of a pixel (a snap), and that move (scene
+   * units): the first bitmap stays for the moves by whole pixels the pointer makes between snaps.
+   */
+  private snapped: HTMLCanvasElement | null = null;
+  private snappedAt: [number, number] = [0, 0];
   /** Set once anything happens that the bitmaps cannot follow: the caller draws its own way. */
   spoilt = false;
   /** Properties of moving elements written since the bitmaps were drawn, with the values they were drawn with. */
@@ -196,18 +200,21 @@ export class DragLayers {
    * Where the bitmap of the moving elements goes (whole device pixels) at a move of (dx, dy);
    * a move by a part of a pixel from where it was drawn (a snap) draws it again where they are.
    */
-  movingShift(dx: number, dy: number, r: number): [number, number] {
-    const ox = (dx - this.movingAt[0]) * this.vpt[0] * r;
-    const oy = (dy - this.movingAt[1]) * this.vpt[3] * r;
+  movingShift(dx: number, dy: number, r: number): { bitmap: HTMLCanvasElement; ox: number; oy: number } {
     const whole = (n: number) => Math.abs(n - Math.round(n)) < 1e-6;
-    if (whole(ox) && whole(oy)) return [Math.round(ox), Math.round(oy)];
-    const ctx = this.moving.getContext('2d')!;
-    ctx.setTransform(1, 0, 0, 1, 0, 0);
-    ctx.clearRect(0, 0, this.W, this.H);
+    const shift = (bitmap: HTMLCanvasElement, [x, y]: [number, number]) => {
+      const ox = (dx - x) * this.vpt[0] * r;
+      const oy = (dy - y) * this.vpt[3] * r;
+      return whole(ox) && whole(oy) ? { bitmap, ox: Math.round(ox), oy: Math.round(oy) } : null;
+    };
+    const found = shift(this.moving, [0, 0]) ?? (this.snapped && shift(this.snapped, this.snappedAt));
+    if (found) return found;
+    const snapped = (this.snapped ??= canvasOf(this.W, this.H));
+    snapped.getContext('2d')!.clearRect(0, 0, this.W, this.H);
     // Those past the view's edge where the drag started are drawn too: the bitmap holds the view as it is now.
-    paintOn(this.moving, this.movingList, this.vpt, r);
-    this.movingAt = [dx, dy];
-    return [0, 0];
+    paintOn(snapped, this.movingList, this.vpt, r);
+    this.snappedAt = [dx, dy];
+    return { bitmap: snapped, ox: 0, oy: 0 };
   }
 
   /** Whether the bitmaps still show the drag of `target` at this view and size, moved by translation only. */
@@ -297,6 +304,6 @@ export class DragLayers {
 
   /** Lets the bitmaps go. */
   free() {
-    for (const c of [this.below, this.moving, this.above]) c.width = c.height = 0;
+    for (const c of [this.below, this.moving, this.above, this.snapped]) if (c) c.width = c.height = 0;
   }
 }

@@ -464,13 +464,13 @@ class SceneLayer {
     const v = this.canvas.viewportTransform;
     const r = this.canvas.getRetinaScaling();
     const [dx, dy] = d.offset();
-    const [ox, oy] = d.movingShift(dx, dy, r);
+    const { bitmap, ox, oy } = d.movingShift(dx, dy, r);
     const ctx = this.base.getContext('2d')!;
     ctx.save();
     ctx.setTransform(1, 0, 0, 1, 0, 0);
     ctx.clearRect(0, 0, W, H);
     ctx.drawImage(d.below, 0, 0);
-    ctx.drawImage(d.moving, ox, oy);
+    ctx.drawImage(bitmap, ox, oy);
     ctx.drawImage(d.above, 0, 0);
     ctx.restore();
     const now = shifted(d.movingBounds, dx, dy);
