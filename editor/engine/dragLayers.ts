@@ -143,6 +143,8 @@ export class DragLayers {
    */
   private snapped: HTMLCanvasElement | null = null;
   private snappedAt: [number, number] = [0, 0];
+  /** Times the moving elements were drawn again at a snap. */
+  redrawn = 0;
   /** Set once anything happens that the bitmaps cannot follow: the caller draws its own way. */
   spoilt = false;
   /** Properties of moving elements written since the bitmaps were drawn, with the values they were drawn with. */
@@ -214,6 +216,7 @@ export class DragLayers {
     // Those past the view's edge where the drag started are drawn too: the bitmap holds the view as it is now.
     paintOn(snapped, this.movingList, this.vpt, r);
     this.snappedAt = [dx, dy];
+    this.redrawn++;
     return { bitmap: snapped, ox: 0, oy: 0 };
   }
 

@@ -125,6 +125,8 @@ class SceneLayer {
   private dragShown: [number, number] | null = null;
   /** Frames of drags drawn from their bitmaps so far (read by tests and benches). */
   dragFrames = 0;
+  /** Of those, frames at a snap by a part of a pixel, where the moving elements were drawn again. */
+  dragRedraws = 0;
 
   constructor(readonly canvas: Canvas) {
     const c = canvas as Canvas & Record<string, unknown>;
@@ -464,7 +466,9 @@ class SceneLayer {
     const v = this.canvas.viewportTransform;
     const r = this.canvas.getRetinaScaling();
     const [dx, dy] = d.offset();
+    const redrawn = d.redrawn;
     const { bitmap, ox, oy } = d.movingShift(dx, dy, r);
+    this.dragRedraws += d.redrawn - redrawn;
     const ctx = this.base.getContext('2d')!;
     ctx.save();
     ctx.setTransform(1, 0, 0, 1, 0, 0);
