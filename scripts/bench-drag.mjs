@@ -1,8 +1,8 @@
 // Drag bench: a marquee selection of a quarter of the view (about a quarter of the elements)
 // dragged by real pointer moves over a large scene with every element in view, the mixed
 // workload at 5,000 and 10,000 elements, 1600 x 1000, headless Chromium. Prints the frames of
-// the drag (median, p95, max), the longest task while it moves, and the time from the release to
-// the view at full detail. With BENCH_BASE=<git revision> the same page also runs on that
+// the drag (median, p95, max), the longest task while it moves, the release's frame and the time
+// from the release to the view at full detail. With BENCH_BASE=<git revision> the same page also runs on that
 // revision's engine first, for figures before and after in one run.
 // NO_SNAP=1 turns smart snap off.
 // Usage: node scripts/bench-drag.mjs [sizes, e.g. 5000,10000] [moves]
@@ -53,7 +53,6 @@ async function dragOn(page) {
     await page.mouse.move(...at(grip[0] + i * 3, grip[1] + Math.round(i * 1.5)));
     await page.evaluate(() => window.__drag.lastFrame);
   }
-  if (cdp) console.log(profileTop((await cdp.send('Profiler.stop')).profile, 30));
   const drawn = (await counts()).map((n, i) => n - before[i]);
   const { frames, tasks } = await page.evaluate(() => ({ frames: window.__drag.frames.slice(), tasks: window.__drag.tasks.slice() }));
   await page.evaluate(() => {
@@ -66,8 +65,11 @@ async function dragOn(page) {
     while (!e.viewIsExact()) await new Promise((r) => requestAnimationFrame(r));
     return performance.now() - window.__released;
   });
+  // The drag, its release and the redraw at rest.
+  if (cdp) console.log(profileTop((await cdp.send('Profiler.stop')).profile, 30));
   const restTask = await page.evaluate(() => Math.max(0, ...window.__drag.tasks));
-  return { selected, frames, longest: Math.max(0, ...tasks), rest, restTask, drawn };
+  const release = await page.evaluate(() => window.__drag.release);
+  return { selected, frames, longest: Math.max(0, ...tasks), release, rest, restTask, drawn };
 }
 
 async function runIn(dir) {
@@ -92,7 +94,7 @@ function report(label, results) {
     console.log(`  ${r.size.toLocaleString('en')} elements, ${r.selected.toLocaleString('en')} selected`);
     console.log(`    drag frame median ${ms(quantile(f, 0.5))}  p95 ${ms(quantile(f, 0.95))}  max ${ms(Math.max(...f))} (${f.length} frames); longest task ${ms(r.longest)}`);
     console.log(`    while it moved: ${r.drawn[0]} full redraws, ${r.drawn[1]} redraws in places, ${r.drawn[2]} frames from the drag's bitmaps (${r.drawn[3]} with the moving elements drawn again at a snap)`);
-    console.log(`    release to full detail ${ms(r.rest)}; longest task after the release ${ms(r.restTask)}`);
+    console.log(`    release frame ${ms(r.release)}; release to full detail ${ms(r.rest)}; longest task after the release ${ms(r.restTask)}`);
   }
 }
 

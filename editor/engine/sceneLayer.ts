@@ -404,6 +404,7 @@ class SceneLayer {
     const target = t && t.action === 'drag' && t.actionPerformed ? t.target : undefined;
     const v = this.canvas.viewportTransform;
     const r = this.canvas.getRetinaScaling();
+    if (this.drag && !target) this.dragEnded(v, W, H, sized);
     if (this.drag && (!target || this.stale || !sized || !this.drag.holds(target, v, W, H))) this.endDrag();
     if (!target || this.stale || !sized || !this.baseVpt || !v.every((x, i) => x === this.baseVpt![i])) return false;
     let d = this.drag;
@@ -510,6 +511,18 @@ class SceneLayer {
     ctx.transform(v[0], v[1], v[2], v[3], v[4], v[5]);
     paintElements(ctx, list);
     ctx.restore();
+  }
+
+  /**
+   * A drag let go of where its last frame showed it: the writes of its release that were put
+   * back (the history's reading of the members' scene placement) leave the kept bitmap as it
+   * is. Other changes are still drawn again where they were made.
+   */
+  private dragEnded(v: TMat2D, W: number, H: number, sized: boolean) {
+    const d = this.drag!;
+    const shown = this.dragShown;
+    const [dx, dy] = d.offset();
+    if (!this.stale && sized && shown && shown[0] === dx && shown[1] === dy && d.holds(d.target, v, W, H)) this.changed.delete(d.target);
   }
 
   /** Marks the drag's bitmaps as no longer showing what it moves. */

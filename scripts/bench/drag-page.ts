@@ -7,7 +7,7 @@ import { CanvasEngine } from '../../editor/engine/index';
 import { sceneLayer } from '../../editor/engine/sceneLayer';
 import { fittedView, sceneText } from './workload';
 
-type Timer = { frames: number[]; tasks: number[]; lastFrame: Promise<void> };
+type Timer = { frames: number[]; release: number; tasks: number[]; lastFrame: Promise<void> };
 const page = window as unknown as { __bench?: { ready: true } | { error: string }; __engine?: CanvasEngine; __layer?: unknown; __drag?: Timer };
 
 const size = Number(new URLSearchParams(location.search).get('size') ?? '10000');
@@ -15,23 +15,25 @@ const raf = () => new Promise<number>((r) => requestAnimationFrame(r));
 const W = 1600;
 const H = 1000;
 
-/** Times each pointer move to the end of the frame after it: its rendering done, the next task. */
+/** Times each pointer move, and the release, to the end of the frame after it: its rendering done, the next task. */
 function timeFrames(): Timer {
-  const timer: Timer = { frames: [], tasks: [], lastFrame: Promise.resolve() };
-  addEventListener('pointermove', () => {
+  const timer: Timer = { frames: [], release: 0, tasks: [], lastFrame: Promise.resolve() };
+  const timeFrame = (done: (ms: number) => void) => {
     const t0 = performance.now();
     timer.lastFrame = new Promise((resolve) => {
       requestAnimationFrame(() => {
         const after = new MessageChannel();
         after.port1.onmessage = () => {
-          timer.frames.push(performance.now() - t0);
+          done(performance.now() - t0);
           after.port1.close();
           resolve();
         };
         after.port2.postMessage(0);
       });
     });
-  }, { capture: true });
+  };
+  addEventListener('pointermove', () => timeFrame((ms) => timer.frames.push(ms)), { capture: true });
+  addEventListener('pointerup', () => timeFrame((ms) => (timer.release = ms)), { capture: true });
   new PerformanceObserver((l) => { for (const x of l.getEntries()) timer.tasks.push(x.duration); }).observe({ type: 'longtask' });
   return timer;
 }
