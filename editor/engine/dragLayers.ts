@@ -93,6 +93,47 @@ export function misorderedAreas(
   return out;
 }
 
+/** Boxes in scene units as areas of the drawing area (device pixels), widened by a pixel and cut to it; those left empty dropped. */
+export function deviceAreas(boxes: readonly Box[], v: TMat2D, r: number, W: number, H: number): Box[] {
+  const areas: Box[] = [];
+  for (const b of boxes) {
+    const a = {
+      x0: Math.max(0, Math.floor((b.x0 * v[0] + v[4]) * r) - 1),
+      y0: Math.max(0, Math.floor((b.y0 * v[0] + v[5]) * r) - 1),
+      x1: Math.min(W, Math.ceil((b.x1 * v[0] + v[4]) * r) + 1),
+      y1: Math.min(H, Math.ceil((b.y1 * v[0] + v[5]) * r) + 1),
+    };
+    if (a.x1 > a.x0 && a.y1 > a.y0) areas.push(a);
+  }
+  return areas;
+}
+
+/** Areas of the drawing area (device pixels) in scene units. */
+export function sceneBoxes(areas: readonly Box[], v: TMat2D, r: number): Box[] {
+  return areas.map((a) => ({ x0: (a.x0 / r - v[4]) / v[0], y0: (a.y0 / r - v[5]) / v[0], x1: (a.x1 / r - v[4]) / v[0], y1: (a.y1 / r - v[5]) / v[0] }));
+}
+
+/** Paints `list` at the view `v` on `ctx`, cleared and clipped to `areas` (device pixels). */
+export function paintClipped(ctx: CanvasRenderingContext2D, list: readonly FabricObject[], areas: readonly Box[], v: TMat2D, r: number) {
+  ctx.save();
+  ctx.setTransform(1, 0, 0, 1, 0, 0);
+  ctx.beginPath();
+  for (const a of areas) ctx.rect(a.x0, a.y0, a.x1 - a.x0, a.y1 - a.y0);
+  ctx.clip();
+  for (const a of areas) ctx.clearRect(a.x0, a.y0, a.x1 - a.x0, a.y1 - a.y0);
+  ctx.setTransform(r, 0, 0, r, 0, 0);
+  ctx.transform(v[0], v[1], v[2], v[3], v[4], v[5]);
+  paintElements(ctx, list);
+  ctx.restore();
+}
+
+/**
+ * The kept drawing of the scene as the last frame showed it, at the drag's view: where the
+ * moving elements were in it (their move since, scene units) and the areas (device pixels)
+ * of other changes since.
+ */
+export interface KeptDrawing { bitmap: HTMLCanvasElement; back: [number, number]; changed: Box[] }
+
 /** Paints `list` on the bitmap `c` at the view `vpt`. */
 function paintOn(c: HTMLCanvasElement, list: readonly FabricObject[], vpt: TMat2D, r: number) {
   const ctx = c.getContext('2d')!;
@@ -150,9 +191,15 @@ export class DragLayers {
   /** Properties of moving elements written since the bitmaps were drawn, with the values they were drawn with. */
   private written = new Map<FabricObject, Map<string, unknown>>();
 
+  /**
+   * Draws the bitmaps of a drag of `target` in the stack `objects`. With the kept drawing of the
+   * last frame, the elements above the lowest moving one are taken from it, drawn again only
+   * where the moving ones and those below were and where anything else changed, when that is
+   * less than drawing the whole stack.
+   */
   constructor(
     readonly target: FabricObject, objects: readonly FabricObject[], readonly vpt: TMat2D,
-    readonly W: number, readonly H: number, r: number,
+    readonly W: number, readonly H: number, r: number, kept?: KeptDrawing,
   ) {
     this.left = target.left;
     this.top = target.top;
@@ -195,7 +242,20 @@ export class DragLayers {
     this.below = canvasOf(W, H);
     this.moving = canvasOf(W, H);
     this.above = canvasOf(W, H);
-    for (const [c, list] of [[this.below, below], [this.moving, this.movingList], [this.above, above]] as const) paintOn(c, list, vpt, r);
+    paintOn(this.below, below, vpt, r);
+    paintOn(this.moving, this.movingList, vpt, r);
+    if (!kept || below.length + this.movingList.length > objects.length / 2) {
+      paintOn(this.above, above, vpt, r);
+      return;
+    }
+    const [bx, by] = kept.back;
+    const gone = this.movingBoxes.map((b) => shifted(b, bx, by));
+    for (let k = 0; k < this.stillList.length && this.places.get(this.stillList[k])! < this.lowest; k++) gone.push(stillBoxes[k]);
+    const areas = [...deviceAreas(gone, vpt, r, W, H), ...kept.changed];
+    const ctx = this.above.getContext('2d')!;
+    ctx.drawImage(kept.bitmap, 0, 0);
+    const list = this.stillIndex.query(sceneBoxes(areas, vpt, r)).map((k) => this.stillList[k]).filter((o) => this.places.get(o)! > this.lowest);
+    paintClipped(ctx, list, areas, vpt, r);
   }
 
   /**

@@ -803,6 +803,7 @@ describe('a drag of a multiple selection drawn from bitmaps of what moves and wh
     ['a drag that snaps to the elements around it, at a zoom that is not 1', every(2, 0), (e) => {
       e.canvas.setViewportTransform([1.37, 0, 0, 1.37, -23, -11]);
     }, repeat(7, [6, -5]), async () => {}],
+    ['a few members high in the stack moved up over elements below them', (e) => e.canvas.getObjects().filter((_, i) => i >= 20 && i < 30 && i % 2 === 0), noSnap, repeat(7, [3, -10]), async () => {}],
     ['a drag undone', every(2, 1), noSnap, repeat(6, [12, 8]), async (e) => {
       await e.undo();
       await frame();

@@ -16,7 +16,7 @@ import { BoxIndex } from './geom/boxIndex';
 import { cornerBox, paintReach } from './offscreen';
 import { paintElements } from './fastPaint';
 import { prepareViewWorkers } from '../export/bandExport';
-import { DragLayers, around, blends, leafCount, movedBy, overlap, reachOf, shifted } from './dragLayers';
+import { DragLayers, around, blends, deviceAreas, leafCount, movedBy, overlap, paintClipped, reachOf, sceneBoxes, shifted, type KeptDrawing } from './dragLayers';
 import { ViewMirror } from '../export/viewMirror';
 
 /**
@@ -412,7 +412,7 @@ class SceneLayer {
     const between: Box[] = [];
     if (!d) {
       if (v[1] || v[2] || !target.canvas || movedBy(target).reduce((n, o) => n + leafCount(o), 0) < this.dragLayersFrom || objects.some(blends)) return false;
-      d = this.drag = new DragLayers(target, objects, [...v] as TMat2D, W, H, r);
+      d = this.drag = new DragLayers(target, objects, [...v] as TMat2D, W, H, r, this.keptDrawing(target, W, H));
       this.dropDamage();
       this.dragShown = null;
     } else {
@@ -444,6 +444,22 @@ class SceneLayer {
     this.restSoon(this.restMs, false);
     this.dragFrames++;
     return true;
+  }
+
+  /** The kept bitmap as the last frame showed the scene, for a drag of `target` to start from; none when it does not show the scene. */
+  private keptDrawing(target: FabricObject, W: number, H: number): KeptDrawing | undefined {
+    const was = this.changed.get(target);
+    if (!was || this.stale) return undefined;
+    const now = paintedBox(target);
+    const v = this.canvas.viewportTransform;
+    const r = this.canvas.getRetinaScaling();
+    const changed: Box[] = [...this.gone];
+    for (const [o, before] of this.changed) {
+      if (o === target) continue;
+      if (before) changed.push(before);
+      changed.push(paintedBox(o));
+    }
+    return { bitmap: this.base, back: [was.x0 - now.x0, was.y0 - now.y0], changed: deviceAreas(changed, v, r, W, H) };
   }
 
   /** Draws the elements that do not move again on their bitmaps where `areas` (device pixels) lie. */
@@ -499,18 +515,7 @@ class SceneLayer {
 
   /** Paints `list` at the current view on `ctx`, cleared and clipped to `areas` (device pixels). */
   private paintClipped(ctx: CanvasRenderingContext2D, list: FabricObject[], areas: Box[]) {
-    const r = this.canvas.getRetinaScaling();
-    const v = this.canvas.viewportTransform;
-    ctx.save();
-    ctx.setTransform(1, 0, 0, 1, 0, 0);
-    ctx.beginPath();
-    for (const a of areas) ctx.rect(a.x0, a.y0, a.x1 - a.x0, a.y1 - a.y0);
-    ctx.clip();
-    for (const a of areas) ctx.clearRect(a.x0, a.y0, a.x1 - a.x0, a.y1 - a.y0);
-    ctx.setTransform(r, 0, 0, r, 0, 0);
-    ctx.transform(v[0], v[1], v[2], v[3], v[4], v[5]);
-    paintElements(ctx, list);
-    ctx.restore();
+    paintClipped(ctx, list, areas, this.canvas.viewportTransform, this.canvas.getRetinaScaling());
   }
 
   /**
@@ -874,26 +879,6 @@ class SceneLayer {
       this.viewRequest = false;
     }
   }
-}
-
-/** Boxes in scene units as areas of the drawing area (device pixels), widened by a pixel and cut to it; those left empty dropped. */
-function deviceAreas(boxes: readonly Box[], v: TMat2D, r: number, W: number, H: number): Box[] {
-  const areas: Box[] = [];
-  for (const b of boxes) {
-    const a = {
-      x0: Math.max(0, Math.floor((b.x0 * v[0] + v[4]) * r) - 1),
-      y0: Math.max(0, Math.floor((b.y0 * v[0] + v[5]) * r) - 1),
-      x1: Math.min(W, Math.ceil((b.x1 * v[0] + v[4]) * r) + 1),
-      y1: Math.min(H, Math.ceil((b.y1 * v[0] + v[5]) * r) + 1),
-    };
-    if (a.x1 > a.x0 && a.y1 > a.y0) areas.push(a);
-  }
-  return areas;
-}
-
-/** Areas of the drawing area (device pixels) in scene units. */
-function sceneBoxes(areas: readonly Box[], v: TMat2D, r: number): Box[] {
-  return areas.map((a) => ({ x0: (a.x0 / r - v[4]) / v[0], y0: (a.y0 / r - v[5]) / v[0], x1: (a.x1 / r - v[4]) / v[0], y1: (a.y1 / r - v[5]) / v[0] }));
 }
 
 /** The parts of the area 0..W x 0..H outside `inner`, as at most four boxes. */
