@@ -134,6 +134,21 @@ export function paintClipped(ctx: CanvasRenderingContext2D, list: readonly Fabri
  */
 export interface KeptDrawing { bitmap: HTMLCanvasElement; back: [number, number]; changed: Box[] }
 
+/**
+ * The numbers of the boxes of `index` that meet any of `queries`, ascending, asked one query at a
+ * time: many queries at once test every box found against each of them.
+ */
+export function queryEach(index: BoxIndex, queries: readonly Box[]): number[] {
+  if (queries.length < 8) return index.query(queries);
+  const found = new Set<number>();
+  const one: Box[] = [queries[0]];
+  for (const q of queries) {
+    one[0] = q;
+    for (const i of index.query(one)) found.add(i);
+  }
+  return [...found].sort((a, b) => a - b);
+}
+
 /** Paints `list` on the bitmap `c` at the view `vpt`. */
 function paintOn(c: HTMLCanvasElement, list: readonly FabricObject[], vpt: TMat2D, r: number) {
   const ctx = c.getContext('2d')!;
@@ -254,7 +269,7 @@ export class DragLayers {
     const areas = [...deviceAreas(gone, vpt, r, W, H), ...kept.changed];
     const ctx = this.above.getContext('2d')!;
     ctx.drawImage(kept.bitmap, 0, 0);
-    const list = this.stillIndex.query(sceneBoxes(areas, vpt, r)).map((k) => this.stillList[k]).filter((o) => this.places.get(o)! > this.lowest);
+    const list = queryEach(this.stillIndex, sceneBoxes(areas, vpt, r)).map((k) => this.stillList[k]).filter((o) => this.places.get(o)! > this.lowest);
     paintClipped(ctx, list, areas, vpt, r);
   }
 
@@ -350,8 +365,8 @@ export class DragLayers {
       found.push([at, o]);
     };
     const back = boxes.map((b) => shifted(b, -dx, -dy));
-    for (const j of this.movingIndex.query(back)) take(this.movingList[j], this.movingPlaces[j]);
-    for (const k of this.stillIndex.query(boxes)) {
+    for (const j of queryEach(this.movingIndex, back)) take(this.movingList[j], this.movingPlaces[j]);
+    for (const k of queryEach(this.stillIndex, boxes)) {
       const o = this.stillList[k];
       if (!this.changedStill.has(o)) take(o, this.places.get(o)!);
     }
