@@ -190,6 +190,8 @@ export class DragLayers {
   /** Boxes of every element that does not move, where the drag started, and that index. */
   private stillList: FabricObject[] = [];
   private stillIndex: BoxIndex;
+  /** The cell of the box indexes, scene units: 64 device pixels. */
+  private cell: number;
   /** Elements not moving that changed since, or were added: tested where they are. */
   private changedStill = new Set<FabricObject>();
   readonly movingBounds: Box;
@@ -223,7 +225,7 @@ export class DragLayers {
     this.movingSet = new Set(moved);
     const z = vpt[0] * r;
     const edge = 2 / z;
-    const cell = 64 / z;
+    const cell = (this.cell = 64 / z);
     const below: FabricObject[] = [];
     const above: FabricObject[] = [];
     for (let i = 0; i < objects.length; i++) {
@@ -347,9 +349,17 @@ export class DragLayers {
     this.changedStill.add(o);
   }
 
-  /** Where the composed picture is wrong at a move of (dx, dy): moving elements under elements that lie above them. */
-  misordered(dx: number, dy: number): Box[] {
-    return misorderedAreas(this.betweenIndex, this.betweenBoxes, this.betweenPlaces, this.movingIndex, this.movingBoxes, this.movingPlaces, this.movingBounds, dx, dy);
+  /**
+   * Where the composed picture is wrong at a move of (dx, dy): moving elements under elements
+   * that lie above them, those changed since the bitmaps were drawn where they are now.
+   */
+  misordered(dx: number, dy: number, edge: number): Box[] {
+    const out = misorderedAreas(this.betweenIndex, this.betweenBoxes, this.betweenPlaces, this.movingIndex, this.movingBoxes, this.movingPlaces, this.movingBounds, dx, dy);
+    const changed = [...this.changedStill].filter((o) => o.canvas && this.isBetween(o));
+    if (!changed.length) return out;
+    const boxes = changed.map((o) => reachOf(o, edge));
+    const places = changed.map((o) => this.places.get(o)!);
+    return out.concat(misorderedAreas(new BoxIndex(boxes, this.cell), boxes, places, this.movingIndex, this.movingBoxes, this.movingPlaces, this.movingBounds, dx, dy));
   }
 
   /**

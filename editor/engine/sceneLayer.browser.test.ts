@@ -804,6 +804,18 @@ describe('a drag of a multiple selection drawn from bitmaps of what moves and wh
       e.canvas.setViewportTransform([1.37, 0, 0, 1.37, -23, -11]);
     }, repeat(7, [6, -5]), async () => {}],
     ['a few members high in the stack moved up over elements below them', (e) => e.canvas.getObjects().filter((_, i) => i >= 20 && i < 30 && i % 2 === 0), noSnap, repeat(7, [3, -10]), async () => {}],
+    ['an element between members in the stack changed once, in the middle of the drag', (e) => {
+      // As an arrow stuck to a moving shape can be: changed by the move, never selected.
+      const changed = e.canvas.getObjects()[30];
+      let moves = 0;
+      e.canvas.on('object:moving', () => {
+        if (++moves !== 3) return;
+        // Under a moving element above it in the stack, where it now is.
+        changed.setPositionByOrigin(e.canvas.getObjects()[41].getCenterPoint(), 'center', 'center');
+        changed.setCoords();
+      });
+      return every(2, 1)(e);
+    }, noSnap, repeat(6, [7, 5]), async () => {}],
     ['a drag undone', every(2, 1), noSnap, repeat(6, [12, 8]), async (e) => {
       await e.undo();
       await frame();

@@ -16,7 +16,7 @@ import { BoxIndex } from './geom/boxIndex';
 import { cornerBox, paintReach } from './offscreen';
 import { paintElements } from './fastPaint';
 import { prepareViewWorkers } from '../export/bandExport';
-import { DragLayers, around, blends, deviceAreas, leafCount, movedBy, overlap, paintClipped, reachOf, sceneBoxes, shifted, type KeptDrawing } from './dragLayers';
+import { DragLayers, around, blends, deviceAreas, leafCount, movedBy, overlap, paintClipped, sceneBoxes, shifted, type KeptDrawing } from './dragLayers';
 import { ViewMirror } from '../export/viewMirror';
 
 /**
@@ -409,7 +409,6 @@ class SceneLayer {
     if (!target || this.stale || !sized || !this.baseVpt || !v.every((x, i) => x === this.baseVpt![i])) return false;
     let d = this.drag;
     const fresh: Box[] = [];
-    const between: Box[] = [];
     if (!d) {
       if (v[1] || v[2] || !target.canvas || movedBy(target).reduce((n, o) => n + leafCount(o), 0) < this.dragLayersFrom || objects.some(blends)) return false;
       d = this.drag = new DragLayers(target, objects, [...v] as TMat2D, W, H, r, this.keptDrawing(target, W, H));
@@ -417,14 +416,11 @@ class SceneLayer {
       this.dragShown = null;
     } else {
       // What changed besides the move (guides, connectors) is drawn again on the bitmaps of what does not move.
-      const edge = 2 / (v[0] * r);
       for (const [o, before] of this.changed) {
         if (o === d.target) continue;
         d.stillChanged(o);
         if (before) fresh.push(before);
-        const now = paintedBox(o);
-        fresh.push(now);
-        if (d.isBetween(o)) between.push(reachOf(o, edge));
+        fresh.push(paintedBox(o));
       }
       fresh.push(...this.gone);
       this.dropDamage();
@@ -437,7 +433,7 @@ class SceneLayer {
       }
       if (fresh.length) this.followStill(d, objects, deviceAreas(fresh, v, r, W, H), dx, dy);
     }
-    this.composeDrag(d, objects, between, W, H);
+    this.composeDrag(d, objects, W, H);
     this.exact = false;
     this.baseExact = false;
     this.lastViewChange = performance.now();
@@ -476,10 +472,9 @@ class SceneLayer {
   /**
    * The drag's frame on the kept bitmap: what does not move below, what moves shifted by the
    * move, the rest above; then, from the elements in stack order, where that order is not the
-   * stack's (`between`: boxes of changed elements that may lie so) and where moving elements
-   * came in from past the view's edge.
+   * stack's and where moving elements came in from past the view's edge.
    */
-  private composeDrag(d: DragLayers, objects: FabricObject[], between: Box[], W: number, H: number) {
+  private composeDrag(d: DragLayers, objects: FabricObject[], W: number, H: number) {
     const v = this.canvas.viewportTransform;
     const r = this.canvas.getRetinaScaling();
     const [dx, dy] = d.offset();
@@ -495,12 +490,7 @@ class SceneLayer {
     ctx.drawImage(d.above, 0, 0);
     ctx.restore();
     const now = shifted(d.movingBounds, dx, dy);
-    const boxes = d.misordered(dx, dy);
-    for (const b of between) {
-      const met = overlap(b, now);
-      if (met) boxes.push(met);
-    }
-    let areas = deviceAreas(boxes, v, r, W, H);
+    let areas = deviceAreas(d.misordered(dx, dy, 2 / (v[0] * r)), v, r, W, H);
     const reached = deviceAreas([now], v, r, W, H)[0];
     if (reached) {
       for (const strip of uncovered({ x0: ox, y0: oy, x1: ox + W, y1: oy + H }, W, H)) {
