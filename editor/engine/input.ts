@@ -109,12 +109,13 @@ E.bindEvents = function (this: CanvasEngine) {
   c.on('mouse:move', (o) => this.trackedChange(() => this.onMove(o)));
   c.on('mouse:up', () => this.onUp());
   c.on('mouse:wheel', (o) => this.onWheel(o.e as WheelEvent));
-  // The wheel only zooms: the canvas's search for the element under the pointer, which tests
-  // every element, is left out for it, as when target finding is off.
-  const events = c as unknown as { _cacheTransformEventData(e: Event): void };
+  // The wheel only zooms, and while a handle or a drag moves an element the canvas takes that
+  // element as the target: the canvas's search for the element under the pointer, which tests
+  // every element, is left out for both, as when target finding is off.
+  const events = c as unknown as { _cacheTransformEventData(e: Event): void; _currentTransform: unknown };
   const cacheEventData = events._cacheTransformEventData.bind(c);
   events._cacheTransformEventData = (e: Event) => {
-    if (e.type !== 'wheel') return cacheEventData(e);
+    if (e.type !== 'wheel' && !events._currentTransform) return cacheEventData(e);
     const skip = c.skipTargetFind;
     c.skipTargetFind = true;
     try {

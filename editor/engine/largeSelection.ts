@@ -54,10 +54,14 @@ interface BorderPlan {
   values: Float64Array;
 }
 
-/** Counts writes of elements other than multiple selections (whose transform a plan checks itself). */
+/**
+ * Counts writes of the members of multiple selections and of what group an element is in (a
+ * selection's own transform a plan checks itself). Other elements' writes, the snap guides'
+ * made afresh on every move among them, leave the members' borders as they are.
+ */
 let writes = 0;
-watchPropertyWrites((el) => {
-  if (!(el instanceof ActiveSelection)) writes++;
+watchPropertyWrites((el, key) => {
+  if (key === 'group' || key === 'parent' || el.group instanceof ActiveSelection || el.parent instanceof ActiveSelection) writes++;
 });
 
 const linearOf = (vpt: TMat2D, sel: TMat2D) => [vpt[0], vpt[1], vpt[2], vpt[3], sel[0], sel[1], sel[2], sel[3]];

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, test } from 'vitest';
-import { ActiveSelection, Ellipse, IText, Path, Rect, type FabricObject } from 'fabric';
+import { ActiveSelection, Ellipse, Group, IText, Path, Rect, type FabricObject } from 'fabric';
 import { buildArrow } from './arrows';
 import { mountEngine, type Mounted } from './testing/mountEngine';
 import { fire } from './testing/pointer';
@@ -739,5 +739,121 @@ describe('the kept scene bitmap', () => {
     e.resize();
     e.canvas.renderAll();
     expect(differing(pixels(e), new Uint8ClampedArray(pixels(e).length))).toBeGreaterThan(0);
+  });
+});
+
+describe('a drag of a multiple selection drawn from bitmaps of what moves and what does not', () => {
+  /** A selection made by `pick` out of the small mixed scene, the bitmaps used from its first member. */
+  async function selected(pick: (e: CanvasEngine) => FabricObject[]) {
+    const held = await heldScene();
+    held.layer.dragLayersFrom = 0;
+    const members = pick(held.e);
+    held.e.canvas.setActiveObject(new ActiveSelection(members, { canvas: held.e.canvas }));
+    await settle(held.e);
+    await rest(held.e);
+    return { ...held, members };
+  }
+  /** Presses on a member of the selection that lies in the view and moves the pointer by each step in turn, a frame each. */
+  async function dragBy(e: CanvasEngine, members: FabricObject[], steps: [number, number][]) {
+    const v = e.canvas.viewportTransform;
+    const grip = members.map((o) => o.getCenterPoint()).map((p) => [p.x * v[0] + v[4], p.y * v[3] + v[5]])
+      .find(([x, y]) => x > 20 && y > 20 && x < 480 && y < 340)!;
+    let [x, y] = grip;
+    fire(e, 'mousedown', x, y);
+    await frame();
+    for (const [dx, dy] of steps) {
+      x += dx;
+      y += dy;
+      fire(e, 'mousemove', x, y);
+      await frame();
+    }
+    return [x, y] as const;
+  }
+  const release = async (e: CanvasEngine, [x, y]: readonly [number, number]) => {
+    fire(e, 'mouseup', x, y);
+    await frame();
+  };
+  const every = (n: number, k: number) => (e: CanvasEngine) => e.canvas.getObjects().filter((_, i) => i % n === k);
+  const repeat = (n: number, step: [number, number]) => Array.from({ length: n }, () => step);
+
+  const noSnap = (e: CanvasEngine) => {
+    e.snapEnabled = false;
+  };
+  // Without smart snap each move is the pointer's, whole pixels; with it, a snap moves the selection by parts of one.
+  const cases: [string, (e: CanvasEngine) => FabricObject[], (e: CanvasEngine) => void, [number, number][], (e: CanvasEngine) => Promise<void>][] = [
+    ['members below and above elements that overlap them, moved in several steps', every(2, 1), noSnap, repeat(8, [9, 4]), async () => {}],
+    ['a group, a hand-drawn shape and a text among the members', (e) => {
+      const objects = e.canvas.getObjects();
+      const group = new Group([
+        new Rect({ left: 150, top: 90, width: 70, height: 50, fill: '#ffc9c9', stroke: '#1e1e1e', strokeWidth: 3 }),
+        new Ellipse({ left: 190, top: 120, rx: 40, ry: 25, fill: '#a5d8ff', stroke: '#1971c2', strokeWidth: 2 }),
+        new IText('in a group', { left: 160, top: 100, fontSize: 18, fill: '#2f9e44', fontFamily: 'serif' }),
+      ]);
+      e.tag(group, 'group');
+      e.canvas.insertAt(20, group);
+      const hand = objects[objects.length - 1];
+      const text = objects.find((o) => o instanceof IText && o.left > 100)!;
+      return [group, hand, text, ...objects.filter((_, i) => i % 5 === 0 && i < 40)];
+    }, noSnap, repeat(6, [-11, 7]), async () => {}],
+    ['members dragged partly out of the view and back', every(3, 0), noSnap, [...repeat(5, [-40, -12]), ...repeat(5, [40, 12]), [17, 9]], async () => {}],
+    ['a drag at a zoom that is not 1', every(2, 0), (e) => {
+      noSnap(e);
+      e.canvas.setViewportTransform([1.37, 0, 0, 1.37, -23, -11]);
+    }, repeat(7, [6, -5]), async () => {}],
+    ['a drag that snaps to the elements around it, at a zoom that is not 1', every(2, 0), (e) => {
+      e.canvas.setViewportTransform([1.37, 0, 0, 1.37, -23, -11]);
+    }, repeat(7, [6, -5]), async () => {}],
+    ['a few members high in the stack moved up over elements below them', (e) => e.canvas.getObjects().filter((_, i) => i >= 20 && i < 30 && i % 2 === 0), noSnap, repeat(7, [3, -10]), async () => {}],
+    ['an element between members in the stack changed once, in the middle of the drag', (e) => {
+      // As an arrow stuck to a moving shape can be: changed by the move, never selected.
+      const changed = e.canvas.getObjects()[30];
+      let moves = 0;
+      e.canvas.on('object:moving', () => {
+        if (++moves !== 3) return;
+        // Under a moving element above it in the stack, where it now is.
+        changed.setPositionByOrigin(e.canvas.getObjects()[41].getCenterPoint(), 'center', 'center');
+        changed.setCoords();
+      });
+      return every(2, 1)(e);
+    }, noSnap, repeat(6, [7, 5]), async () => {}],
+    ['a drag undone', every(2, 1), noSnap, repeat(6, [12, 8]), async (e) => {
+      await e.undo();
+      await frame();
+      expect(farApart(pixels(e), fullRedraw(e), 96)).toBe(0);
+    }],
+  ];
+  test.each(cases)('%s: mid-drag the view matches a full redraw within edge smoothing, and equals it once it rests', async (_, pick, view, steps, after) => {
+    const { e, layer, members } = await selected((e) => {
+      view(e);
+      return pick(e);
+    });
+    const before = members.map((o) => o.getCenterPoint());
+    const full = layer.fullRedraws;
+    const frames = layer.dragFrames;
+    const end = await dragBy(e, members, steps);
+    // Drawn from the bitmaps, frame after frame, with no full redraw on the way.
+    expect(layer.dragFrames - frames).toBeGreaterThanOrEqual(steps.length - 1);
+    expect(layer.fullRedraws).toBe(full);
+    expect(farApart(pixels(e), fullRedraw(e), 96)).toBe(0);
+    await release(e, end);
+    const moved = members.map((o) => o.getCenterPoint());
+    expect(moved.some((p, i) => p.distanceFrom(before[i]) > 5)).toBe(true);
+    expect(farApart(pixels(e), fullRedraw(e), 96)).toBe(0);
+    await after(e);
+    await rest(e);
+    expect(differing(pixels(e), fullRedraw(e))).toBe(0);
+  });
+
+  test('a drag held still, pointer down, does not rest until it is let go', async () => {
+    const { e, layer, members } = await selected(every(2, 1));
+    layer.restMs = 5;
+    const end = await dragBy(e, members, repeat(3, [10, 6]));
+    const full = layer.fullRedraws;
+    for (let i = 0; i < 10; i++) await frame();
+    expect([layer.fullRedraws, e.viewIsExact()]).toEqual([full, false]);
+    await release(e, end);
+    for (let i = 0; i < 60 && !e.viewIsExact(); i++) await frame();
+    expect(e.viewIsExact()).toBe(true);
+    expect(differing(pixels(e), fullRedraw(e))).toBe(0);
   });
 });

@@ -16,6 +16,7 @@ import { BoxIndex } from './geom/boxIndex';
 import { cornerBox, paintReach } from './offscreen';
 import { paintElements } from './fastPaint';
 import { prepareViewWorkers } from '../export/bandExport';
+import { DragLayers, around, blends, deviceAreas, leafCount, movedBy, overlap, paintClipped, sceneBoxes, shifted, type KeptDrawing } from './dragLayers';
 import { ViewMirror } from '../export/viewMirror';
 
 /**
@@ -31,6 +32,8 @@ const PART_STEP = 32;
 const WORKERS_FROM = 300;
 /** Most places changed since the last frame that are drawn again one by one. */
 const MAX_DAMAGE_BOXES = 256;
+/** From this many elements moved by one drag, its frames are drawn from bitmaps of what moves and what does not. */
+const DRAG_LAYERS_FROM = 200;
 /** Above this share of the area left to draw, a scaled frame is drawn in full instead. */
 const MAX_FRESH_SHARE = 0.5;
 
@@ -46,7 +49,10 @@ type RestDone =
   | { way: 'page'; parts: number; workMs: number }
   | { way: 'workers'; posted: number; bands: number; paint: number; put: number };
 /** Fields of the canvas layer that it keeps to itself. */
-interface Inner { nextRenderHandle: number; skipControlsDrawing: boolean; __cleanupTask?: () => void; _currentTransform: unknown }
+interface Inner {
+  nextRenderHandle: number; skipControlsDrawing: boolean; __cleanupTask?: () => void;
+  _currentTransform: { action?: string; target?: FabricObject; actionPerformed?: boolean } | null;
+}
 
 class SceneLayer {
   /** The last full-detail drawing of the elements alone, in device pixels, and its view. */
@@ -111,6 +117,16 @@ class SceneLayer {
   partStep = PART_STEP;
   /** From this many elements the redraw at rest is painted in bands by workers where they can. */
   workersFrom = WORKERS_FROM;
+  /** From this many elements moved, a drag is drawn from the bitmaps of `DragLayers`. */
+  dragLayersFrom = DRAG_LAYERS_FROM;
+  /** The bitmaps of the drag under way, if it is drawn from them. */
+  private drag: DragLayers | null = null;
+  /** The drag's move (scene units) as the kept bitmap shows it. */
+  private dragShown: [number, number] | null = null;
+  /** Frames of drags drawn from their bitmaps so far (read by tests and benches). */
+  dragFrames = 0;
+  /** Of those, frames at a snap by a part of a pixel, where the moving elements were drawn again. */
+  dragRedraws = 0;
 
   constructor(readonly canvas: Canvas) {
     const c = canvas as Canvas & Record<string, unknown>;
@@ -159,6 +175,7 @@ class SceneLayer {
       const own = stacking[name].bind(canvas);
       stacking[name] = (o: FabricObject, ...rest: unknown[]) => {
         if (o) this.touched(o);
+        this.spoilDrag();
         // The index gives the drawing order by places in the stack as they were.
         this.dropIndex();
         return own(o, ...rest);
@@ -178,8 +195,11 @@ class SceneLayer {
       this.changed.set(target, null);
       // The stack itself: its copy for every element added would cost a load of many the square.
       const stack = (canvas as unknown as { _objects: FabricObject[] })._objects;
-      if (stack[stack.length - 1] !== target) this.dropIndex();
-      else if (this.index) this.addedSinceIndex.add(target);
+      if (stack[stack.length - 1] !== target) {
+        this.dropIndex();
+        // Several added at once are on top together; one put below others is not on the drag's bitmaps.
+        if (this.drag && !this.drag.onTop(stack, target)) this.spoilDrag();
+      } else if (this.index) this.addedSinceIndex.add(target);
     });
     canvas.on('object:removed', ({ target }) => {
       this.generation++;
@@ -191,6 +211,7 @@ class SceneLayer {
       this.changed.delete(target);
       this.gone.push(paintedBox(target));
       this.sinceIndex.delete(target);
+      if (this.drag && (target === this.drag.target || this.drag.movingSet.has(target))) this.spoilDrag();
       // One the index holds leaves a gap in the places it knows: it is made again.
       if (!this.addedSinceIndex.delete(target)) this.dropIndex();
     });
@@ -216,12 +237,17 @@ class SceneLayer {
     this.elementsVersion++;
   }
 
-  /** Notes an element about to change: the place it was drawn in is drawn again. */
-  touched(o: FabricObject) {
+  /** Notes an element about to change (its property `key`, when known): the place it was drawn in is drawn again. */
+  touched(o: FabricObject, key?: string) {
     this.generation++;
     this.elementsVersion++;
     let top = o;
     while (top.group) top = top.group as unknown as FabricObject;
+    // Within what a drag moves, anything but the move itself is not on its bitmap.
+    if (this.drag && top === this.drag.target && o !== top) {
+      if (key) this.drag.memberWrite(o, key);
+      else this.spoilDrag();
+    }
     if (!this.changed.has(top)) this.changed.set(top, paintedBox(top));
     if (this.index) this.sinceIndex.add(top);
   }
@@ -237,6 +263,7 @@ class SceneLayer {
     if (before) this.gone.push(before);
     this.gone.push(paintedBox(selection));
     this.changed.delete(selection);
+    this.spoilDrag();
     // The index has the members where they were, which may lie outside the places drawn again.
     this.dropIndex();
   }
@@ -280,6 +307,13 @@ class SceneLayer {
     }
     const v = this.canvas.viewportTransform;
     const sized = this.base.width === W && this.base.height === H;
+    if (this.dragFrame(objects, W, H, sized)) {
+      ctx.save();
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      ctx.drawImage(this.base, 0, 0);
+      ctx.restore();
+      return;
+    }
     let damage = this.stale ? this.dropDamage() : this.takeDamage();
     // Past this many places one full redraw costs less than a clip of each.
     if (damage.length > MAX_DAMAGE_BOXES) {
@@ -356,20 +390,145 @@ class SceneLayer {
 
   /** Draws the kept bitmap again where the boxes (scene units) lie. */
   private redrawAreas(objects: FabricObject[], boxes: Box[], W: number, H: number) {
-    const r = this.canvas.getRetinaScaling();
-    const v = this.canvas.viewportTransform;
-    const areas: Box[] = [];
-    for (const b of boxes) {
-      const a = {
-        x0: Math.max(0, Math.floor((b.x0 * v[0] + v[4]) * r) - 1),
-        y0: Math.max(0, Math.floor((b.y0 * v[0] + v[5]) * r) - 1),
-        x1: Math.min(W, Math.ceil((b.x1 * v[0] + v[4]) * r) + 1),
-        y1: Math.min(H, Math.ceil((b.y1 * v[0] + v[5]) * r) + 1),
-      };
-      if (a.x1 > a.x0 && a.y1 > a.y0) areas.push(a);
-    }
+    const areas = deviceAreas(boxes, this.canvas.viewportTransform, this.canvas.getRetinaScaling(), W, H);
     this.drawIn(this.base.getContext('2d')!, objects, areas, true);
     this.partialRedraws++;
+  }
+
+  /**
+   * Draws the frame of a drag of many elements from the drag's bitmaps onto the kept bitmap;
+   * false when this frame is no such frame, and the bitmaps, if any, are let go.
+   */
+  private dragFrame(objects: FabricObject[], W: number, H: number, sized: boolean): boolean {
+    const t = (this.canvas as unknown as Inner)._currentTransform;
+    const target = t && t.action === 'drag' && t.actionPerformed ? t.target : undefined;
+    const v = this.canvas.viewportTransform;
+    const r = this.canvas.getRetinaScaling();
+    if (this.drag && !target) this.dragEnded(v, W, H, sized);
+    if (this.drag && (!target || this.stale || !sized || !this.drag.holds(target, v, W, H))) this.endDrag();
+    if (!target || this.stale || !sized || !this.baseVpt || !v.every((x, i) => x === this.baseVpt![i])) return false;
+    let d = this.drag;
+    const fresh: Box[] = [];
+    if (!d) {
+      if (v[1] || v[2] || !target.canvas || movedBy(target).reduce((n, o) => n + leafCount(o), 0) < this.dragLayersFrom || objects.some(blends)) return false;
+      d = this.drag = new DragLayers(target, objects, [...v] as TMat2D, W, H, r, this.keptDrawing(target, W, H));
+      this.dropDamage();
+      this.dragShown = null;
+    } else {
+      // What changed besides the move (guides, connectors) is drawn again on the bitmaps of what does not move.
+      for (const [o, before] of this.changed) {
+        if (o === d.target) continue;
+        d.stillChanged(o);
+        if (before) fresh.push(before);
+        fresh.push(paintedBox(o));
+      }
+      fresh.push(...this.gone);
+      this.dropDamage();
+      const [dx, dy] = d.offset();
+      const shown = this.dragShown;
+      // Nothing moved: what the kept bitmap shows stands (it may be a redraw at rest made since).
+      if (!fresh.length && shown && shown[0] === dx && shown[1] === dy) {
+        this.exact = this.baseExact;
+        return true;
+      }
+      if (fresh.length) this.followStill(d, objects, deviceAreas(fresh, v, r, W, H), dx, dy);
+    }
+    this.composeDrag(d, objects, W, H);
+    this.exact = false;
+    this.baseExact = false;
+    this.lastViewChange = performance.now();
+    this.restSoon(this.restMs, false);
+    this.dragFrames++;
+    return true;
+  }
+
+  /** The kept bitmap as the last frame showed the scene, for a drag of `target` to start from; none when it does not show the scene. */
+  private keptDrawing(target: FabricObject, W: number, H: number): KeptDrawing | undefined {
+    const was = this.changed.get(target);
+    if (!was || this.stale) return undefined;
+    const now = paintedBox(target);
+    const v = this.canvas.viewportTransform;
+    const r = this.canvas.getRetinaScaling();
+    const changed: Box[] = [...this.gone];
+    for (const [o, before] of this.changed) {
+      if (o === target) continue;
+      if (before) changed.push(before);
+      changed.push(paintedBox(o));
+    }
+    return { bitmap: this.base, back: [was.x0 - now.x0, was.y0 - now.y0], changed: deviceAreas(changed, v, r, W, H) };
+  }
+
+  /** Draws the elements that do not move again on their bitmaps where `areas` (device pixels) lie. */
+  private followStill(d: DragLayers, objects: FabricObject[], areas: Box[], dx: number, dy: number) {
+    if (!areas.length) return;
+    const v = this.canvas.viewportTransform;
+    const r = this.canvas.getRetinaScaling();
+    const list = d.elementsIn(objects, sceneBoxes(areas, v, r), dx, dy, 2 / (v[0] * r)).filter((o) => !d.movingSet.has(o));
+    const below = list.filter((o) => d.isBelow(o));
+    const above = list.filter((o) => !d.isBelow(o));
+    for (const [bitmap, drawn] of [[d.below, below], [d.above, above]] as const) this.paintClipped(bitmap.getContext('2d')!, drawn, areas);
+  }
+
+  /**
+   * The drag's frame on the kept bitmap: what does not move below, what moves shifted by the
+   * move, the rest above; then, from the elements in stack order, where that order is not the
+   * stack's and where moving elements came in from past the view's edge.
+   */
+  private composeDrag(d: DragLayers, objects: FabricObject[], W: number, H: number) {
+    const v = this.canvas.viewportTransform;
+    const r = this.canvas.getRetinaScaling();
+    const [dx, dy] = d.offset();
+    const redrawn = d.redrawn;
+    const { bitmap, ox, oy } = d.movingShift(dx, dy, r);
+    this.dragRedraws += d.redrawn - redrawn;
+    const ctx = this.base.getContext('2d')!;
+    ctx.save();
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.clearRect(0, 0, W, H);
+    ctx.drawImage(d.below, 0, 0);
+    ctx.drawImage(bitmap, ox, oy);
+    ctx.drawImage(d.above, 0, 0);
+    ctx.restore();
+    const now = shifted(d.movingBounds, dx, dy);
+    let areas = deviceAreas(d.misordered(dx, dy, 2 / (v[0] * r)), v, r, W, H);
+    const reached = deviceAreas([now], v, r, W, H)[0];
+    if (reached) {
+      for (const strip of uncovered({ x0: ox, y0: oy, x1: ox + W, y1: oy + H }, W, H)) {
+        const met = overlap(strip, reached);
+        if (met && met.x1 > met.x0 && met.y1 > met.y0) areas.push(met);
+      }
+    }
+    if (areas.length > MAX_DAMAGE_BOXES) areas = [around(areas)!];
+    if (areas.length) this.paintClipped(ctx, d.elementsIn(objects, sceneBoxes(areas, v, r), dx, dy, 2 / (v[0] * r)), areas);
+    this.dragShown = [dx, dy];
+  }
+
+  /** Paints `list` at the current view on `ctx`, cleared and clipped to `areas` (device pixels). */
+  private paintClipped(ctx: CanvasRenderingContext2D, list: FabricObject[], areas: Box[]) {
+    paintClipped(ctx, list, areas, this.canvas.viewportTransform, this.canvas.getRetinaScaling());
+  }
+
+  /**
+   * A drag let go of where its last frame showed it: the writes of its release that were put
+   * back (the history's reading of the members' scene placement) leave the kept bitmap as it
+   * is. Other changes are still drawn again where they were made.
+   */
+  private dragEnded(v: TMat2D, W: number, H: number, sized: boolean) {
+    const d = this.drag!;
+    const shown = this.dragShown;
+    const [dx, dy] = d.offset();
+    if (!this.stale && sized && shown && shown[0] === dx && shown[1] === dy && d.holds(d.target, v, W, H)) this.changed.delete(d.target);
+  }
+
+  /** Marks the drag's bitmaps as no longer showing what it moves. */
+  private spoilDrag() {
+    if (this.drag) this.drag.spoilt = true;
+  }
+
+  private endDrag() {
+    this.drag?.free();
+    this.drag = null;
+    this.dragShown = null;
   }
 
   private drawFull(objects: FabricObject[], W: number, H: number) {
@@ -462,7 +621,7 @@ class SceneLayer {
     const v = this.canvas.viewportTransform;
     const z = v[0] * r;
     // The areas in scene units, to pick the elements that can reach them.
-    const boxes = areas.map((a) => ({ x0: (a.x0 / r - v[4]) / v[0], y0: (a.y0 / r - v[5]) / v[0], x1: (a.x1 / r - v[4]) / v[0], y1: (a.y1 / r - v[5]) / v[0] }));
+    const boxes = sceneBoxes(areas, v, r);
     const index = this.index;
     if (!index) return objects.filter((o) => mayTouch(o, boxes, 2 / z));
     const pad = 4 / z;
@@ -521,21 +680,16 @@ class SceneLayer {
   /** Draws the elements that may touch `areas` (device pixels) at the current view, clipped to them. */
   private drawIn(ctx: CanvasRenderingContext2D, objects: FabricObject[], areas: Box[], clip: boolean) {
     if (!areas.length) return;
+    if (clip) {
+      this.paintClipped(ctx, this.elementsIn(objects, areas), areas);
+      return;
+    }
     const r = this.canvas.getRetinaScaling();
     const v = this.canvas.viewportTransform;
     ctx.save();
-    ctx.setTransform(1, 0, 0, 1, 0, 0);
-    let list = objects;
-    if (clip) {
-      ctx.beginPath();
-      for (const a of areas) ctx.rect(a.x0, a.y0, a.x1 - a.x0, a.y1 - a.y0);
-      ctx.clip();
-      for (const a of areas) ctx.clearRect(a.x0, a.y0, a.x1 - a.x0, a.y1 - a.y0);
-      list = this.elementsIn(objects, areas);
-    }
     ctx.setTransform(r, 0, 0, r, 0, 0);
     ctx.transform(v[0], v[1], v[2], v[3], v[4], v[5]);
-    paintElements(ctx, list);
+    paintElements(ctx, objects);
     ctx.restore();
   }
 
@@ -544,9 +698,11 @@ class SceneLayer {
     window.clearTimeout(this.restTimer);
     if (prepare && this.lastObjects.length >= this.workersFrom) this.prepareWorkers();
     this.restTimer = window.setTimeout(() => {
-      // A slow frame is no rest: the gesture may still be under way.
+      // A slow frame is no rest: the gesture may still be under way. Nor is a drag drawn from
+      // its bitmaps held still: it rests once let go.
       const quiet = performance.now() - this.lastViewChange;
-      if (this.pending() || quiet < this.restMs) this.restSoon(Math.max(1, this.restMs - quiet), prepare);
+      if (this.drag && (this.canvas as unknown as Inner)._currentTransform) this.restSoon(this.restMs, prepare);
+      else if (this.pending() || quiet < this.restMs) this.restSoon(Math.max(1, this.restMs - quiet), prepare);
       else this.restInParts();
     }, wait);
   }
@@ -776,7 +932,7 @@ let placementKept = 0;
 watchPropertyWrites((el, key, value) => {
   const canvas = el.canvas as Canvas | undefined;
   if (canvas && !placementKept && !unpainted.has(key) && (el as unknown as Record<string, unknown>)[key] !== value) {
-    layers.get(canvas)?.touched(el);
+    layers.get(canvas)?.touched(el, key);
   }
 });
 
