@@ -2,7 +2,7 @@
 // Each bench prints its figures next to their targets.
 import { spawnSync } from 'node:child_process';
 
-const benches = ['bench.mjs', 'bench-viewer.mjs', 'bench-tools.mjs', 'bench-diagram.mjs', 'bench-history.mjs', 'bench-heap.mjs', 'bench-autosave.mjs', 'bench-export.mjs', 'bench-text.mjs', 'bench-grid.mjs', 'bench-selection.mjs', 'bench-heldkey.mjs', 'bench-drawing.mjs'];
+const benches = ['bench.mjs', 'bench-viewer.mjs', 'bench-tools.mjs', 'bench-diagram.mjs', 'bench-history.mjs', 'bench-heap.mjs', 'bench-autosave.mjs', 'bench-export.mjs', 'bench-text.mjs', 'bench-grid.mjs', 'bench-selection.mjs', 'bench-heldkey.mjs', 'bench-drawing.mjs', 'bench-drag.mjs'];
 let failed = 0;
 for (const b of benches) {
   const r = spawnSync(process.execPath, [new URL(b, import.meta.url).pathname], { stdio: 'inherit' });
