@@ -587,10 +587,7 @@ export function loadedSnapshot(canvas: Canvas, elements: FabricObject[], idle: I
       return true;
     }
     while (next < elements.length && hasTime()) {
-      const cell = l.texts[next] ?? (l.texts[next] = writeText(canvas, elements[next]));
-      // Where its placement stands is looked for now too: a selection of every element, which
-      // moves them all, then need not look in ten thousand texts at once.
-      placementSpansOf(cell);
+      l.texts[next] ??= writeText(canvas, elements[next]);
       next++;
     }
     if (next < elements.length) return false;
