@@ -135,12 +135,11 @@ P.applyStyleToSelection = function (this: CanvasEngine, partial: Partial<Style>)
     return;
   }
 
-  const has = (k: keyof Style) => partial[k] !== undefined;
   const restyle = () => restyleEach(this, selected, partial);
   const keys = plainStyleKeys(partial);
-  const rebuiltArrows = has('stroke') || has('strokeWidth') || has('lineStyle');
   if (keys) {
-    const kept = rebuiltArrows ? selected.filter((el) => el.qpKind !== 'arrow') : selected;
+    // Arrows restyled are made again, with texts of their own.
+    const kept = remakesArrows(partial) ? selected.filter((el) => el.qpKind !== 'arrow') : selected;
     restyleKept(kept, keys, restyle, () => {
       const fill = this.resolveFill();
       return typeof fill === 'string' ? undefined : JSON.stringify(fill.toObject());
@@ -178,11 +177,15 @@ const writtenKeys: Record<string, readonly StyleKey[]> = {
   lineStyle: ['strokeDashArray'],
 };
 
+/** Whether a restyle by `partial` makes the arrows it reaches again. */
+const remakesArrows = (partial: Partial<Style>) => partial.stroke !== undefined || partial.strokeWidth !== undefined || partial.lineStyle !== undefined;
+
 function restyleEach(engine: CanvasEngine, selected: FabricObject[], partial: Partial<Style>) {
   const has = (k: keyof Style) => partial[k] !== undefined;
+  const arrows = remakesArrows(partial);
   for (const el of selected) {
     const arrow = el.qpKind === 'arrow';
-    if (arrow && (has('stroke') || has('strokeWidth') || has('lineStyle'))) engine.restyleArrow(el, partial);
+    if (arrow && arrows) engine.restyleArrow(el, partial);
     if (!arrow) {
       if (typeof partial.stroke === 'string' && partial.stroke !== '') {
         el.set('stroke', partial.stroke);

@@ -15,9 +15,12 @@ const plainKinds = new Set(['Rect', 'Ellipse', 'Circle', 'Triangle', 'Path', 'Po
 
 const plainPaint = (v: unknown) => v === null || v === undefined || typeof v === 'string';
 
+/** Painted with plain colours alone: no pattern, gradient, shadow or clip. */
+const plainlyPainted = (o: FabricObject) => plainPaint(o.fill) && plainPaint(o.stroke) && !o.shadow && !o.clipPath;
+
 /** Whether `o`, made from a record text, writes that text again. */
 export function writesItsRecord(o: FabricObject): boolean {
-  if (!plainPaint(o.fill) || !plainPaint(o.stroke) || o.shadow || o.clipPath) return false;
+  if (!plainlyPainted(o)) return false;
   const type = (o.constructor as { type?: string }).type ?? '';
   if (type === 'Group' && o instanceof Group) return o.getObjects().every(writesItsRecord);
   return plainKinds.has(type);
@@ -32,8 +35,7 @@ const ownProps = [...savedProperties];
  */
 export function writesRecordText(o: FabricObject, text: string): boolean {
   if (writesItsRecord(o)) return true;
-  if (!(o instanceof Group) || (o.constructor as { type?: string }).type !== 'Group') return false;
-  if (!plainPaint(o.fill) || !plainPaint(o.stroke) || o.shadow || o.clipPath) return false;
+  if (!(o instanceof Group) || (o.constructor as { type?: string }).type !== 'Group' || !plainlyPainted(o)) return false;
   const objects = keySpans(text, ['objects'])?.[0];
   const items = objects && itemSpans(text, objects);
   const members = o.getObjects();
