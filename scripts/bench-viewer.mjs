@@ -34,6 +34,8 @@ const lines = [
 ].filter(Boolean);
 console.log('pan and wheel frames (median, p95) against idle animation frames with nothing to do (median, p95), stamp to stamp and timed as the pan frames are:');
 for (const r of results) console.log(`  ${String(r.size).padStart(8)}   idle stamps ${ms(r.idleMedian)} ${ms(r.idleP95)}   idle timed ${ms(r.idleClockMedian)} ${ms(r.idleClockP95)}   pan ${ms(r.panMedian)} ${ms(r.panP95)}   zoom p95 ${ms(r.zoomP95)}`);
+console.log('frames that let a display frame pass without a new picture (longer than 1.5 idle intervals): idle of 61, pan and wheel of all timed:');
+for (const r of results) console.log(`  ${String(r.size).padStart(8)}   idle ${r.late.idle}   pan ${r.late.pan} of ${r.late.frames}   wheel ${r.late.zoom ?? 'n/a'} of ${r.late.zoomFrames ?? 'n/a'}`);
 console.log('while the wheel turned (bursts of 60, 20 and 20 steps): full redraws, redraws at rest started and dropped; at rest: time to full detail (median; each burst) and how the last one was made:');
 const f0 = (n) => (n ?? 0).toFixed(1);
 const way = (w) => (!w ? 'n/a' : w.way === 'page' ? `page, ${w.parts} parts, ${f0(w.workMs)} ms` : `workers: view handed over ${f0(w.posted)} ms, bands ${f0(w.bands)} ms (slowest band's painting ${f0(w.paint)} ms), put ${f0(w.put)} ms`);

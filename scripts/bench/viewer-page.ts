@@ -15,6 +15,8 @@ type Figures = {
   longestLoadTask: number;
   /** Animation frames with nothing to do, right before the pans: the machine's own cadence, stamp to stamp and by the clock as pan frames are timed. */
   idleMedian: number; idleP95: number; idleClockMedian: number; idleClockP95: number;
+  /** Frames that took longer than one and a half frame intervals (a display frame passed without a new picture), of how many. */
+  late: { idle: number; pan: number; zoom: number | null; frames: number; zoomFrames: number | null };
   /** Full redraws while the wheel turned, and redraws at rest started between two notches and dropped. */
   zoomFullRedraws: number | null; zoomRestsDropped: number | null;
   /** Time to full detail after each burst of wheel steps (`restMs` is their median). */
@@ -227,7 +229,10 @@ async function measure(size: number): Promise<Figures> {
   const z = big ? null : await zoom([60, 20, 20]);
   engine.canvas.setViewportTransform(vpt);
   if (!hold) await engine.loadSceneJSON(null);
+  const interval = quantile(idle.stamps, 0.5);
+  const lateOf = (xs: number[]) => xs.filter((x) => x > 1.5 * interval).length;
   return {
+    late: { idle: lateOf(idle.clock), pan: lateOf(frames), zoom: z ? lateOf(z.frames) : null, frames: frames.length, zoomFrames: z ? z.frames.length : null },
     size, load, heapMB: heap, panMedian: quantile(frames, 0.5), panP95: quantile(frames, 0.95),
     zoomP95: z ? quantile(z.frames, 0.95) : null, restMs: z ? z.restMs : null, zoomFullRedraws: z ? z.fullRedraws : null, zoomRestsDropped: z ? z.restsDropped : null, rests: z ? z.rests : null, ways: z ? z.ways : null, pageWays: zp ? zp.ways : null,
     restWay: z ? z.rest : null, pageRestMs: zp ? zp.restMs : null, pageRests: zp ? zp.rests : null, pageRestWay: zp ? zp.rest : null,
