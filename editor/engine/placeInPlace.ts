@@ -28,6 +28,22 @@ function placedLike(o: FabricObject, now: ElementText, target: ElementText): boo
 }
 
 /**
+ * Whether the two texts differ past the placement values, where the record holds the element's
+ * own content (a path, a text's characters, a group's members): neither a placement nor a restyle
+ * makes the one text the other then, and the element is made again (a sloppiness change, for one,
+ * gives every hand-drawn element new outlines).
+ */
+function contentDiffers(now: ElementText, target: ElementText): boolean {
+  const a = placementSpansOf(now);
+  const b = a && placementSpansOf(target);
+  if (!a || !b) return false;
+  const from = (spans: readonly { end: number }[]) => spans.reduce((end, s) => Math.max(end, s.end), 0);
+  const atA = from(a);
+  const atB = from(b);
+  return now.text.length - atA !== target.text.length - atB || now.text.slice(atA) !== target.text.slice(atB);
+}
+
+/**
  * Places each element of `stored` that differs from the text at its place in `cells` (the target,
  * bottom first) when both lists hold as many elements and the text is of the same element.
  */
@@ -38,7 +54,9 @@ export function placeInPlace(canvas: Canvas, stored: readonly FabricObject[], ce
     const cell = cells[i];
     const known = unchangedText(o);
     if (known === cell || known?.text === cell.text) continue;
-    if (known && (placedLike(o, known, cell) || restyledLike(o, known, cell))) continue;
+    if (known && placedLike(o, known, cell)) continue;
+    if (known && contentDiffers(known, cell)) continue;
+    if (known && restyledLike(o, known, cell)) continue;
     const target = JSON.parse(cell.text) as Record<string, unknown>;
     if (target.qpId !== o.qpId || target.type !== (o.constructor as { type?: string }).type) continue;
     const bag = o as unknown as Record<string, unknown>;
