@@ -39,7 +39,7 @@ async function dragOn(page) {
   });
   const counts = () => page.evaluate(() => {
     const l = window.__layer;
-    return [l.fullRedraws, l.partialRedraws, l.dragFrames ?? 0, l.dragRedraws ?? 0];
+    return [l.fullRedraws, l.partialRedraws, l.dragFrames ?? 0, l.dragRedraws ?? 0, l.dragResampledFrames ?? 0];
   });
   const before = await counts();
   const cdp = process.env.PROFILE ? await page.context().newCDPSession(page) : null;
@@ -93,7 +93,7 @@ function report(label, results) {
     const f = r.frames;
     console.log(`  ${r.size.toLocaleString('en')} elements, ${r.selected.toLocaleString('en')} selected`);
     console.log(`    drag frame median ${ms(quantile(f, 0.5))}  p95 ${ms(quantile(f, 0.95))}  max ${ms(Math.max(...f))} (${f.length} frames); longest task ${ms(r.longest)}`);
-    console.log(`    while it moved: ${r.drawn[0]} full redraws, ${r.drawn[1]} redraws in places, ${r.drawn[2]} frames from the drag's bitmaps (${r.drawn[3]} with the moving elements drawn again at a snap)`);
+    console.log(`    while it moved: ${r.drawn[0]} full redraws, ${r.drawn[1]} redraws in places, ${r.drawn[2]} frames from the drag's bitmaps (${r.drawn[3]} with the moving elements drawn again at a snap, ${r.drawn[4]} with them resampled at one)`);
     console.log(`    release frame ${ms(r.release)}; release to full detail ${ms(r.rest)}; longest task after the release ${ms(r.restTask)}`);
   }
 }

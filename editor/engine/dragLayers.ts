@@ -276,25 +276,28 @@ export class DragLayers {
   }
 
   /**
-   * Where the bitmap of the moving elements goes (whole device pixels) at a move of (dx, dy);
-   * a move by a part of a pixel from where it was drawn (a snap) draws it again where they are.
+   * Where the bitmap of the moving elements goes at a move of (dx, dy): whole device pixels from
+   * where it was drawn. A move by a part of a pixel (a snap) shows the bitmap resampled there
+   * while the drag goes on (`exact` false), as a zoom gesture shows the scene scaled; `exact`
+   * draws the moving elements again where they are.
    */
-  movingShift(dx: number, dy: number, r: number): { bitmap: HTMLCanvasElement; ox: number; oy: number } {
+  movingShift(dx: number, dy: number, r: number, exact: boolean): { bitmap: HTMLCanvasElement; ox: number; oy: number; resampled: boolean } {
     const whole = (n: number) => Math.abs(n - Math.round(n)) < 1e-6;
     const shift = (bitmap: HTMLCanvasElement, [x, y]: [number, number]) => {
       const ox = (dx - x) * this.vpt[0] * r;
       const oy = (dy - y) * this.vpt[3] * r;
-      return whole(ox) && whole(oy) ? { bitmap, ox: Math.round(ox), oy: Math.round(oy) } : null;
+      return whole(ox) && whole(oy) ? { bitmap, ox: Math.round(ox), oy: Math.round(oy), resampled: false } : null;
     };
     const found = shift(this.moving, [0, 0]) ?? (this.snapped && shift(this.snapped, this.snappedAt));
     if (found) return found;
+    if (!exact) return { bitmap: this.moving, ox: dx * this.vpt[0] * r, oy: dy * this.vpt[3] * r, resampled: true };
     const snapped = (this.snapped ??= canvasOf(this.W, this.H));
     snapped.getContext('2d')!.clearRect(0, 0, this.W, this.H);
     // Those past the view's edge where the drag started are drawn too: the bitmap holds the view as it is now.
     paintOn(snapped, this.movingList, this.vpt, r);
     this.snappedAt = [dx, dy];
     this.redrawn++;
-    return { bitmap: snapped, ox: 0, oy: 0 };
+    return { bitmap: snapped, ox: 0, oy: 0, resampled: false };
   }
 
   /** Whether the bitmaps still show the drag of `target` at this view and size, moved by translation only. */

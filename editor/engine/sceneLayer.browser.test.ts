@@ -116,6 +116,11 @@ function differing(a: Uint8ClampedArray, b: Uint8ClampedArray) {
   return n;
 }
 
+/** How far a pixel may be from a full redraw's where places drawn again meet overlapping strokes (of 255). */
+const EDGES = 96;
+/** And where a bitmap is shown shifted by a part of a pixel: up to half a pixel's cover. */
+const RESAMPLED = 128;
+
 /** Pixels whose cover, or a colour channel as painted (weighted by cover), differs by more than `by` (of 255). */
 function farApart(a: Uint8ClampedArray, b: Uint8ClampedArray, by: number) {
   let n = 0;
@@ -188,7 +193,7 @@ async function heldScene() {
  */
 async function drawnInPlaces(e: CanvasEngine, layer: ReturnType<typeof sceneLayer> & object, full: number) {
   expect(layer.fullRedraws).toBe(full);
-  expect(farApart(pixels(e), fullRedraw(e), 96)).toBe(0);
+  expect(farApart(pixels(e), fullRedraw(e), EDGES)).toBe(0);
   await rest(e);
   expect(differing(pixels(e), fullRedraw(e))).toBe(0);
 }
@@ -446,7 +451,7 @@ describe('the kept scene bitmap', () => {
       await frame();
       expect(e.getSelection().length).toBe(selected);
       expect(layer.fullRedraws).toBe(full);
-      expect(farApart(pixels(e), fullRedraw(e), 96)).toBe(0);
+      expect(farApart(pixels(e), fullRedraw(e), EDGES)).toBe(0);
     }
   });
 
@@ -624,7 +629,7 @@ describe('the kept scene bitmap', () => {
     expect(layer.partialRedraws).toBeGreaterThan(partial);
     // Places drawn again may differ from a full redraw along edges where strokes overlap (the
     // list draw joins strokes of one style into one), by a quarter of full cover at most.
-    expect(farApart(pixels(e), fullRedraw(e), 96)).toBe(0);
+    expect(farApart(pixels(e), fullRedraw(e), EDGES)).toBe(0);
     const released = layer.fullRedraws;
     fire(e, 'mouseup', ...points[points.length - 1]);
     await frame();
@@ -661,7 +666,7 @@ describe('the kept scene bitmap', () => {
       expect(text.text).toBe(value);
       expect(layer.fullRedraws).toBe(full);
       // A shorter text leaves part of its old place, which must show the scene again.
-      expect(farApart(pixels(e), fullRedraw(e), 96)).toBe(0);
+      expect(farApart(pixels(e), fullRedraw(e), EDGES)).toBe(0);
     }
     await rest(e);
     expect(differing(pixels(e), fullRedraw(e))).toBe(0);
@@ -726,7 +731,7 @@ describe('the kept scene bitmap', () => {
     });
     await frame();
     expect(layer.fullRedraws).toBe(full);
-    expect(farApart(pixels(e), fullRedraw(e), 96)).toBe(0);
+    expect(farApart(pixels(e), fullRedraw(e), EDGES)).toBe(0);
   });
 
   test('a drawing area of no size draws nothing and fails nothing, and shows the scene once it has a size', async () => {
@@ -819,7 +824,7 @@ describe('a drag of a multiple selection drawn from bitmaps of what moves and wh
     ['a drag undone', every(2, 1), noSnap, repeat(6, [12, 8]), async (e) => {
       await e.undo();
       await frame();
-      expect(farApart(pixels(e), fullRedraw(e), 96)).toBe(0);
+      expect(farApart(pixels(e), fullRedraw(e), EDGES)).toBe(0);
     }],
   ];
   test.each(cases)('%s: mid-drag the view matches a full redraw within edge smoothing, and equals it once it rests', async (_, pick, view, steps, after) => {
@@ -834,12 +839,48 @@ describe('a drag of a multiple selection drawn from bitmaps of what moves and wh
     // Drawn from the bitmaps, frame after frame, with no full redraw on the way.
     expect(layer.dragFrames - frames).toBeGreaterThanOrEqual(steps.length - 1);
     expect(layer.fullRedraws).toBe(full);
-    expect(farApart(pixels(e), fullRedraw(e), 96)).toBe(0);
+    expect(farApart(pixels(e), fullRedraw(e), e.snapEnabled ? RESAMPLED : EDGES)).toBe(0);
     await release(e, end);
     const moved = members.map((o) => o.getCenterPoint());
     expect(moved.some((p, i) => p.distanceFrom(before[i]) > 5)).toBe(true);
-    expect(farApart(pixels(e), fullRedraw(e), 96)).toBe(0);
+    expect(farApart(pixels(e), fullRedraw(e), EDGES)).toBe(0);
     await after(e);
+    await rest(e);
+    expect(differing(pixels(e), fullRedraw(e))).toBe(0);
+  });
+
+  test('a drag snapped by parts of a pixel shows what moves resampled, drawn again where it is once held still, and exact once let go and at rest', async () => {
+    const { e, layer, members } = await selected((e) => {
+      e.canvas.setViewportTransform([1.37, 0, 0, 1.37, -23, -11]);
+      return every(2, 0)(e);
+    });
+    // Longer than a frame, so that only a drag held still rests.
+    layer.restMs = 150;
+    const redraws = layer.dragRedraws;
+    let at = await dragBy(e, members, repeat(4, [6, -5]));
+    /** Moves on until a frame shows the moving elements resampled. */
+    const toResampled = async () => {
+      const was = layer.dragResampledFrames;
+      for (let i = 0; i < 12 && layer.dragResampledFrames === was; i++) {
+        at = [at[0] + 6, at[1] - 5];
+        fire(e, 'mousemove', ...at);
+        await frame();
+      }
+      expect(layer.dragResampledFrames).toBe(was + 1);
+    };
+    await toResampled();
+    expect(layer.dragRedraws).toBe(redraws);
+    const full = layer.fullRedraws;
+    // Held still, the moving elements are drawn again at the snap, and the drag goes on from there.
+    for (let i = 0; i < 60 && layer.dragRedraws === redraws; i++) await frame();
+    expect([layer.dragRedraws, layer.fullRedraws, e.viewIsExact()]).toEqual([redraws + 1, full, false]);
+    const settled = pixels(e);
+    expect(farApart(settled, fullRedraw(e), EDGES)).toBe(0);
+    await toResampled();
+    expect(farApart(pixels(e), fullRedraw(e), RESAMPLED)).toBe(0);
+    // Let go at a resampled frame, the view is exact once it rests.
+    await release(e, at);
+    expect(farApart(pixels(e), fullRedraw(e), RESAMPLED)).toBe(0);
     await rest(e);
     expect(differing(pixels(e), fullRedraw(e))).toBe(0);
   });

@@ -123,10 +123,16 @@ class SceneLayer {
   private drag: DragLayers | null = null;
   /** The drag's move (scene units) as the kept bitmap shows it. */
   private dragShown: [number, number] | null = null;
+  /** Whether the last drag frame showed the moving elements resampled (a snap by part of a pixel). */
+  private dragResampled = false;
+  /** Set when a drag held still shows them resampled: the next frame draws them again where they are. */
+  private dragSettle = false;
   /** Frames of drags drawn from their bitmaps so far (read by tests and benches). */
   dragFrames = 0;
-  /** Of those, frames at a snap by a part of a pixel, where the moving elements were drawn again. */
+  /** Of those, frames where the moving elements were drawn again at a snap by a part of a pixel. */
   dragRedraws = 0;
+  /** And frames that showed them resampled at such a snap. */
+  dragResampledFrames = 0;
 
   constructor(readonly canvas: Canvas) {
     const c = canvas as Canvas & Record<string, unknown>;
@@ -427,13 +433,15 @@ class SceneLayer {
       const [dx, dy] = d.offset();
       const shown = this.dragShown;
       // Nothing moved: what the kept bitmap shows stands (it may be a redraw at rest made since).
-      if (!fresh.length && shown && shown[0] === dx && shown[1] === dy) {
+      if (!fresh.length && shown && shown[0] === dx && shown[1] === dy && !(this.dragSettle && this.dragResampled)) {
+        this.dragSettle = false;
         this.exact = this.baseExact;
         return true;
       }
       if (fresh.length) this.followStill(d, objects, deviceAreas(fresh, v, r, W, H), dx, dy);
     }
-    this.composeDrag(d, objects, W, H);
+    this.composeDrag(d, objects, W, H, this.dragSettle);
+    this.dragSettle = false;
     this.exact = false;
     this.baseExact = false;
     this.lastViewChange = performance.now();
@@ -474,18 +482,21 @@ class SceneLayer {
    * move, the rest above; then, from the elements in stack order, where that order is not the
    * stack's and where moving elements came in from past the view's edge.
    */
-  private composeDrag(d: DragLayers, objects: FabricObject[], W: number, H: number) {
+  private composeDrag(d: DragLayers, objects: FabricObject[], W: number, H: number, exact = false) {
     const v = this.canvas.viewportTransform;
     const r = this.canvas.getRetinaScaling();
     const [dx, dy] = d.offset();
     const redrawn = d.redrawn;
-    const { bitmap, ox, oy } = d.movingShift(dx, dy, r);
+    const { bitmap, ox, oy, resampled } = d.movingShift(dx, dy, r, exact);
     this.dragRedraws += d.redrawn - redrawn;
+    if (resampled) this.dragResampledFrames++;
     const ctx = this.base.getContext('2d')!;
     ctx.save();
     ctx.setTransform(1, 0, 0, 1, 0, 0);
     ctx.clearRect(0, 0, W, H);
     ctx.drawImage(d.below, 0, 0);
+    ctx.imageSmoothingEnabled = true;
+    ctx.imageSmoothingQuality = 'low';
     ctx.drawImage(bitmap, ox, oy);
     ctx.drawImage(d.above, 0, 0);
     ctx.restore();
@@ -493,7 +504,8 @@ class SceneLayer {
     let areas = deviceAreas(d.misordered(dx, dy, 2 / (v[0] * r)), v, r, W, H);
     const reached = deviceAreas([now], v, r, W, H)[0];
     if (reached) {
-      for (const strip of uncovered({ x0: ox, y0: oy, x1: ox + W, y1: oy + H }, W, H)) {
+      // Pixels the resampled bitmap covers only in part are drawn again too.
+      for (const strip of uncovered({ x0: Math.ceil(ox), y0: Math.ceil(oy), x1: Math.floor(ox + W), y1: Math.floor(oy + H) }, W, H)) {
         const met = overlap(strip, reached);
         if (met && met.x1 > met.x0 && met.y1 > met.y0) areas.push(met);
       }
@@ -501,6 +513,7 @@ class SceneLayer {
     if (areas.length > MAX_DAMAGE_BOXES) areas = [around(areas)!];
     if (areas.length) this.paintClipped(ctx, d.elementsIn(objects, sceneBoxes(areas, v, r), dx, dy, 2 / (v[0] * r)), areas);
     this.dragShown = [dx, dy];
+    this.dragResampled = resampled;
   }
 
   /** Paints `list` at the current view on `ctx`, cleared and clipped to `areas` (device pixels). */
@@ -701,7 +714,13 @@ class SceneLayer {
       // A slow frame is no rest: the gesture may still be under way. Nor is a drag drawn from
       // its bitmaps held still: it rests once let go.
       const quiet = performance.now() - this.lastViewChange;
-      if (this.drag && (this.canvas as unknown as Inner)._currentTransform) this.restSoon(this.restMs, prepare);
+      if (this.drag && (this.canvas as unknown as Inner)._currentTransform) {
+        if (this.dragResampled && !this.pending() && quiet >= this.restMs) {
+          this.dragSettle = true;
+          this.canvas.requestRenderAll();
+        }
+        this.restSoon(this.restMs, prepare);
+      }
       else if (this.pending() || quiet < this.restMs) this.restSoon(Math.max(1, this.restMs - quiet), prepare);
       else this.restInParts();
     }, wait);
