@@ -68,6 +68,22 @@ describe('smart snap while dragging with the selection handles', () => {
     expect(box(sel).left).toBeCloseTo(200, 9);
   });
 
+  it('drags a multiple selection to a snap with its own corners where it is, and its members\' corners where they went once let go', () => {
+    const a = addRect(engine, 300, 300, 40, 40);
+    const b = addRect(engine, 360, 303, 40, 40);
+    addRect(engine, 100, 100, 40, 40);
+    selectAllOf(engine, [a, b]);
+    const sel = engine.canvas.getActiveObject()!;
+    mouse(engine, 'down', 320, 320);
+    mouse(engine, 'move', 310, 310);
+    mouse(engine, 'move', 123, 123); // left 103, 3 from the outsider's 100
+    expect(box(sel).left).toBeCloseTo(100, 9);
+    expect(sel.aCoords).toEqual(sel.calcACoords());
+    mouse(engine, 'up', 123, 123);
+    for (const o of [a, b]) expect(o.aCoords).toEqual(o.calcACoords());
+    expect(box(a).left).toBeCloseTo(100, 9);
+  });
+
   it.each([
     // Left edges meet at 400.
     ['moved', 403, 400, (o: FabricObject) => o.set({ left: 400 })],
