@@ -150,7 +150,13 @@ export function queryEach(index: BoxIndex, queries: readonly Box[]): number[] {
 }
 
 /** Paints `list` on the bitmap `c` at the view `vpt`. */
-function paintOn(c: HTMLCanvasElement, list: readonly FabricObject[], vpt: TMat2D, r: number) {
+/**
+ * Snap guides: drawn over a drag's frame rather than on its bitmaps, since they come and go
+ * with almost every move and reach across the whole view.
+ */
+export const isOverlay = (o: FabricObject) => o._isGuide === true;
+
+export function paintOn(c: HTMLCanvasElement, list: readonly FabricObject[], vpt: TMat2D, r: number) {
   const ctx = c.getContext('2d')!;
   ctx.setTransform(r, 0, 0, r, 0, 0);
   ctx.transform(vpt[0], vpt[1], vpt[2], vpt[3], vpt[4], vpt[5]);
@@ -241,7 +247,7 @@ export class DragLayers {
     const stillBoxes: Box[] = [];
     for (let i = 0; i < objects.length; i++) {
       const o = objects[i];
-      if (this.movingSet.has(o)) continue;
+      if (this.movingSet.has(o) || isOverlay(o)) continue;
       const box = reachOf(o, edge);
       this.stillList.push(o);
       stillBoxes.push(box);

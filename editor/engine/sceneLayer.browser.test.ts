@@ -885,6 +885,37 @@ describe('a drag of a multiple selection drawn from bitmaps of what moves and wh
     expect(differing(pixels(e), fullRedraw(e))).toBe(0);
   });
 
+  test('snap guides show over the frames of a drag drawn from bitmaps, and go with the drag', async () => {
+    const { e, layer, members } = await selected((e) => e.canvas.getObjects().filter((_, i) => i % 10 < 3 && i < 30));
+    // Thick and of a colour nothing else has, so that they can be counted.
+    const guideLine = e.guideLine.bind(e);
+    e.guideLine = (x1, y1, x2, y2) => guideLine(x1, y1, x2, y2).set({ stroke: '#00ff00', strokeWidth: 6, strokeDashArray: null });
+    const guidePixels = (px: Uint8ClampedArray) => {
+      let n = 0;
+      for (let i = 0; i < px.length; i += 4) if (px[i] < 60 && px[i + 1] > 220 && px[i + 2] < 60) n++;
+      return n;
+    };
+    const frames = layer.dragFrames;
+    let at = await dragBy(e, members, repeat(6, [5, 3]));
+    expect(e.snapGuides.length).toBeGreaterThan(0);
+    expect(layer.dragFrames - frames).toBeGreaterThanOrEqual(5);
+    const shown = guidePixels(pixels(e));
+    const full = guidePixels(fullRedraw(e));
+    expect(full).toBeGreaterThan(300);
+    expect(Math.abs(shown - full)).toBeLessThan(full / 10);
+    // The redraw above let the bitmaps go: one more move draws from new ones, then the drag ends.
+    const more = layer.dragFrames;
+    at = [at[0] + 5, at[1] + 3];
+    fire(e, 'mousemove', ...at);
+    await frame();
+    expect(layer.dragFrames).toBe(more + 1);
+    await release(e, at);
+    expect(e.snapGuides).toHaveLength(0);
+    expect(guidePixels(pixels(e))).toBe(0);
+    await rest(e);
+    expect(differing(pixels(e), fullRedraw(e))).toBe(0);
+  });
+
   test('a drag held still, pointer down, does not rest until it is let go', async () => {
     const { e, layer, members } = await selected(every(2, 1));
     layer.restMs = 5;

@@ -16,7 +16,7 @@ import { BoxIndex } from './geom/boxIndex';
 import { cornerBox, paintReach } from './offscreen';
 import { paintElements } from './fastPaint';
 import { prepareViewWorkers } from '../export/bandExport';
-import { DragLayers, around, blends, deviceAreas, leafCount, movedBy, overlap, paintClipped, sceneBoxes, shifted, type KeptDrawing } from './dragLayers';
+import { DragLayers, around, blends, deviceAreas, isOverlay, leafCount, movedBy, overlap, paintClipped, paintOn, sceneBoxes, shifted, type KeptDrawing } from './dragLayers';
 import { ViewMirror } from '../export/viewMirror';
 
 /**
@@ -127,6 +127,9 @@ class SceneLayer {
   private dragResampled = false;
   /** Set when a drag held still shows them resampled: the next frame draws them again where they are. */
   private dragSettle = false;
+  /** Where the last drag frame drew the guides over it (scene units), and whether guides came or went since. */
+  private overlayDrawn: Box[] = [];
+  private overlayChanged = false;
   /** Frames of drags drawn from their bitmaps so far (read by tests and benches). */
   dragFrames = 0;
   /** Of those, frames where the moving elements were drawn again at a snap by a part of a pixel. */
@@ -198,6 +201,10 @@ class SceneLayer {
       noCache(target);
       this.generation++;
       this.elementsVersion++;
+      if (this.drag && isOverlay(target)) {
+        this.overlayChanged = true;
+        return;
+      }
       this.changed.set(target, null);
       // The stack itself: its copy for every element added would cost a load of many the square.
       const stack = (canvas as unknown as { _objects: FabricObject[] })._objects;
@@ -211,6 +218,11 @@ class SceneLayer {
       this.generation++;
       this.elementsVersion++;
       this.mirror.forget();
+      // Drawn over the drag's frames: where the last one drew it is drawn again when the drag ends.
+      if (this.drag && isOverlay(target) && !this.changed.has(target)) {
+        this.overlayChanged = true;
+        return;
+      }
       // Changed and taken away within one frame: where it was drawn goes as well.
       const before = this.changed.get(target);
       if (before) this.gone.push(before);
@@ -433,7 +445,7 @@ class SceneLayer {
       const [dx, dy] = d.offset();
       const shown = this.dragShown;
       // Nothing moved: what the kept bitmap shows stands (it may be a redraw at rest made since).
-      if (!fresh.length && shown && shown[0] === dx && shown[1] === dy && !(this.dragSettle && this.dragResampled)) {
+      if (!fresh.length && shown && shown[0] === dx && shown[1] === dy && !this.overlayChanged && !(this.dragSettle && this.dragResampled)) {
         this.dragSettle = false;
         this.exact = this.baseExact;
         return true;
@@ -463,6 +475,8 @@ class SceneLayer {
       if (before) changed.push(before);
       changed.push(paintedBox(o));
     }
+    // Guides it shows are drawn over the frames instead.
+    for (const o of this.canvas.getObjects()) if (isOverlay(o)) changed.push(paintedBox(o));
     return { bitmap: this.base, back: [was.x0 - now.x0, was.y0 - now.y0], changed: deviceAreas(changed, v, r, W, H) };
   }
 
@@ -512,6 +526,10 @@ class SceneLayer {
     }
     if (areas.length > MAX_DAMAGE_BOXES) areas = [around(areas)!];
     if (areas.length) this.paintClipped(ctx, d.elementsIn(objects, sceneBoxes(areas, v, r), dx, dy, 2 / (v[0] * r)), areas);
+    const overlay = objects.filter(isOverlay);
+    if (overlay.length) paintOn(this.base, overlay, v, r);
+    this.overlayDrawn = overlay.map((o) => paintedBox(o));
+    this.overlayChanged = false;
     this.dragShown = [dx, dy];
     this.dragResampled = resampled;
   }
@@ -542,6 +560,11 @@ class SceneLayer {
     this.drag?.free();
     this.drag = null;
     this.dragShown = null;
+    // The guides drawn over the last frame give way to those on the canvas now, drawn in place.
+    this.gone.push(...this.overlayDrawn);
+    this.overlayDrawn = [];
+    this.overlayChanged = false;
+    for (const o of this.canvas.getObjects()) if (isOverlay(o) && !this.changed.has(o)) this.changed.set(o, null);
   }
 
   private drawFull(objects: FabricObject[], W: number, H: number) {
