@@ -4,8 +4,9 @@
 // the drag (median, p95, max), the longest task while it moves, the release's frame and the time
 // from the release to the view at full detail. With BENCH_BASE=<git revision> the same page also runs on that
 // revision's engine first, for figures before and after in one run.
-// NO_SNAP=1 turns smart snap off.
+// NO_SNAP=1 turns smart snap off; PROFILE=1 prints a CPU profile of the drag (PROFILE_OUT=file keeps it).
 // Usage: node scripts/bench-drag.mjs [sizes, e.g. 5000,10000] [moves]
+import { writeFileSync } from 'node:fs';
 import { cpus, loadavg } from 'node:os';
 import { join } from 'node:path';
 import { beforeAndAfter } from './bench/runPage.mjs';
@@ -66,7 +67,11 @@ async function dragOn(page) {
     return performance.now() - window.__released;
   });
   // The drag, its release and the redraw at rest.
-  if (cdp) console.log(profileTop((await cdp.send('Profiler.stop')).profile, 30));
+  if (cdp) {
+    const { profile } = await cdp.send('Profiler.stop');
+    if (process.env.PROFILE_OUT) writeFileSync(process.env.PROFILE_OUT, JSON.stringify(profile));
+    console.log(profileTop(profile, 30));
+  }
   const restTask = await page.evaluate(() => Math.max(0, ...window.__drag.tasks));
   const release = await page.evaluate(() => window.__drag.release);
   return { selected, frames, longest: Math.max(0, ...tasks), release, rest, restTask, drawn };

@@ -202,3 +202,28 @@ canvasProto.setViewportTransform = function (this: Canvas, vpt: TMat2D) {
   staticSetViewport.call(this, vpt);
   groupParent.setCoords.call(active);
 };
+
+// A drag moves the selection alone: its members' corners lie in its plane and stay as they are.
+// Its own corners are set on every move, the members' once the move ends, when the canvas sets
+// the corners of whatever it transformed.
+type Transform = { action?: string; target: FabricObject };
+type TransformStep = { _performTransformAction(e: Event, transform: Transform, pointer: unknown): void };
+const transformProto = Canvas.prototype as unknown as TransformStep;
+const plainTransformAction = transformProto._performTransformAction;
+let dragged: ActiveSelection | null = null;
+transformProto._performTransformAction = function (this: Canvas, e: Event, transform: Transform, pointer: unknown) {
+  const t = transform.target;
+  if (transform.action !== 'drag' || !(t instanceof ActiveSelection) || t.size() < FEW) return plainTransformAction.call(this, e, transform, pointer);
+  const was = dragged;
+  dragged = t;
+  try {
+    return plainTransformAction.call(this, e, transform, pointer);
+  } finally {
+    dragged = was;
+  }
+};
+const plainSelectionCoords = selectionProto.setCoords;
+selectionProto.setCoords = function (this: SelectionControls) {
+  if (this === dragged) groupParent.setCoords.call(this);
+  else plainSelectionCoords.call(this);
+};

@@ -68,20 +68,27 @@ describe('smart snap while dragging with the selection handles', () => {
     expect(box(sel).left).toBeCloseTo(200, 9);
   });
 
-  it('drags a multiple selection to a snap with its own corners where it is, and its members\' corners where they went once let go', () => {
-    const a = addRect(engine, 300, 300, 40, 40);
-    const b = addRect(engine, 360, 303, 40, 40);
+  // Past 64 members a drag sets the members' corners only once it ends.
+  it.each([2, 100])('drags a multiple selection of %i to a snap with its own corners where it is, and its members\' where they went once let go', (n) => {
+    const members = Array.from({ length: n }, (_, i) => addRect(engine, 300 + (i % 10) * 40, 300 + Math.floor(i / 10) * 40, 30, 30));
     addRect(engine, 100, 100, 40, 40);
-    selectAllOf(engine, [a, b]);
+    selectAllOf(engine, members);
     const sel = engine.canvas.getActiveObject()!;
-    mouse(engine, 'down', 320, 320);
-    mouse(engine, 'move', 310, 310);
-    mouse(engine, 'move', 123, 123); // left 103, 3 from the outsider's 100
+    // Handles read before the drag are kept until the member's corners are set again.
+    for (const o of members) expect(o.oCoords).toEqual(o.calcOCoords());
+    // On the second member, clear of the selection's handles.
+    mouse(engine, 'down', 355, 315);
+    mouse(engine, 'move', 350, 310);
+    mouse(engine, 'move', 158, 118); // left 103, 3 from the outsider's 100
     expect(box(sel).left).toBeCloseTo(100, 9);
     expect(sel.aCoords).toEqual(sel.calcACoords());
-    mouse(engine, 'up', 123, 123);
-    for (const o of [a, b]) expect(o.aCoords).toEqual(o.calcACoords());
-    expect(box(a).left).toBeCloseTo(100, 9);
+    expect(sel.oCoords).toEqual(sel.calcOCoords());
+    mouse(engine, 'up', 158, 118);
+    for (const o of members) {
+      expect(o.aCoords).toEqual(o.calcACoords());
+      expect(o.oCoords).toEqual(o.calcOCoords());
+    }
+    expect(box(members[0]).left).toBeCloseTo(100, 9);
   });
 
   it.each([

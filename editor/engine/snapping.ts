@@ -1,5 +1,5 @@
 // Snapping and guides: node snap for clicked points, smart snap (alignment and equal gaps) for moves.
-import { ActiveSelection, FabricObject, Line } from 'fabric';
+import { ActiveSelection, Line, type FabricObject } from 'fabric';
 import { CanvasEngine } from './CanvasEngine';
 import { sceneBox } from './arrows';
 import { watchPropertyWrites } from './propertyWrites';
@@ -36,11 +36,7 @@ function snapCandidates(engine: CanvasEngine): FabricObject[] {
 
 function moveBy(el: FabricObject, dx: number, dy: number) {
   el.set({ left: (el.left ?? 0) + dx, top: (el.top ?? 0) + dy });
-  // A selection's members get their corners when the move ends, as in the canvas's own drag:
-  // for thousands of members, on every move, that would cost more than the snap itself.
-  // (Looked up when called: the element's own step is wrapped where handles are kept.)
-  if (el instanceof ActiveSelection) FabricObject.prototype.setCoords.call(el);
-  else el.setCoords();
+  el.setCoords();
 }
 
 const E = CanvasEngine.prototype;
