@@ -101,6 +101,10 @@ describe('smart snap while dragging with the selection handles', () => {
       e.group();
       e.canvas.getActiveObject()!.set({ left: 400 });
     }],
+    // Nothing left to snap to: the moving square stays where it was put.
+    ['hidden', 104, 104, (o: FabricObject) => o.set({ visible: false })],
+    ['taken away', 104, 104, (o: FabricObject, e: CanvasEngine) => e.canvas.remove(o)],
+    ['joined by another at 400', 403, 400, (_: FabricObject, e: CanvasEngine) => addRect(e, 400, 500, 20, 20)],
   ] as const)('snaps to where another element is after it was %s since the last snap', (_, from, to, change) => {
     const other = addRect(engine, 100, 100, 100, 40);
     const moving = addRect(engine, 300, 300, 30, 30);
@@ -110,6 +114,7 @@ describe('smart snap while dragging with the selection handles', () => {
     engine.canvas.discardActiveObject();
     change(other, engine);
     moving.set({ left: from });
+    moving.setCoords();
     engine.smartSnap(moving);
     expect(box(moving).left).toBe(to);
   });
