@@ -11,7 +11,7 @@ const verdict = (v, target) => `target < ${target} ms: ${v < target ? 'met' : 'M
 console.log(`export of a ${r.elements}-element drawing, picture ${r.width} × ${r.height} px at 2x (median of 3)`);
 console.log(`  draw the region (no encoding), page:   ${ms(r.draw)}`);
 console.log(`  PNG at 2x, page (draw + encode):       ${ms(r.png)}, ${mb(r.pngBytes)}   ${verdict(r.png, 800)}`);
-console.log(`  PNG at 2x, painted in bands (export):  ${ms(r.pngBands)}, ${mb(r.pngBandBytes)}   ${verdict(r.pngBands, 800)}`);
+console.log(`  PNG at 2x, painted in bands (export):  ${ms(r.pngBands)}, ${mb(r.pngBandBytes)}   ${verdict(r.pngBands, 800)} (runs: ${r.pngBandRuns.map((x) => x.toFixed(0)).join(", ")})`);
 console.log(`  PDF, page (2x picture on one page):    ${ms(r.pdf)}, ${mb(r.pdfBytes)}   ${verdict(r.pdf, 1500)}`);
 console.log(`  PDF, painted in bands (export):        ${ms(r.pdfBands)}, ${mb(r.pdfBandBytes)}   ${verdict(r.pdfBands, 1500)}`);
 const s = r.split;

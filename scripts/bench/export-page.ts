@@ -117,7 +117,7 @@ async function run() {
     pdf: median(pdf),
     pngBytes,
     pdfBytes,
-    pngBands: median(pngBands),
+    pngBands: median(pngBands), pngBandRuns: pngBands,
     pdfBands: median(pdfBands),
     pngBandBytes,
     pdfBandBytes,
