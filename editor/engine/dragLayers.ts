@@ -149,13 +149,13 @@ export function queryEach(index: BoxIndex, queries: readonly Box[]): number[] {
   return [...found].sort((a, b) => a - b);
 }
 
-/** Paints `list` on the bitmap `c` at the view `vpt`. */
 /**
  * Snap guides: drawn over a drag's frame rather than on its bitmaps, since they come and go
  * with almost every move and reach across the whole view.
  */
 export const isOverlay = (o: FabricObject) => o._isGuide === true;
 
+/** Paints `list` on the bitmap `c` at the view `vpt`. */
 export function paintOn(c: HTMLCanvasElement, list: readonly FabricObject[], vpt: TMat2D, r: number) {
   const ctx = c.getContext('2d')!;
   ctx.setTransform(r, 0, 0, r, 0, 0);

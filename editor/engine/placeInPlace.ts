@@ -29,7 +29,7 @@ function placedLike(o: FabricObject, now: ElementText, target: ElementText): boo
 
 /**
  * Whether the two texts differ past the placement values, where the record holds the element's
- * own content (a path, a text's characters, a group's members): neither a placement nor a restyle
+ * own content (a path, a polygon's points, a group's members): neither a placement nor a restyle
  * makes the one text the other then, and the element is made again (a sloppiness change, for one,
  * gives every hand-drawn element new outlines).
  */
