@@ -874,8 +874,7 @@ describe('a drag of a multiple selection drawn from bitmaps of what moves and wh
     // Held still, the moving elements are drawn again at the snap, and the drag goes on from there.
     for (let i = 0; i < 60 && layer.dragRedraws === redraws; i++) await frame();
     expect([layer.dragRedraws, layer.fullRedraws, e.viewIsExact()]).toEqual([redraws + 1, full, false]);
-    const settled = pixels(e);
-    expect(farApart(settled, fullRedraw(e), EDGES)).toBe(0);
+    expect(farApart(pixels(e), fullRedraw(e), EDGES)).toBe(0);
     await toResampled();
     expect(farApart(pixels(e), fullRedraw(e), RESAMPLED)).toBe(0);
     // Let go at a resampled frame, the view is exact once it rests.

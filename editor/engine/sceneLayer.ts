@@ -560,6 +560,8 @@ class SceneLayer {
     this.drag?.free();
     this.drag = null;
     this.dragShown = null;
+    this.dragResampled = false;
+    this.dragSettle = false;
     // The guides drawn over the last frame give way to those on the canvas now, drawn in place.
     this.gone.push(...this.overlayDrawn);
     this.overlayDrawn = [];
