@@ -3,10 +3,12 @@ import { unzlibSync } from 'fflate';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import { handDrawnEllipsePath, handDrawnPolygonPath } from '../engine/index';
 import { crossingPath } from '../engine/testing/longPaths';
-import { BandPool, bandPdfRaster, bandPng, bandRows, bandsAtOnce, setBandPool, SURFACE_BUDGET } from './bandExport';
+import { BandPool, bandPdfRaster, bandPng, bandRows, bandsAtOnce, setBandPool, SURFACE_BUDGET, warmUpJob } from './bandExport';
+import { BandSurface, paintBand, type BandJob } from './bandJob';
 import { contentBounds } from './canvasRegions';
 import { buildPNG } from './imageExport';
 import { pdfRaster } from './pdfRaster';
+import type { ExportRegion } from './region';
 import { renderRegion, renderRegionCanvas, withBackground } from './render';
 import { canvasForEachTest, dataUrlBytes } from './testing/fixtures';
 import { decodePng, plainAdler32 } from './testing/pngDecode';
@@ -57,7 +59,7 @@ function board(count: number): FabricObject[] {
   return out;
 }
 
-const scenes: { name: string; make: () => FabricObject[]; color: string }[] = [
+const scenes: { name: string; make: () => FabricObject[]; color: string; region?: (r: ExportRegion) => ExportRegion }[] = [
   { name: 'clean and hand-drawn shapes on a colour', make: () => board(60), color: '#0a0a0c' },
   { name: 'clean and hand-drawn shapes on no background', make: () => board(60), color: '' },
   {
@@ -90,6 +92,13 @@ const scenes: { name: string; make: () => FabricObject[]; color: string }[] = [
     color: '#ffffff',
   },
   { name: 'a tiny picture', make: () => [rect({ left: 3, top: 4, width: 2, height: 1, strokeWidth: 0.5 })], color: '#ff00ff' },
+  {
+    // The elements of the last rows reach past the picture: they must be cut where its canvas cuts them.
+    name: 'a region that cuts the elements at its edges',
+    make: () => [...board(60), curve({ left: 20, top: 150, scaleX: 1.5, scaleY: 1.2, angle: 30 })],
+    color: '#f8f9fa',
+    region: (r) => ({ left: r.left + 23.3, top: r.top + 17.7, width: r.width - 61, height: r.height - 49.1 }),
+  },
 ];
 
 function add(objects: FabricObject[]) {
@@ -102,16 +111,16 @@ async function pixelsOf(png: Blob | string) {
 }
 
 /** The index of the first byte where the two differ, or -1 when they are equal. */
-function firstDifference(a: Uint8Array, b: Uint8Array): number {
+function firstDifference(a: ArrayLike<number>, b: ArrayLike<number>): number {
   if (a.length !== b.length) return Math.min(a.length, b.length);
   for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return i;
   return -1;
 }
 
 describe('pictures painted in bands by workers', () => {
-  test.each(scenes)('a PNG equals the page\'s own export pixel for pixel: $name', async ({ make, color }) => {
+  test.each(scenes)('a PNG equals the page\'s own export pixel for pixel: $name', async ({ make, color, region: cut }) => {
     add(make());
-    const region = contentBounds(canvas);
+    const region = cut ? cut(contentBounds(canvas)) : contentBounds(canvas);
     const banded = await bandPng(canvas, region, 2, color);
     expect(banded).toBeInstanceOf(Blob);
     const own = await pixelsOf(withBackground(canvas, color, () => renderRegion(canvas, region, 2)));
@@ -124,9 +133,9 @@ describe('pictures painted in bands by workers', () => {
     expect(own.pixels.some((v, i) => i % 4 === 3 && v > 0)).toBe(true);
   });
 
-  test.each(scenes)('a PDF image inflates to the rows the page\'s own way makes: $name', async ({ make, color }) => {
+  test.each(scenes)('a PDF image inflates to the rows the page\'s own way makes: $name', async ({ make, color, region: cut }) => {
     add(make());
-    const region = contentBounds(canvas);
+    const region = cut ? cut(contentBounds(canvas)) : contentBounds(canvas);
     const banded = await bandPdfRaster(canvas, region, 2, color);
     expect(banded).not.toBeNull();
     const own = await pdfRaster(withBackground(canvas, color, () => renderRegionCanvas(canvas, region, 2)));
@@ -208,5 +217,42 @@ describe('when the workers cannot paint the picture, the page paints it', () => 
     } finally {
       late.remove();
     }
+  });
+});
+
+describe("a band's surface", () => {
+  // The small picture the workers warm up on: its shapes lie in rows 20 to 75 of 96.
+  const whole = warmUpJob('png');
+  const band = (top: number, rows: number, paintedBottom: number, picture: Partial<BandJob> = {}): BandJob =>
+    ({ ...whole, top, rows, paintedTop: 0, paintedBottom, first: top === 0, last: top + rows === whole.height, ...picture });
+  const rowsOf = (px: Uint8ClampedArray, top: number, rows: number) => px.slice(top * whole.width * 4, (top + rows) * whole.width * 4);
+
+  test('ends where the band\'s elements end, and its rows are the whole picture\'s rows', () => {
+    const all = paintBand(whole, new BandSurface());
+    // [band top, rows, lowest row its elements reach, rows the surface holds]
+    const table: [number, number, number, number][] = [[0, 32, 80, 80], [32, 32, 80, 80], [64, 32, 96, 96], [0, 84, 80, 84], [50, 46, 120, 96]];
+    for (const [top, rows, reach, held] of table) {
+      const surface = new BandSurface();
+      const px = paintBand(band(top, rows, reach), surface);
+      expect([top, surface.rows]).toEqual([top, held]);
+      expect(firstDifference(px, rowsOf(all, top, rows))).toBe(-1);
+    }
+  });
+
+  test('a kept surface serves while it has the rows and no more than the picture', () => {
+    const all = paintBand(whole, new BandSurface());
+    const surface = new BandSurface();
+    paintBand(band(64, 32, 96), surface);
+    // Taller than the band needs, as tall as the picture: kept, and the rows it painted before are cleared.
+    expect(firstDifference(paintBand(band(0, 32, 80), surface), rowsOf(all, 0, 32))).toBe(-1);
+    expect(surface.rows).toBe(96);
+    // Kept from a taller picture of the same width: its last rows would not cut what reaches past this one's.
+    paintBand({ ...whole, height: 200, rows: 200, paintedBottom: 200 }, surface);
+    expect(surface.rows).toBe(200);
+    expect(firstDifference(paintBand(band(32, 32, 80), surface), rowsOf(all, 32, 32))).toBe(-1);
+    expect(surface.rows).toBe(80);
+    // Too short for the next band: made again.
+    expect(firstDifference(paintBand(band(64, 32, 96), surface), rowsOf(all, 64, 32))).toBe(-1);
+    expect(surface.rows).toBe(96);
   });
 });

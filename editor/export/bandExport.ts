@@ -21,9 +21,10 @@ const MIN_BAND_ROWS = 64;
 // Rows painted below the lowest point an element may reach, for edge smoothing.
 const EDGE_ROWS = 4;
 /**
- * Every band is painted on a surface of the whole picture's size, so the bands at work at once
- * hold that many whole pictures: a large picture gets fewer bands, and one that would get a
- * single band is drawn by the page.
+ * A band is painted on a surface of the whole picture's width and of its rows down to where the
+ * band's elements reach, the whole picture's where a tall element meets every band: the budget
+ * counts each band at work at once as a whole picture, so a large picture gets fewer bands, and
+ * one that would get a single band is drawn by the page.
  */
 export const SURFACE_BUDGET = 1024 * 2 ** 20;
 /** Workers left idle this long are let go. */

@@ -1,8 +1,10 @@
 // One horizontal band of an export picture, painted from draw records and encoded on its own,
 // so that bands can be made side by side in workers. The band is painted on a surface of the
-// whole picture's size, so each element lands on the same device pixels, with the same edges
-// cut, as on the whole picture's canvas, and the band's rows come out exactly as its rows do;
-// only the elements that meet the band are painted, and only its rows are read.
+// whole picture's width whose rows start where the picture's do, so each element lands on the
+// same device pixels, with the same edges cut, as on the whole picture's canvas, and the band's
+// rows come out exactly as its rows do; only the elements that meet the band are painted, and
+// only its rows are read. The surface ends below the band where the lowest of those elements
+// may reach: no element is cut there, so the rows below it would change nothing.
 import { RecordPainter, tracePath, type DrawRecord, type KeptOutlines } from '../engine/drawRecords';
 import { indexRecords, recordAt, type PackedIndex, type PackedRecords } from './recordPack';
 import { deflateDifferenceBand, deflatePixelBand, pngChunk, type DeflatedBand } from './bandStream';
@@ -52,7 +54,7 @@ export type BandOutput = ({ png: PngBand } | { pdf: PdfBand } | { view: ImageBit
 
 /**
  * A worker's surface, kept from band to band: making a surface of a large picture costs far
- * more than clearing the rows the last band painted.
+ * more than clearing the rows the last band painted, and its cost grows with its rows.
  */
 export class BandSurface {
   private surface: OffscreenCanvas | null = null;
@@ -60,23 +62,33 @@ export class BandSurface {
   private dirtyTop = 0;
   private dirtyBottom = 0;
 
-  /** A clear context of the size, to paint rows `top` to `bottom` on. */
-  take(width: number, height: number, top: number, bottom: number): OffscreenCanvasRenderingContext2D {
+  /**
+   * A clear context `width` wide with at least `needed` of a `height`-row picture's rows, to
+   * paint rows `top` to `bottom` on. A kept surface with more rows serves while it has no more
+   * than the picture: what reaches past the picture's last row is cut there, as on its canvas.
+   */
+  take(width: number, height: number, top: number, bottom: number, needed = height): OffscreenCanvasRenderingContext2D {
     let ctx = this.ctx;
-    if (!ctx || this.surface!.width !== width || this.surface!.height !== height) {
+    const held = this.surface;
+    if (!ctx || !held || held.width !== width || held.height < needed || held.height > height) {
       this.release();
-      this.surface = new OffscreenCanvas(width, height);
+      this.surface = new OffscreenCanvas(width, needed);
       ctx = this.ctx = this.surface.getContext('2d');
-      if (!ctx || !backsEveryPixel(ctx, width, height)) {
+      if (!ctx || !backsEveryPixel(ctx, width, needed)) {
         this.release();
-        throw new Error(`No surface of ${width} × ${height} pixels for a band`);
+        throw new Error(`No surface of ${width} × ${needed} pixels for a band`);
       }
     } else if (this.dirtyBottom > this.dirtyTop) {
       ctx.clearRect(0, this.dirtyTop, width, this.dirtyBottom - this.dirtyTop);
     }
     this.dirtyTop = Math.max(0, top);
-    this.dirtyBottom = Math.min(height, bottom);
+    this.dirtyBottom = Math.min(this.surface!.height, bottom);
     return ctx;
+  }
+
+  /** The rows the surface holds now (0: none). */
+  get rows(): number {
+    return this.surface?.height ?? 0;
   }
 
   release() {
@@ -92,7 +104,10 @@ export class BandSurface {
 
 /** The surface's context with the band's rows painted. */
 function paintRows(job: BandJob, surface: BandSurface, kept?: readonly (KeptOutlines | null)[]): OffscreenCanvasRenderingContext2D {
-  const ctx = surface.take(job.width, job.height, Math.min(job.top, job.paintedTop), Math.max(job.top + job.rows, job.paintedBottom));
+  const bottom = Math.max(job.top + job.rows, job.paintedBottom);
+  // A view's surface is small and its bands' reach changes from frame to frame: it keeps its size.
+  const needed = job.format === 'view' ? job.height : Math.min(job.height, bottom);
+  const ctx = surface.take(job.width, job.height, Math.min(job.top, job.paintedTop), bottom, needed);
   ctx.save();
   if (job.background) {
     ctx.fillStyle = job.background;
