@@ -114,7 +114,9 @@ P.applyStyleToSelection = function (this: CanvasEngine, partial: Partial<Style>)
   if (partial.sloppiness !== undefined) {
     const level = partial.sloppiness;
     this.canvas.discardActiveObject();
-    for (const el of selected) this.reSloppy(el, level);
+    replacingTogether(this, () => {
+      for (const el of selected) this.reSloppy(el, level);
+    });
     // An element made anew in another's place carries its id. Looked up in one pass: at ten
     // thousand elements a search of the stack for each costs seconds.
     const stack = this.canvas.getObjects();
@@ -228,11 +230,65 @@ P.trackedChange = function <T>(this: CanvasEngine, change: () => T): T {
   return layer ? layer.tracked(change) : change();
 };
 
-P.replaceObject = function (this: CanvasEngine, oldElement: FabricObject, newElement: FabricObject) {
+/** Replacements waiting to be put in place together, by engine. */
+const waiting = new WeakMap<CanvasEngine, [FabricObject, FabricObject][]>();
+
+/**
+ * Runs `change`, and puts the replacements it makes while nothing is selected in place once it
+ * ends, in one pass over the stack: each one's search and moves of the stack would cost a pass
+ * per element, seconds for tens of thousands.
+ */
+function replacingTogether(engine: CanvasEngine, change: () => void) {
+  const pairs: [FabricObject, FabricObject][] = [];
+  waiting.set(engine, pairs);
+  try {
+    change();
+  } finally {
+    waiting.delete(engine);
+    putInPlace(engine, pairs);
+  }
+}
+
+type Stack = { _objects: FabricObject[]; _onObjectRemoved(o: FabricObject): void; _onObjectAdded(o: FabricObject): void };
+
+/** Each new element where its old one is in the stack, or on top where that is not there, as one replacement after another would. */
+function putInPlace(engine: CanvasEngine, pairs: readonly [FabricObject, FabricObject][]) {
+  if (!pairs.length) return;
+  const canvas = engine.canvas;
+  const stack = canvas as unknown as Stack;
+  const objects = stack._objects;
+  const at = new Map(objects.map((o, i) => [o, i]));
+  for (const [oldElement, newElement] of pairs) {
+    carryOver(oldElement, newElement);
+    const index = at.get(oldElement);
+    at.delete(oldElement);
+    if (index === undefined) {
+      objects.push(newElement);
+      stack._onObjectAdded(newElement);
+      continue;
+    }
+    objects[index] = newElement;
+    stack._onObjectRemoved(oldElement);
+    stack._onObjectAdded(newElement);
+  }
+  if (canvas.renderOnAddRemove) canvas.requestRenderAll();
+}
+
+/** What a replacement takes of the element it replaces. */
+function carryOver(oldElement: FabricObject, newElement: FabricObject) {
   if (oldElement.qpId === undefined) delete newElement.qpId;
   else newElement.qpId = oldElement.qpId;
   newElement.selectable = oldElement.selectable;
   newElement.evented = oldElement.evented;
+}
+
+P.replaceObject = function (this: CanvasEngine, oldElement: FabricObject, newElement: FabricObject) {
+  const later = waiting.get(this);
+  if (later && !this.canvas.getActiveObject()) {
+    later.push([oldElement, newElement]);
+    return;
+  }
+  carryOver(oldElement, newElement);
   const index = this.canvas.getObjects().indexOf(oldElement);
   const active = this.canvas.getActiveObject();
   const wasActive = active === oldElement;

@@ -112,3 +112,40 @@ test.each(cases)('%s on %s: the same scenes, history and pixels as the long way'
   expect(short.history).toEqual(long.history);
   expect(short.pixels.map((p, i) => differing(p, long.pixels[i]))).toEqual([0, 0, 0]);
 });
+
+/** Each selected element made again at `level`, one replacement after another, selected again and committed. */
+function oneAtATime(e: CanvasEngine, level: number) {
+  const selected = e.getSelection();
+  const ids = new Set(selected.map((o) => o.qpId));
+  e.canvas.discardActiveObject();
+  for (const el of selected) e.reSloppy(el, level);
+  e.canvas.setActiveObject(new ActiveSelection(e.canvas.getObjects().filter((o) => ids.has(o.qpId)), { canvas: e.canvas }));
+  e.commit();
+}
+
+test.each(selections)('a sloppiness change on %s puts each element made again where one replacement at a time puts it', async (_, select) => {
+  const text = await mixedSceneText(mount());
+  for (const levels of [[2], [0], [1, 0, 2]] as const) {
+    const together = mount();
+    const single = mount();
+    for (const e of [together, single]) {
+      await e.loadSceneJSON(text);
+      select(e);
+    }
+    const start = together.serialize();
+    const places = (e: CanvasEngine) => e.getSelection().map((o) => e.canvas.getObjects().indexOf(o));
+    const chosen = places(together);
+    single.seedCounter = together.seedCounter;
+    for (const level of levels) {
+      together.setStyle({ sloppiness: level });
+      oneAtATime(single, level);
+      expect(plainIds(together.serialize())).toEqual(plainIds(single.serialize()));
+      // The elements made again are the selection, in the places of those they replace.
+      expect(places(together)).toEqual([...chosen].sort((a, b) => a - b));
+      const shown = await restedPixels(together);
+      expect(differing(shown, fullRedraw(together))).toBe(0);
+    }
+    for (const _level of levels) await together.undo();
+    expect(JSON.parse(together.serialize())).toEqual(JSON.parse(start));
+  }
+});

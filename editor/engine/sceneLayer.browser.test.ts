@@ -705,6 +705,8 @@ describe('the kept scene bitmap', () => {
     ['stroke colour and width', { stroke: '#e03131', strokeWidth: 8 }, (o) => o instanceof Rect],
     ['fill and hatching of a hand-drawn shape', { fill: '#ffec99', fillHatch: 'crosshatch' }, (o) => o === o.canvas!.getObjects().at(-1)],
     ['a hand-drawn look of a clean shape', { sloppiness: 2 }, (o) => o instanceof Ellipse],
+    // Made again smaller than it was: where the old one showed must be drawn again.
+    ['a clean look of a hand-drawn shape', { sloppiness: 0 }, (o) => !!o.qpSloppy],
     ['the size and face of a text', { fontSize: 44, font: 'hand' }, (o) => o instanceof IText],
     ['rounded corners', { cornerRadius: 14 }, (o) => o instanceof Rect],
   ];
