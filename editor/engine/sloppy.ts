@@ -1,8 +1,8 @@
 // Hand-drawn styling: seeds, rough outlines, level changes, and dash patterns.
-import { Ellipse, Path, Point as FabricPoint, Rect, util, type FabricObject, type PathProps } from 'fabric';
+import { Ellipse, Path, Point as FabricPoint, Rect, util, type FabricObject, type PathProps, type TSimplePathData } from 'fabric';
 import { CanvasEngine } from './CanvasEngine';
 import { dashPattern } from './geom/dash';
-import { handDrawnEllipsePath, handDrawnPolygonPath } from './geom/handDrawn';
+import { handDrawnEllipseCommands, handDrawnPolygonCommands, type OutlineCommand } from './geom/handDrawn';
 import { nextSeedValue } from './geom/seed';
 import type { Point, ShapeOrigin, SloppyInfo } from './types';
 
@@ -17,7 +17,7 @@ declare module './CanvasEngine' {
     /** The hand-drawn ellipse of a w × h box, with its `qpSloppy` and `qpOrigin`. */
     sloppyEllipseShape(w: number, h: number, level: number, options: object): Path;
     reSloppy(element: FabricObject, level: number): void;
-    swapPathData(element: Path, data: string): void;
+    swapPathData(element: Path, data: OutlineCommand[]): void;
     /** Moves a hand-drawn outline so that (0, 0) of the frame its vertices were given in lies at (x, y). */
     placeFrameAt(element: FabricObject, x: number, y: number): void;
   }
@@ -34,11 +34,14 @@ E.dash = function (this: CanvasEngine) {
   return dashPattern(this.style.lineStyle, this.style.strokeWidth);
 };
 
+/** An outline's commands as the canvas's paths take them: one of its simple command kinds each. */
+const pathData = (commands: OutlineCommand[]) => commands as unknown as TSimplePathData;
+
 const copyPts = (pts: Point[]) => pts.map((p) => ({ x: p.x, y: p.y }));
 
 E.sloppyPolyShape = function (this: CanvasEngine, vertices, level, options, origin) {
   const seed = this.nextSeed();
-  const el = new Path(handDrawnPolygonPath(vertices, level, seed), options as Partial<PathProps>);
+  const el = new Path(pathData(handDrawnPolygonCommands(vertices, level, seed)), options as Partial<PathProps>);
   el.qpSloppy = { level, kind: 'poly', pts: copyPts(vertices), seed };
   if (origin) el.qpOrigin = origin;
   return el;
@@ -46,7 +49,7 @@ E.sloppyPolyShape = function (this: CanvasEngine, vertices, level, options, orig
 
 E.sloppyEllipseShape = function (this: CanvasEngine, w, h, level, options) {
   const seed = this.nextSeed();
-  const el = new Path(handDrawnEllipsePath(w, h, level, seed), options as Partial<PathProps>);
+  const el = new Path(pathData(handDrawnEllipseCommands(w, h, level, seed)), options as Partial<PathProps>);
   el.qpSloppy = { level, kind: 'ellipse', w, h, seed };
   el.qpOrigin = { type: 'ellipse', w, h };
   return el;
@@ -85,9 +88,9 @@ function placeByCentre(el: FabricObject, centre: FabricPoint) {
   el.setCoords();
 }
 
-E.swapPathData = function (this: CanvasEngine, element: Path, data: string) {
+E.swapPathData = function (this: CanvasEngine, element: Path, data: OutlineCommand[]) {
   const centre = element.getCenterPoint();
-  element._setPath(data, false);
+  element._setPath(pathData(data), false);
   element.set({ scaleX: 1, scaleY: 1, dirty: true });
   placeByCentre(element, centre);
 };
@@ -107,10 +110,10 @@ function foldScale(info: SloppyInfo, origin: ShapeOrigin | undefined, sx: number
   return { sloppy, origin: o };
 }
 
-function sloppyData(info: SloppyInfo, level: number): string {
+function sloppyData(info: SloppyInfo, level: number): OutlineCommand[] {
   return info.kind === 'poly'
-    ? handDrawnPolygonPath(info.pts, level, info.seed)
-    : handDrawnEllipsePath(info.w, info.h, level, info.seed);
+    ? handDrawnPolygonCommands(info.pts, level, info.seed)
+    : handDrawnEllipseCommands(info.w, info.h, level, info.seed);
 }
 
 function keepPose(from: FabricObject, to: FabricObject) {
@@ -174,7 +177,7 @@ E.reSloppy = function (this: CanvasEngine, el: FabricObject, level: number) {
   if (!sloppy || !origin) return;
   const centre = el.getCenterPoint();
   sloppy.seed = this.nextSeed();
-  const shape = new Path(sloppyData(sloppy, level), this.cloneCommon(el));
+  const shape = new Path(pathData(sloppyData(sloppy, level)), this.cloneCommon(el));
   shape.qpSloppy = sloppy;
   shape.qpOrigin = origin;
   shape.qpKind = el.qpKind;

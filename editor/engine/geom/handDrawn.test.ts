@@ -1,7 +1,8 @@
 // @vitest-environment jsdom
 import { describe, expect, it } from 'vitest';
 import rough from 'roughjs';
-import { clampPathData, handDrawnPolygonPath, handDrawnEllipsePath, joinPathData, generatorSeed } from './handDrawn';
+import { util } from 'fabric';
+import { clampPathData, handDrawnPolygonPath, handDrawnEllipsePath, joinPathData, generatorSeed, handDrawnPolygonCommands, handDrawnEllipseCommands } from './handDrawn';
 import { sloppinessPresets } from './jitter';
 
 const box = [{ x: 0, y: 0 }, { x: 100, y: 0 }, { x: 100, y: 60 }, { x: 0, y: 60 }];
@@ -110,6 +111,27 @@ describe('hand-drawn outlines', () => {
     expect(generatorSeed(0)).toBe(1);
     expect(generatorSeed(Number.NaN)).toBe(1);
     expect(generatorSeed(123)).toBe(123);
+  });
+});
+
+describe('hand-drawn outlines as commands', () => {
+  const diamond = [{ x: 40.15, y: 0 }, { x: 80.3, y: 30.35 }, { x: 40.15, y: 60.7 }, { x: 0, y: 30.35 }];
+  // Tiny and thin shapes bow past their box, so their points are held in it; a box at the origin gives zeros.
+  const polygons = [box, diamond, [{ x: -3, y: 0 }, { x: 0.5, y: 0.2 }, { x: 0, y: 1e-7 }], [{ x: 0, y: 0 }, { x: 900, y: 0.5 }, { x: 3, y: 2 }]];
+  const ellipses: [number, number][] = [[100, 60], [0.4, 0.2], [1200, 3]];
+  const seeds = [1, 42, 377401600, 2147483647];
+
+  it('are what the path data reads as, number for number', () => {
+    // As the canvas's paths read the text: parsed, then made of their simple command kinds.
+    const read = (d: string) => util.makePathSimpler(util.parsePath(d));
+    for (const level of [1, 2]) {
+      for (const seed of seeds) {
+        for (const pts of polygons) expect(handDrawnPolygonCommands(pts, level, seed)).toEqual(read(handDrawnPolygonPath(pts, level, seed)));
+        for (const [w, h] of ellipses) expect(handDrawnEllipseCommands(w, h, level, seed)).toEqual(read(handDrawnEllipsePath(w, h, level, seed)));
+      }
+    }
+    expect(handDrawnPolygonCommands(box, 0, 5)).toEqual([]);
+    expect(handDrawnEllipseCommands(100, 60, 0, 5)).toEqual([]);
   });
 });
 

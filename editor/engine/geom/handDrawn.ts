@@ -92,20 +92,75 @@ export function joinPathData(node: Element): string {
   return out.join(' ');
 }
 
-export function handDrawnPolygonPath(vertices: { x: number; y: number }[], level: number, seed: number): string {
-  if (level === 0) return '';
-  const g = outlineGenerator().polygon(
+type Box = { left: number; top: number; right: number; bottom: number };
+/** A hand-drawn outline: the generator's drawing and the box its points are held in. */
+type Outline = { drawable: Drawable; box: Box; margin: number };
+
+function polygonOutline(vertices: { x: number; y: number }[], level: number, seed: number): Outline {
+  const drawable = outlineGenerator().polygon(
     vertices.map((v) => [v.x, v.y] as [number, number]),
     options(level, seed),
   );
   const xs = vertices.map((v) => v.x);
   const ys = vertices.map((v) => v.y);
   const box = { left: Math.min(...xs), top: Math.min(...ys), right: Math.max(...xs), bottom: Math.max(...ys) };
-  return clampPathData(outlineData(g), box, preset(level).maxRandomnessOffset);
+  return { drawable, box, margin: preset(level).maxRandomnessOffset };
+}
+
+function ellipseOutline(w: number, h: number, level: number, seed: number): Outline {
+  const drawable = outlineGenerator().ellipse(w / 2, h / 2, w, h, options(level, seed));
+  return { drawable, box: { left: 0, top: 0, right: w, bottom: h }, margin: preset(level).maxRandomnessOffset };
+}
+
+const outlinePath = ({ drawable, box, margin }: Outline) => clampPathData(outlineData(drawable), box, margin);
+
+/** A path command: its letter, then its numbers. */
+export type OutlineCommand = [string, ...number[]];
+
+const LETTERS: Record<string, string> = { move: 'M', bcurveTo: 'C', lineTo: 'L' };
+
+/**
+ * The commands that `outlinePath`'s data reads as, made from the drawing without the text:
+ * the same numbers (a number written out and read back is the same number), held in the box
+ * the same way, and no text to parse for each of tens of thousands of outlines.
+ */
+function outlineCommands({ drawable, box, margin }: Outline): OutlineCommand[] {
+  const out: OutlineCommand[] = [];
+  const digits = drawable.options.fixedDecimalPlaceDigits;
+  const fixed = typeof digits === 'number' && digits >= 0;
+  for (const set of drawable.sets) {
+    if (set.type !== 'path' && set.type !== 'fillPath' && set.type !== 'fillSketch') continue;
+    for (const op of set.ops) {
+      const letter = LETTERS[op.op];
+      if (!letter) continue;
+      const command: OutlineCommand = [letter];
+      for (let i = 0; i < op.data.length; i++) {
+        const v = fixed ? +op.data[i].toFixed(digits) : op.data[i];
+        const lo = (i % 2 === 0 ? box.left : box.top) - margin;
+        const hi = (i % 2 === 0 ? box.right : box.bottom) + margin;
+        // Written out, minus zero reads back as zero.
+        command.push((v < lo ? lo : v > hi ? hi : v) + 0);
+      }
+      out.push(command);
+    }
+  }
+  return out;
+}
+
+export function handDrawnPolygonPath(vertices: { x: number; y: number }[], level: number, seed: number): string {
+  return level === 0 ? '' : outlinePath(polygonOutline(vertices, level, seed));
 }
 
 export function handDrawnEllipsePath(w: number, h: number, level: number, seed: number): string {
-  if (level === 0) return '';
-  const g = outlineGenerator().ellipse(w / 2, h / 2, w, h, options(level, seed));
-  return clampPathData(outlineData(g), { left: 0, top: 0, right: w, bottom: h }, preset(level).maxRandomnessOffset);
+  return level === 0 ? '' : outlinePath(ellipseOutline(w, h, level, seed));
+}
+
+/** `handDrawnPolygonPath` as the commands its data reads as. */
+export function handDrawnPolygonCommands(vertices: { x: number; y: number }[], level: number, seed: number): OutlineCommand[] {
+  return level === 0 ? [] : outlineCommands(polygonOutline(vertices, level, seed));
+}
+
+/** `handDrawnEllipsePath` as the commands its data reads as. */
+export function handDrawnEllipseCommands(w: number, h: number, level: number, seed: number): OutlineCommand[] {
+  return level === 0 ? [] : outlineCommands(ellipseOutline(w, h, level, seed));
 }
