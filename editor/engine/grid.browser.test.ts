@@ -125,6 +125,44 @@ describe('dots painted into the pixels', () => {
     }
   });
 
+  // White dots on black: each pixel's red level is the dots' coverage of it, up to the whole.
+  const coverage = (r: number, w: number, h: number, xs: number[], ys: number[]) => {
+    const c = document.createElement('canvas');
+    c.width = w;
+    c.height = h;
+    const ctx = c.getContext('2d')!;
+    ctx.setTransform(r, 0, 0, r, 0, 0);
+    expect(paintDotsByPixels(ctx, xs, ys, '#000000', '#ffffff')).toBe(true);
+    const px = ctx.getImageData(0, 0, w, h).data;
+    return Uint8Array.from({ length: w * h }, (_, i) => px[4 * i]);
+  };
+
+  // [scale, step, pan x, pan y]: dots apart, dots closer than the grid ever draws them (they meet),
+  // and dots cut by every edge.
+  const sums: [number, number, number, number][] = [[1, 4, 0.3, 0.6], [1, 4.37, 1.9, 3.05], [1, 5.3, 2.71, 1.13], [1, 9.7, 0.05, 8.95], [2, 4.4, 1.25, 6.6], [1.5, 4.1, 3.7, 0.2], [1, 2.3, 0.4, 1.7], [1, 3.5, 0.2, 0.9], [1, 3.05, 1.3, 0.45], [2, 1.9, 0.15, 0.8]];
+  const along = (pan: number, step: number, extent: number) => Array.from({ length: Math.ceil((extent - pan) / step) }, (_, i) => pan + i * step);
+  it.each(sums)('scale %s, step %s, pan %s,%s: each pixel holds the coverage of every dot over it, added up', (r, step, px, py) => {
+    const [w, h] = [61, 47];
+    const xs = along(px, step, w / r);
+    const ys = along(py, step, h / r);
+    const sum = new Uint16Array(w * h);
+    const dots = new Uint8Array(w * h);
+    for (const x of xs) {
+      for (const y of ys) {
+        coverage(r, w, h, [x], [y]).forEach((v, i) => {
+          sum[i] += v;
+          if (v) dots[i]++;
+        });
+      }
+    }
+    const whole = coverage(r, w, h, xs, ys);
+    let off = 0;
+    for (let i = 0; i < sum.length; i++) if (whole[i] !== Math.min(255, sum[i])) off++;
+    expect(off).toBe(0);
+    // Dots closer than their width meet: there the sum is of more than one.
+    expect(dots.some((n) => n > 1)).toBe(step < 4);
+  });
+
   it('leaves a rotated context, a see-through background and a colour it cannot read to the path', () => {
     const c = document.createElement('canvas').getContext('2d')!;
     expect(paintDotsByPixels(c, [5], [5], 'rgba(0,0,0,0.5)', '#ffffff')).toBe(false);
