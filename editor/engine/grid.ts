@@ -92,6 +92,9 @@ type DotStamps = {
   scale: number; reach: number; size: number; from: Uint32Array; dx: Uint8Array; dy: Uint8Array; level: Uint8Array;
   /** The most pixels any placement covers across or down. */
   span: number;
+  /** For each placement down, the first and last row (from the stamp's top) that any placement across covers. */
+  rowLo: Uint8Array;
+  rowHi: Uint8Array;
 };
 let stamps: DotStamps | null = null;
 
@@ -120,6 +123,8 @@ function dotStamps(scale: number): DotStamps | null {
   const level = new Uint8Array(most);
   let n = 0;
   let span = 0;
+  const rowLo = new Uint8Array(DOT_OFFSETS).fill(size);
+  const rowHi = new Uint8Array(DOT_OFFSETS);
   for (let qy = 0; qy < DOT_OFFSETS; qy++) {
     for (let qx = 0; qx < DOT_OFFSETS; qx++) {
       from[qy * DOT_OFFSETS + qx] = n;
@@ -141,10 +146,12 @@ function dotStamps(scale: number): DotStamps | null {
         }
       }
       span = Math.max(span, x1 - x0 + 1, y1 - y0 + 1);
+      rowLo[qy] = Math.min(rowLo[qy], y0);
+      rowHi[qy] = Math.max(rowHi[qy], y1);
     }
   }
   from[DOT_OFFSETS * DOT_OFFSETS] = n;
-  stamps = { scale, reach, size, from, dx: dx.slice(0, n), dy: dy.slice(0, n), level: level.slice(0, n), span };
+  stamps = { scale, reach, size, from, dx: dx.slice(0, n), dy: dy.slice(0, n), level: level.slice(0, n), span, rowLo, rowHi };
   return stamps;
 }
 
@@ -180,7 +187,8 @@ function stampPlaces(positions: number[], scale: number, reach: number): [Int32A
   return [starts, places];
 }
 
-type DotImage = { image: ImageData; pixels: Uint32Array; cover: Uint8Array };
+/** A band of rows' pixels and coverage, and room for a strip (below) of each placement down. */
+type DotImage = { image: ImageData; pixels: Uint32Array; cover: Uint8Array; strips: Uint32Array; made: Uint32Array };
 let dotImage: DotImage | null = null;
 let dotImageRelease: ReturnType<typeof setTimeout> | undefined;
 /** The buffers of a band of rows are kept while the view moves, and let go once it has rested a while. */
@@ -211,9 +219,12 @@ export function paintDotsByPixels(
   if (!w || !h) return false;
   const st = dotStamps(scale);
   if (!st) return false;
-  if (dotImage?.image.width !== w) {
+  if (dotImage?.image.width !== w || dotImage.strips.length !== DOT_OFFSETS * st.size * w) {
     const image = ctx.createImageData(w, DOT_BAND_ROWS);
-    dotImage = { image, pixels: new Uint32Array(image.data.buffer), cover: new Uint8Array(w * DOT_BAND_ROWS) };
+    dotImage = {
+      image, pixels: new Uint32Array(image.data.buffer), cover: new Uint8Array(w * DOT_BAND_ROWS),
+      strips: new Uint32Array(DOT_OFFSETS * st.size * w), made: new Uint32Array(DOT_OFFSETS),
+    };
   }
   const { image, pixels, cover } = dotImage;
   // The colour each coverage level gives over the background, in the pixels' own byte order.
@@ -236,6 +247,10 @@ export function paintDotsByPixels(
   // share a pixel: their coverage is written as it is rather than added to what is there.
   const apart = Math.min(xs.length > 1 ? xs[1] - xs[0] : Infinity, ys.length > 1 ? ys[1] - ys[0] : Infinity) * scale;
   const alone = st.span <= Math.floor(apart) - 1;
+  if (paintStrips(ctx, st, dotImage, shade, lefts, across, tops, down)) {
+    releaseDotImage();
+    return true;
+  }
   let firstRow = 0;
   for (let band = 0; band < h; band += DOT_BAND_ROWS) {
     const end = Math.min(h, band + DOT_BAND_ROWS);
@@ -279,8 +294,72 @@ export function paintDotsByPixels(
     }
     ctx.putImageData(image, 0, band, 0, 0, w, end - band);
   }
+  releaseDotImage();
+  return true;
+}
+
+function releaseDotImage() {
   clearTimeout(dotImageRelease);
   dotImageRelease = setTimeout(() => (dotImage = null), DOT_IMAGE_KEPT_MS);
+}
+
+/** Counts the paints, so that a strip made for an earlier one is known to be stale. */
+let paintCount = 0;
+
+/**
+ * Paints the dots as strips when no two rows of dots cover one pixel row: every dot of a row has
+ * the same placement down, so the row's pixels, across its covered rows and the whole width, are
+ * the same wherever that placement recurs. Each strip is worked out once (its dots' coverage
+ * added up where they meet, as in one filled path) and copied where each row of dots lies, over
+ * the background. False, painting nothing, where rows of dots cover a pixel row together.
+ */
+function paintStrips(
+  ctx: CanvasRenderingContext2D, st: DotStamps, img: DotImage, shade: Uint32Array,
+  lefts: Int32Array, across: Int32Array, tops: Int32Array, down: Int32Array,
+): boolean {
+  const { rowLo, rowHi, from, dx, dy, level } = st;
+  for (let r = 1; r < tops.length; r++) if (tops[r - 1] + rowHi[down[r - 1]] >= tops[r] + rowLo[down[r]]) return false;
+  const { image, pixels, strips, made } = img;
+  const w = image.width;
+  const h = ctx.canvas.height;
+  const room = st.size * w;
+  const count = ++paintCount;
+  // Coverage of one strip's pixels while it is made.
+  const sum = new Uint16Array(room);
+  const stripAt = (qy: number) => {
+    const start = qy * room;
+    if (made[qy] === count) return start;
+    made[qy] = count;
+    const lo = rowLo[qy];
+    const rows = rowHi[qy] - lo + 1;
+    sum.fill(0, 0, rows * w);
+    for (let c = 0; c < lefts.length; c++) {
+      const left = lefts[c];
+      const q = qy * DOT_OFFSETS + across[c];
+      for (let k = from[q]; k < from[q + 1]; k++) {
+        const col = left + dx[k];
+        if (col >= 0 && col < w) sum[(dy[k] - lo) * w + col] += level[k];
+      }
+    }
+    for (let i = 0; i < rows * w; i++) strips[start + i] = shade[Math.min(255, sum[i])];
+    return start;
+  };
+  let firstRow = 0;
+  for (let band = 0; band < h; band += DOT_BAND_ROWS) {
+    const end = Math.min(h, band + DOT_BAND_ROWS);
+    pixels.fill(shade[0]);
+    while (firstRow < tops.length && tops[firstRow] + rowHi[down[firstRow]] < band) firstRow++;
+    for (let r = firstRow; r < tops.length && tops[r] + rowLo[down[r]] < end; r++) {
+      const qy = down[r];
+      const start = stripAt(qy);
+      const top = tops[r] + rowLo[qy];
+      const rows = rowHi[qy] - rowLo[qy] + 1;
+      for (let j = Math.max(0, band - top); j < rows && top + j < end; j++) {
+        pixels.set(strips.subarray(start + j * w, start + (j + 1) * w), (top + j - band) * w);
+      }
+    }
+    ctx.putImageData(image, 0, band, 0, 0, w, end - band);
+  }
   return true;
 }
 
