@@ -187,8 +187,7 @@ function stampPlaces(positions: number[], scale: number, reach: number): [Int32A
   return [starts, places];
 }
 
-/** A band of rows' pixels and coverage, and room for a strip (below) of each placement down. */
-type DotImage = { image: ImageData; pixels: Uint32Array; cover: Uint8Array; strips: Uint32Array; made: Uint32Array };
+type DotImage = { image: ImageData; pixels: Uint32Array; cover: Uint8Array };
 let dotImage: DotImage | null = null;
 let dotImageRelease: ReturnType<typeof setTimeout> | undefined;
 /** The buffers of a band of rows are kept while the view moves, and let go once it has rested a while. */
@@ -219,12 +218,9 @@ export function paintDotsByPixels(
   if (!w || !h) return false;
   const st = dotStamps(scale);
   if (!st) return false;
-  if (dotImage?.image.width !== w || dotImage.strips.length !== DOT_OFFSETS * st.size * w) {
+  if (dotImage?.image.width !== w) {
     const image = ctx.createImageData(w, DOT_BAND_ROWS);
-    dotImage = {
-      image, pixels: new Uint32Array(image.data.buffer), cover: new Uint8Array(w * DOT_BAND_ROWS),
-      strips: new Uint32Array(DOT_OFFSETS * st.size * w), made: new Uint32Array(DOT_OFFSETS),
-    };
+    dotImage = { image, pixels: new Uint32Array(image.data.buffer), cover: new Uint8Array(w * DOT_BAND_ROWS) };
   }
   const { image, pixels, cover } = dotImage;
   // The colour each coverage level gives over the background, in the pixels' own byte order.
@@ -303,6 +299,14 @@ function releaseDotImage() {
   dotImageRelease = setTimeout(() => (dotImage = null), DOT_IMAGE_KEPT_MS);
 }
 
+/**
+ * The strips of the last paint, by placement down, each of its covered rows of the whole width,
+ * and the paint they were made for. A gesture paints every frame: once it has rested a moment they go.
+ */
+let strips: (Uint32Array | undefined)[] = [];
+const made = new Uint32Array(DOT_OFFSETS);
+let stripsRelease: ReturnType<typeof setTimeout> | undefined;
+const STRIPS_KEPT_MS = 500;
 /** Counts the paints, so that a strip made for an earlier one is known to be stale. */
 let paintCount = 0;
 
@@ -319,19 +323,19 @@ function paintStrips(
 ): boolean {
   const { rowLo, rowHi, from, dx, dy, level } = st;
   for (let r = 1; r < tops.length; r++) if (tops[r - 1] + rowHi[down[r - 1]] >= tops[r] + rowLo[down[r]]) return false;
-  const { image, pixels, strips, made } = img;
+  const { image, pixels } = img;
   const w = image.width;
   const h = ctx.canvas.height;
-  const room = st.size * w;
   const count = ++paintCount;
   // Coverage of one strip's pixels while it is made.
-  const sum = new Uint16Array(room);
-  const stripAt = (qy: number) => {
-    const start = qy * room;
-    if (made[qy] === count) return start;
+  const sum = new Uint16Array(st.size * w);
+  const stripOf = (qy: number) => {
+    const rows = rowHi[qy] - rowLo[qy] + 1;
+    let strip = strips[qy];
+    if (made[qy] === count && strip) return strip;
     made[qy] = count;
+    if (strip?.length !== rows * w) strip = strips[qy] = new Uint32Array(rows * w);
     const lo = rowLo[qy];
-    const rows = rowHi[qy] - lo + 1;
     sum.fill(0, 0, rows * w);
     for (let c = 0; c < lefts.length; c++) {
       const left = lefts[c];
@@ -341,8 +345,8 @@ function paintStrips(
         if (col >= 0 && col < w) sum[(dy[k] - lo) * w + col] += level[k];
       }
     }
-    for (let i = 0; i < rows * w; i++) strips[start + i] = shade[Math.min(255, sum[i])];
-    return start;
+    for (let i = 0; i < rows * w; i++) strip[i] = shade[Math.min(255, sum[i])];
+    return strip;
   };
   let firstRow = 0;
   for (let band = 0; band < h; band += DOT_BAND_ROWS) {
@@ -351,15 +355,17 @@ function paintStrips(
     while (firstRow < tops.length && tops[firstRow] + rowHi[down[firstRow]] < band) firstRow++;
     for (let r = firstRow; r < tops.length && tops[r] + rowLo[down[r]] < end; r++) {
       const qy = down[r];
-      const start = stripAt(qy);
+      const strip = stripOf(qy);
       const top = tops[r] + rowLo[qy];
       const rows = rowHi[qy] - rowLo[qy] + 1;
       for (let j = Math.max(0, band - top); j < rows && top + j < end; j++) {
-        pixels.set(strips.subarray(start + j * w, start + (j + 1) * w), (top + j - band) * w);
+        pixels.set(strip.subarray(j * w, (j + 1) * w), (top + j - band) * w);
       }
     }
     ctx.putImageData(image, 0, band, 0, 0, w, end - band);
   }
+  clearTimeout(stripsRelease);
+  stripsRelease = setTimeout(() => (strips = []), STRIPS_KEPT_MS);
   return true;
 }
 
