@@ -1,7 +1,7 @@
 import { describe, expect, test } from 'vitest';
 import { ActiveSelection, Ellipse, FabricObject, Gradient, IText, Path, Rect, Shadow, StaticCanvas } from 'fabric';
 import { paintElements } from './fastPaint';
-import { handDrawnPolygonPath } from './index';
+import { handDrawnPolygonCommands, pathData } from './index';
 
 const W = 320;
 const H = 240;
@@ -47,8 +47,7 @@ const ellipse = (o: Partial<Ellipse> = {}) => new Ellipse({ objectCaching: false
 const curve = (o: Partial<Path> = {}) => new Path('M 10 120 C 40 60 80 180 140 110 Q 170 90 190 130 L 200 150 Z', { objectCaching: false, fill: '', stroke: '#6741d9', strokeWidth: 4, strokeLineCap: 'round', ...o });
 function handDrawn(fill: string) {
   const pts = [{ x: 150, y: 20 }, { x: 210, y: 50 }, { x: 180, y: 110 }, { x: 130, y: 80 }];
-  const d = handDrawnPolygonPath(pts, 1, 7);
-  const p = new Path(d, { objectCaching: false, fill, stroke: '#1971c2', strokeWidth: 2 });
+  const p = new Path(pathData(handDrawnPolygonCommands(pts, 1, 7)), { objectCaching: false, fill, stroke: '#1971c2', strokeWidth: 2 });
   p.qpSloppy = { kind: 'poly', pts, seed: 7, level: 1 } as unknown as Path['qpSloppy'];
   return p;
 }

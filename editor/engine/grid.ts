@@ -236,6 +236,10 @@ export function paintDotsByPixels(
   // each row's first pixel row and placement.
   const [lefts, across] = stampPlaces(xs, scale, reach);
   const [tops, down] = stampPlaces(ys, scale, reach);
+  if (paintStrips(ctx, st, dotImage, shade, lefts, across, tops, down)) {
+    releaseDotImage();
+    return true;
+  }
   // Each stamp pixel's offset in the band's pixels from the stamp's corner.
   const offsets = new Int32Array(sx.length);
   for (let k = 0; k < sx.length; k++) offsets[k] = sy[k] * w + sx[k];
@@ -243,10 +247,6 @@ export function paintDotsByPixels(
   // share a pixel: their coverage is written as it is rather than added to what is there.
   const apart = Math.min(xs.length > 1 ? xs[1] - xs[0] : Infinity, ys.length > 1 ? ys[1] - ys[0] : Infinity) * scale;
   const alone = st.span <= Math.floor(apart) - 1;
-  if (paintStrips(ctx, st, dotImage, shade, lefts, across, tops, down)) {
-    releaseDotImage();
-    return true;
-  }
   let firstRow = 0;
   for (let band = 0; band < h; band += DOT_BAND_ROWS) {
     const end = Math.min(h, band + DOT_BAND_ROWS);

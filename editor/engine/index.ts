@@ -26,7 +26,7 @@ export * from './types';
 export * from './tables';
 export { randomId, elementId, sceneId, toastId, ID_ALPHABET } from './ids';
 export { hatchPatterns, hatchFill, hatchPreviewURL, paintHatchTile } from './hatch';
-export { sloppinessPresets, jitterPoints, handDrawnPolygonPath, handDrawnEllipsePath, joinPathData } from './sloppy';
+export { sloppinessPresets, jitterPoints, handDrawnPolygonCommands, handDrawnEllipseCommands, pathData } from './sloppy';
 export { tensionPath, multiPointPath } from './lines';
 export { roundedPolyPath, POLY_CLOSE_R } from './shapes';
 export { IMAGE_MAX_SIDE } from './images';

@@ -7,7 +7,7 @@ import { nextSeedValue } from './geom/seed';
 import type { Point, ShapeOrigin, SloppyInfo } from './types';
 
 export { sloppinessPresets, jitterPoints } from './geom/jitter';
-export { handDrawnPolygonPath, handDrawnEllipsePath, joinPathData, handDrawnSurface } from './geom/handDrawn';
+export { handDrawnPolygonCommands, handDrawnEllipseCommands, type OutlineCommand } from './geom/handDrawn';
 
 declare module './CanvasEngine' {
   interface CanvasEngine {
@@ -35,7 +35,7 @@ E.dash = function (this: CanvasEngine) {
 };
 
 /** An outline's commands as the canvas's paths take them: one of its simple command kinds each. */
-const pathData = (commands: OutlineCommand[]) => commands as unknown as TSimplePathData;
+export const pathData = (commands: OutlineCommand[]) => commands as unknown as TSimplePathData;
 
 const copyPts = (pts: Point[]) => pts.map((p) => ({ x: p.x, y: p.y }));
 

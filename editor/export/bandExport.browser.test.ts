@@ -1,7 +1,7 @@
 import { Ellipse, FabricText, IText, Path, Rect, Shadow, type Canvas, type FabricObject } from 'fabric';
 import { unzlibSync } from 'fflate';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
-import { handDrawnEllipsePath, handDrawnPolygonPath } from '../engine/index';
+import { handDrawnEllipseCommands, handDrawnPolygonCommands, pathData } from '../engine/index';
 import { crossingPath } from '../engine/testing/longPaths';
 import { BandPool, bandPdfRaster, bandPng, bandRows, bandsAtOnce, setBandPool, SURFACE_BUDGET, warmUpJob } from './bandExport';
 import { BandSurface, paintBand, type BandJob } from './bandJob';
@@ -34,12 +34,12 @@ const rect = (o: Partial<Rect>) => new Rect({ left: 20, top: 30, width: 60, heig
 const ellipse = (o: Partial<Ellipse>) => new Ellipse({ left: 110, top: 40, rx: 30, ry: 18, fill: '#2f9e44', stroke: '#1e1e1e', strokeWidth: 2, ...o });
 function handDrawnPolygon(x: number, y: number, fill: string, seed: number) {
   const pts = [{ x, y }, { x: x + 60, y: y + 30 }, { x: x + 30, y: y + 90 }, { x: x - 20, y: y + 60 }];
-  const p = new Path(handDrawnPolygonPath(pts, 1, seed), { fill, stroke: '#1971c2', strokeWidth: 2 });
+  const p = new Path(pathData(handDrawnPolygonCommands(pts, 1, seed)), { fill, stroke: '#1971c2', strokeWidth: 2 });
   p.qpSloppy = { kind: 'poly', pts, seed, level: 1 } as unknown as Path['qpSloppy'];
   return p;
 }
 const handDrawnEllipse = (left: number, top: number, seed: number) =>
-  new Path(handDrawnEllipsePath(80, 50, 1, seed), { left, top, fill: '', stroke: '#862e9c', strokeWidth: 2 });
+  new Path(pathData(handDrawnEllipseCommands(80, 50, 1, seed)), { left, top, fill: '', stroke: '#862e9c', strokeWidth: 2 });
 const curve = (o: Partial<Path>) => new Path('M 10 120 C 40 60 80 180 140 110 Q 170 90 190 130 L 200 150 Z', { fill: '', stroke: '#6741d9', strokeWidth: 4, strokeLineCap: 'round', ...o });
 const text = (value: string, o: Partial<IText>) => new IText(value, { left: 60, top: 160, fontSize: 20, fill: '#f08c00', fontFamily: "'Merrowscript', 'Comic Sans MS', cursive", ...o });
 

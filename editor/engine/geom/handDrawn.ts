@@ -3,34 +3,9 @@ import type { Drawable } from 'roughjs/bin/core';
 import type { RoughGenerator } from 'roughjs/bin/generator';
 import { sloppinessPresets } from './jitter';
 
-const SVGNS = 'http://www.w3.org/2000/svg';
-
-let surface: SVGSVGElement | null = null;
 let generator: RoughGenerator | null = null;
 
-/** Detached SVG for drawing the generator's shapes; it never enters the page. */
-export function handDrawnSurface(): SVGSVGElement {
-  if (!surface) surface = document.createElementNS(SVGNS, 'svg') as SVGSVGElement;
-  return surface;
-}
-
 const outlineGenerator = () => (generator ??= rough.generator());
-
-/**
- * The path data of the drawable's strokes and fills, non-empty ones joined by blanks: what its
- * SVG drawing holds (see `joinPathData`), written without making the drawing's elements, which
- * for ten thousand outlines costs as much as working out their curves.
- */
-function outlineData(drawable: Drawable): string {
-  const out: string[] = [];
-  const digits = drawable.options.fixedDecimalPlaceDigits;
-  for (const set of drawable.sets) {
-    if (set.type !== 'path' && set.type !== 'fillPath' && set.type !== 'fillSketch') continue;
-    const d = outlineGenerator().opsToPath(set, digits);
-    if (d) out.push(d);
-  }
-  return out.join(' ');
-}
 
 /**
  * The generator falls back to Math.random for a seed of 0 (and for anything
@@ -64,34 +39,6 @@ function options(level: number, seed: number) {
   };
 }
 
-const NUMBER = /-?(?:\d+\.?\d*|\.\d+)(?:e[-+]?\d+)?/gi;
-
-/**
- * Holds every point of path data (ends and control points alike, taken as x, y
- * pairs) inside the box widened by `margin`. A cubic curve lies within the hull of
- * its points, so the drawn outline then does too; only the rare far bow is flattened.
- */
-export function clampPathData(d: string, box: { left: number; top: number; right: number; bottom: number }, margin: number): string {
-  let i = 0;
-  return d.replace(NUMBER, (text) => {
-    const isX = i++ % 2 === 0;
-    const v = Number(text);
-    const lo = (isX ? box.left : box.top) - margin;
-    const hi = (isX ? box.right : box.bottom) + margin;
-    return v < lo ? String(lo) : v > hi ? String(hi) : text;
-  });
-}
-
-/** The `d` of every path under the node, in document order, non-empty ones joined by blanks. */
-export function joinPathData(node: Element): string {
-  const out: string[] = [];
-  node.querySelectorAll('path').forEach((p) => {
-    const d = p.getAttribute('d');
-    if (d) out.push(d);
-  });
-  return out.join(' ');
-}
-
 type Box = { left: number; top: number; right: number; bottom: number };
 /** A hand-drawn outline: the generator's drawing and the box its points are held in. */
 type Outline = { drawable: Drawable; box: Box; margin: number };
@@ -112,17 +59,17 @@ function ellipseOutline(w: number, h: number, level: number, seed: number): Outl
   return { drawable, box: { left: 0, top: 0, right: w, bottom: h }, margin: preset(level).maxRandomnessOffset };
 }
 
-const outlinePath = ({ drawable, box, margin }: Outline) => clampPathData(outlineData(drawable), box, margin);
-
-/** A path command: its letter, then its numbers. */
+/** A path command: its letter (move, line or cubic curve, all absolute), then its numbers. */
 export type OutlineCommand = [string, ...number[]];
 
 const LETTERS: Record<string, string> = { move: 'M', bcurveTo: 'C', lineTo: 'L' };
 
 /**
- * The commands that `outlinePath`'s data reads as, made from the drawing without the text:
- * the same numbers (a number written out and read back is the same number), held in the box
- * the same way, and no text to parse for each of tens of thousands of outlines.
+ * The commands of the drawable's strokes and fills: the path data its SVG drawing holds, as read
+ * back, every point (ends and control points alike) held inside the box widened by `margin`. A
+ * cubic curve lies within the hull of its points, so the drawn outline then does too; only the
+ * rare far bow is flattened. Made from the drawing without writing its elements or their text,
+ * which for ten thousand outlines costs as much as working out their curves.
  */
 function outlineCommands({ drawable, box, margin }: Outline): OutlineCommand[] {
   const out: OutlineCommand[] = [];
@@ -147,20 +94,12 @@ function outlineCommands({ drawable, box, margin }: Outline): OutlineCommand[] {
   return out;
 }
 
-export function handDrawnPolygonPath(vertices: { x: number; y: number }[], level: number, seed: number): string {
-  return level === 0 ? '' : outlinePath(polygonOutline(vertices, level, seed));
-}
-
-export function handDrawnEllipsePath(w: number, h: number, level: number, seed: number): string {
-  return level === 0 ? '' : outlinePath(ellipseOutline(w, h, level, seed));
-}
-
-/** `handDrawnPolygonPath` as the commands its data reads as. */
+/** The hand-drawn outline of a polygon at a level of sloppiness (none at 0). */
 export function handDrawnPolygonCommands(vertices: { x: number; y: number }[], level: number, seed: number): OutlineCommand[] {
   return level === 0 ? [] : outlineCommands(polygonOutline(vertices, level, seed));
 }
 
-/** `handDrawnEllipsePath` as the commands its data reads as. */
+/** The hand-drawn outline of a w × h ellipse at a level of sloppiness (none at 0). */
 export function handDrawnEllipseCommands(w: number, h: number, level: number, seed: number): OutlineCommand[] {
   return level === 0 ? [] : outlineCommands(ellipseOutline(w, h, level, seed));
 }
