@@ -80,7 +80,11 @@ interface Reach {
   place: number;
   size: number;
 }
-const topReach: Reach = { place: SCENE_LIMIT, size: SCENE_LIMIT };
+const reachFor = (record: Record<string, unknown>, outer: number): Reach =>
+  ({ place: SCENE_LIMIT / outer, size: SCENE_LIMIT / reachOf(record, outer) });
+
+/** Keys whose values have a check of their own kind: never taken for a member of the canvas layer. */
+const dataKeys = new Set([...numberKeys, ...booleanKeys, ...textKeys, 'fontWeight', 'strokeDashArray', 'shadow']);
 
 /** Throws when a number of the record lies past its bound (see recordBounds). */
 function checkBound(key: string, value: number, reach: Reach) {
@@ -267,7 +271,7 @@ export function cleanRecord(record: unknown, opts: CleanOptions, topLevel = true
     return null;
   }
   if (type === 'Image' && !isInlineImage(record.src)) return null;
-  const reach = { place: SCENE_LIMIT / outer, size: SCENE_LIMIT / reachOf(record, outer) };
+  const reach = reachFor(record, outer);
   // Geometry a shape cannot be made from whole leaves the element out.
   let path: PathCommand[] | null = null;
   if (type === 'Path') {
@@ -302,7 +306,7 @@ function cleanMembers(list: unknown[], opts: CleanOptions, groupReach: number): 
 const membersReach = (reach: Reach) => SCENE_LIMIT / reach.size;
 
 /** `cleanRecord`'s copy of a record whose type and geometry passed, made key by key. */
-export function cleanKeyByKey(record: Record<string, unknown>, type: ElementType, opts: CleanOptions, reach: Reach = topReach): ElementRecord | null {
+export function cleanKeyByKey(record: Record<string, unknown>, type: ElementType, opts: CleanOptions, reach = reachFor(record, 1)): ElementRecord | null {
   const out: ElementRecord = { type };
   for (const [key, value] of Object.entries(record)) {
     if (key === 'type' || blockedKeys.has(key)) continue;
@@ -339,7 +343,7 @@ export function cleanKeyByKey(record: Record<string, unknown>, type: ElementType
       out.path = value;
     } else if (key === 'text') {
       out.text = streamSafe(value as string);
-    } else if (isLibraryMember(opts, type, key)) {
+    } else if (!dataKeys.has(key) && isLibraryMember(opts, type, key)) {
       continue;
     } else if (isRecord(value) && 'type' in value) {
       // Any other value with a `type` would be made into a canvas object (a picture, a filter...).
