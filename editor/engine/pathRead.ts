@@ -30,32 +30,63 @@ export function isCommandList(value: unknown): value is PathCommand[] {
   return true;
 }
 
-const NUMBER = /[+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?/y;
-const SEPARATORS = /[\s,]*/y;
-const FLAG = /[01]/y;
+const isDigit = (c: number) => c >= 48 && c <= 57;
+const isSeparator = (c: number) => c === 32 || c === 44 || (c >= 9 && c <= 13);
+const isLetterCode = (c: number) => (c >= 65 && c <= 90) || (c >= 97 && c <= 122);
 
 /**
  * The commands of path text, or null when any part of it cannot be read: an unknown letter, a
  * stray character, a number that is not one, or a command short of numbers. Numbers following a
  * command make further commands of its letter (of a line after a move), as the format says.
+ * Read a character at a time: a path of 200,000 commands takes some tens of milliseconds.
  */
 export function readPathText(text: string): PathCommand[] | null {
   const out: PathCommand[] = [];
+  const end = text.length;
   let at = 0;
   const skip = () => {
-    SEPARATORS.lastIndex = at;
-    SEPARATORS.exec(text);
-    at = SEPARATORS.lastIndex;
+    while (at < end && isSeparator(text.charCodeAt(at))) at++;
   };
-  const take = (re: RegExp): number | null => {
-    re.lastIndex = at;
-    const m = re.exec(text);
-    if (!m) return null;
-    at = re.lastIndex;
-    return Number(m[0]);
+  /** The number at `at`, or NaN when none stands there. */
+  const number = (): number => {
+    const from = at;
+    let c = text.charCodeAt(at);
+    const negative = c === 45;
+    if (c === 43 || c === 45) c = text.charCodeAt(++at);
+    let digits = 0;
+    // Whole numbers, the most part of any path text, are added up as they are read.
+    let whole = 0;
+    while (isDigit(c)) {
+      whole = whole * 10 + (c - 48);
+      digits++;
+      c = text.charCodeAt(++at);
+    }
+    if (c !== 46 && c !== 69 && c !== 101 && digits > 0 && digits < 16) return negative ? -whole : whole;
+    if (c === 46) {
+      c = text.charCodeAt(++at);
+      while (isDigit(c)) {
+        digits++;
+        c = text.charCodeAt(++at);
+      }
+    }
+    if (digits === 0) return NaN;
+    if (c === 69 || c === 101) {
+      c = text.charCodeAt(++at);
+      if (c === 43 || c === 45) c = text.charCodeAt(++at);
+      if (!isDigit(c)) return NaN;
+      while (isDigit(c)) c = text.charCodeAt(++at);
+    }
+    return Number(text.slice(from, at));
+  };
+  /** An arc's flag: one digit, 0 or 1, which may stand without a separator. */
+  const flag = (): number => {
+    const c = text.charCodeAt(at);
+    if (c !== 48 && c !== 49) return NaN;
+    at++;
+    return c - 48;
   };
   skip();
-  while (at < text.length) {
+  while (at < end) {
     const letter = text[at++];
     if (!isCommandLetter(letter)) return null;
     const n = arity[letter];
@@ -64,22 +95,23 @@ export function readPathText(text: string): PathCommand[] | null {
       out.push([letter]);
       continue;
     }
+    const arc = letter === 'a' || letter === 'A';
     let repeat = letter;
+    // Numbers before the next letter are further commands of the same kind.
     do {
-      const command: PathCommand = [repeat];
-      for (let i = 0; i < n; i++) {
-        // An arc's two flags are single digits, which may stand without a separator.
-        const v = (letter === 'a' || letter === 'A') && (i === 3 || i === 4) ? take(FLAG) : take(NUMBER);
-        if (v === null || !Number.isFinite(v)) return null;
-        command.push(v);
+      const command = new Array<string | number>(n + 1) as PathCommand;
+      command[0] = repeat;
+      for (let i = 1; i <= n; i++) {
+        const v = arc && (i === 4 || i === 5) ? flag() : number();
+        if (!Number.isFinite(v)) return null;
+        command[i] = v;
         skip();
       }
       out.push(command);
       if (out.length > MAX_PATH_COMMANDS) return null;
       if (repeat === 'M') repeat = 'L';
       else if (repeat === 'm') repeat = 'l';
-      // Further numbers before the next letter are another command of the same kind.
-    } while (at < text.length && !/[a-zA-Z]/.test(text[at]));
+    } while (at < end && !isLetterCode(text.charCodeAt(at)));
   }
   return out;
 }
