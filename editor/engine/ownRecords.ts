@@ -74,7 +74,8 @@ export function rebuildOwnValue(key: SavedProperty, value: unknown, limit = SCEN
       return pick(value, originFields.poly, limit);
     }
     case 'qpArrow':
-      return isRec(value) ? pick(value, ['x1', 'y1', 'x2', 'y2', 'startCap', 'endCap'], limit, ends) : undefined;
+      // The arrow's ends are placements in the scene, as far as any element's.
+      return isRec(value) ? pick(value, ['x1', 'y1', 'x2', 'y2', 'startCap', 'endCap'], 2 * limit, ends) : undefined;
     case 'qpStartBind':
     case 'qpEndBind':
       return isRec(value) ? pick(value, ['id', 'point'], limit) : undefined;

@@ -65,12 +65,21 @@ const isNumberList = (v: unknown) => Array.isArray(v) && v.every(finite);
 const isPointList = (v: unknown) =>
   Array.isArray(v) && v.every((p) => isRecord(p) && finite(p.x) && finite(p.y));
 
-/** Placements, in the frame around the element. */
+/*
+ * What each number may reach, as a share of the bound (with the element's scale applied). The
+ * editor's own steps make sizes of these and place them, and never beyond: an ellipse's width
+ * is twice its radius, a hand-drawn outline strays a few units past its box, a member lies within
+ * its group. So what it writes from any record taken loads again.
+ */
+/** Placements, in the frame around the element, and path and point coordinates. */
 const placeKeys = new Set(['left', 'top']);
+const PLACE_SHARE = 2;
+/** Radii and a line's ends, from the middle: the element's size is twice as large. */
+const halfKeys = new Set(['rx', 'ry', 'radius', 'x1', 'x2', 'y1', 'y2']);
 /** Sizes and offsets in the element's own units. */
-const sizeKeys = new Set([
-  'width', 'height', 'rx', 'ry', 'radius', 'x1', 'x2', 'y1', 'y2', 'cropX', 'cropY', 'strokeDashOffset', 'pathStartOffset',
-]);
+const sizeKeys = new Set(['cropX', 'cropY', 'strokeDashOffset', 'pathStartOffset']);
+/** The types whose width and height the reader takes as given (the others' follow from their geometry). */
+const sizedTypes = new Set<ElementType>(['Rect', 'Triangle', 'Image']);
 
 /**
  * How far a record's numbers may reach: its placement by the scale of the groups around it,
@@ -87,9 +96,10 @@ const reachFor = (record: Record<string, unknown>, outer: number): Reach =>
 const dataKeys = new Set([...numberKeys, ...booleanKeys, ...textKeys, 'fontWeight', 'strokeDashArray', 'shadow']);
 
 /** Throws when a number of the record lies past its bound (see recordBounds). */
-function checkBound(key: string, value: number, reach: Reach) {
-  if (placeKeys.has(key)) withinBound(key, value, reach.place);
-  else if (sizeKeys.has(key)) withinBound(key, value, reach.size);
+function checkBound(type: ElementType, key: string, value: number, reach: Reach) {
+  if (placeKeys.has(key)) withinBound(key, value, reach.place * PLACE_SHARE);
+  else if (halfKeys.has(key)) withinBound(key, value, reach.size / 2);
+  else if (sizeKeys.has(key) || ((key === 'width' || key === 'height') && sizedTypes.has(type))) withinBound(key, value, reach.size);
   else if (key === 'strokeWidth') withinBound(key, value, STROKE_WIDTH_LIMIT);
   else if (key === 'fontSize') withinBound(key, value, FONT_SIZE_LIMIT);
 }
@@ -277,11 +287,11 @@ export function cleanRecord(record: unknown, opts: CleanOptions, topLevel = true
   if (type === 'Path') {
     path = pathCommandsOf(record.path);
     if (!path) return null;
-    checkPathBounds(path, reach.size);
+    checkPathBounds(path, reach.size * PLACE_SHARE);
   }
   if (type === 'Polygon' || type === 'Polyline') {
     if (!isPointList(record.points)) return null;
-    checkPointBounds('points', record.points, reach.size);
+    checkPointBounds('points', record.points, reach.size * PLACE_SHARE);
   }
 
   const quick = cleanByTable(record, type, opts, reach);
@@ -316,7 +326,7 @@ export function cleanKeyByKey(record: Record<string, unknown>, type: ElementType
       continue;
     }
     if (opts.isMethodKey(type, key) || !fitsKey(key, value)) continue;
-    if (numberKeys.has(key)) checkBound(key, value as number, reach);
+    if (numberKeys.has(key)) checkBound(type, key, value as number, reach);
     if (key === 'strokeDashArray' && value !== null) for (const d of value as number[]) withinBound(key, d, reach.size);
     if (key === 'fill' || key === 'stroke') {
       // A colour the editor would not write falls back to the reader default.
@@ -442,7 +452,7 @@ function cleanByTable(record: Record<string, unknown>, type: ElementType, opts: 
       }
       case Rule.Number:
         if (!finite(value)) return undefined;
-        checkBound(key, value, reach);
+        checkBound(type, key, value, reach);
         break;
       case Rule.Boolean:
         if (typeof value !== 'boolean') return undefined;
