@@ -2,10 +2,11 @@
 // itself can write: a gesture spans at most a screen at the least zoom (some 150,000 units on
 // the widest screens), moves and scales add more of the same by hand, the style widths go up to
 // 10 and the font sizes to 43. Past a bound a record is refused: sizes without bound let one
-// element build outlines of hundreds of megabytes or hold the page for seconds on every paint.
+// element build outlines of hundreds of megabytes or hold the page for seconds on every paint,
+// and the browser's tab gives up drawing outlines of a billion units.
 
-/** Largest coordinate or size, in scene units, a record may reach with its scale applied. */
-export const SCENE_LIMIT = 1e9;
+/** Largest size, in scene units, a record may reach with its scale applied. */
+export const SCENE_LIMIT = 1e7;
 /** Largest stroke width, in the element's own units. */
 export const STROKE_WIDTH_LIMIT = 1000;
 /** Largest font size, in scene units. */

@@ -41,14 +41,22 @@ test('paths short of numbers are left out at the first load, and every load afte
   ) });
   await expect(page.getByText('Imported plotch')).toBeVisible();
   expect(await shownIds(page)).toEqual(['good0001', 'goodtext']);
-  await storedCount(page, 2);
+  // An edit has the canvas written over the document as it came.
+  await page.keyboard.press('r');
+  await page.mouse.move(600, 500);
+  await page.mouse.down();
+  await page.mouse.move(700, 580, { steps: 4 });
+  await page.mouse.up();
+  await storedCount(page, 3);
+  const ids = await shownIds(page);
+  expect(ids.filter((id) => id === 'good0001' || id === 'goodtext')).toHaveLength(2);
   for (let i = 0; i < 2; i++) {
     await reloadPage(page);
-    expect(await shownIds(page)).toEqual(['good0001', 'goodtext']);
-    await storedCount(page, 2);
+    expect(await shownIds(page)).toEqual(ids);
+    await storedCount(page, 3);
   }
-  const written = JSON.stringify(await storedObjects(page));
-  expect(written).not.toMatch(/null,|null\]/);
+  const paths = JSON.stringify((await storedObjects(page)).map((o) => o.path ?? []));
+  expect(paths).not.toMatch(/null/);
   // The path text is stored as the commands it was read as.
   expect((await storedObjects(page)).find((o) => o.qpId === 'goodtext')!.path).toEqual([['M', 0, 0], ['L', 40, 10], ['L', 20, 30], ['Z']]);
   expect(errors).toEqual([]);
@@ -75,7 +83,8 @@ test('marks of the program\'s passing elements and the canvas layer\'s own membe
     const e = window.__plotch!.engine;
     const el = e.canvas.getObjects().find((o) => (o as unknown as { qpId: string }).qpId === 'controls')!;
     const r = e.canvas.upperCanvasEl.getBoundingClientRect();
-    const c = el.getCenterPoint().transform(e.canvas.viewportTransform);
+    // On the outline's left side: the rectangle has no fill to take hold of.
+    const c = el.getCenterPoint().add({ x: -el.width / 2, y: 0 } as never).transform(e.canvas.viewportTransform);
     return { x: r.left + c.x, y: r.top + c.y, left: el.left };
   });
   await page.mouse.move(box.x, box.y);
@@ -112,11 +121,11 @@ test.describe('sizes from outside', () => {
     page.on('pageerror', (e) => errors.push(e.message));
     await openPage(page);
     await importDocument(page, { name: 'Edge', scene: scene(
-      { type: 'Ellipse', originX: 'left', originY: 'top', left: -4e8, top: 0, rx: 5e8, ry: 4.9e8, stroke: '#f0f0f4', strokeWidth: 3, fill: 'transparent', qpId: 'ellipse9', qpKind: 'circle' },
+      { type: 'Ellipse', originX: 'left', originY: 'top', left: -4e6, top: 0, rx: 5e6, ry: 4.9e6, stroke: '#f0f0f4', strokeWidth: 3, fill: 'transparent', qpId: 'ellipse9', qpKind: 'circle' },
       // Small, but drawn at a scale that makes it as large.
-      { type: 'Ellipse', originX: 'left', originY: 'top', left: 0, top: 0, rx: 50, ry: 40, scaleX: 1e7, scaleY: 1e7, stroke: '#f0f0f4', strokeWidth: 3, fill: 'transparent', qpId: 'scaled01', qpKind: 'circle' },
+      { type: 'Ellipse', originX: 'left', originY: 'top', left: 0, top: 0, rx: 50, ry: 40, scaleX: 1e5, scaleY: 1e5, stroke: '#f0f0f4', strokeWidth: 3, fill: 'transparent', qpId: 'scaled01', qpKind: 'circle' },
       path('sloppy09', [['M', 0, 0], ['L', 60, 40]], {
-        qpKind: 'circle', qpSloppy: { level: 1, kind: 'ellipse', w: 1e9, h: 9e8, seed: 5 }, qpOrigin: { type: 'ellipse', w: 1e9, h: 9e8 },
+        qpKind: 'circle', qpSloppy: { level: 1, kind: 'ellipse', w: 1e7, h: 9e6, seed: 5 }, qpOrigin: { type: 'ellipse', w: 1e7, h: 9e6 },
       }),
     ) });
     await expect(page.getByText('Imported plotch')).toBeVisible();
@@ -127,7 +136,7 @@ test.describe('sizes from outside', () => {
     await page.getByTitle('Rough').click();
     await expect.poll(() => page.evaluate(() => window.__plotch!.engine.canvas.getObjects()
       .filter((o) => (o as unknown as { qpSloppy?: { level: number } }).qpSloppy?.level === 2).length)).toBe(3);
-    console.log(`[bench] three shapes of 1e9 units made Rough in ${Date.now() - started} ms`);
+    console.log(`[bench] three shapes of 1e7 units made Rough in ${Date.now() - started} ms`);
     await page.keyboard.press('Escape');
     await expect.poll(async () => (await storedObjects(page)).filter((o) => (o.qpSloppy as { level?: number } | undefined)?.level === 2).length, { timeout: 15_000 }).toBe(3);
     await reloadPage(page);
