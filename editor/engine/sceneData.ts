@@ -1,5 +1,5 @@
 // Scene data: writing the canvas as `SceneData` and rebuilding the canvas from it.
-import { classRegistry, util, type FabricObject } from 'fabric';
+import { classRegistry, FabricObject, util } from 'fabric';
 import { CanvasEngine } from './CanvasEngine';
 import { addAll, removeAll } from './chunks';
 import { makeDirect } from './directMake';
@@ -77,6 +77,34 @@ export function isMethodKey(type: ElementType, key: string): boolean {
     ofType.set(key, known);
   }
   return known;
+}
+
+const memberKeys = new Map<ElementType, Set<string>>();
+
+/** An element of the type as the canvas layer makes it with nothing given; a bare element when it needs more. */
+function bareElement(type: ElementType): object {
+  const Klass = classRegistry.getClass<new (...args: unknown[]) => object>(type);
+  try {
+    return type === 'Image' ? new Klass(document.createElement('canvas')) : new Klass();
+  } catch {
+    return new FabricObject();
+  }
+}
+
+/**
+ * Whether `key` names a member that the canvas layer gives elements of `type`, on the element
+ * or its prototypes: its controls, coordinate caches, flags of how it is handled.
+ */
+export function isMemberKey(type: ElementType, key: string): boolean {
+  let keys = memberKeys.get(type);
+  if (!keys) {
+    keys = new Set();
+    for (let o: object | null = bareElement(type); o && o !== Object.prototype; o = Object.getPrototypeOf(o) as object | null) {
+      for (const k of Object.getOwnPropertyNames(o)) keys.add(k);
+    }
+    memberKeys.set(type, keys);
+  }
+  return keys.has(key);
 }
 
 function loads(src: string): Promise<boolean> {
@@ -162,7 +190,7 @@ export async function makeElements(data: unknown, parsedHere = false): Promise<F
 /** As `makeElements`, with one answer for each record in order: null where it makes nothing. */
 export async function makeEach(data: unknown, parsedHere = false): Promise<(FabricObject | null)[]> {
   const patternSources = new Set<string>();
-  const opts = { isMethodKey, patternSources, inPlace: parsedHere };
+  const opts = { isMethodKey, isMemberKey, patternSources, inPlace: parsedHere };
   const list = sceneRecords(data);
   const records: (ElementRecord | null)[] = [];
   const turn = new Turns();

@@ -1,9 +1,16 @@
 import { describe, expect, test } from 'vitest';
 import { canonicalType, cleanKeyByKey, cleanRecord, HeldValue, isInlineImage, sceneRecords, UnknownTypeError, type ElementType } from './sceneRecords';
+import { OutOfBoundsError } from './recordBounds';
 import { ID_ALPHABET, randomId, randomIds } from './ids';
 
 const methods = new Set(['render', 'toObject', 'set']);
-const opts = () => ({ isMethodKey: (_t: string, k: string) => methods.has(k), patternSources: new Set<string>() });
+// Members the canvas layer gives its elements: a record must not set them.
+const members = new Set(['controls', 'aCoords', 'lockMovementX', 'excludeFromExport', 'points', 'version', 'path', 'left']);
+const opts = () => ({
+  isMethodKey: (_t: string, k: string) => methods.has(k),
+  isMemberKey: (_t: string, k: string) => members.has(k),
+  patternSources: new Set<string>(),
+});
 const PNG = 'data:image/png;base64,iVBORw0KGgo=';
 
 describe('canonicalType', () => {
@@ -109,7 +116,12 @@ describe('cleanRecord', () => {
 
   test.each([
     ['Path', { path: [['M', 0, 0], ['L', 5, 'x']] }, false],
+    ['Path', { path: [['M', 0, 0], ['C', 1]] }, false],
+    ['Path', { path: [['M']] }, false],
+    ['Path', { path: [['M', 0, 0, 4]] }, false],
+    ['Path', { path: [['X', 0, 0]] }, false],
     ['Path', { path: 'M 0 0 L 5 5' }, true],
+    ['Path', { path: 'M 0 0 L 5' }, false],
     ['Path', {}, false],
     ['Polygon', { points: [{ x: 0, y: 0 }, { x: 1 }] }, false],
     ['Polyline', { points: [{ x: 0, y: 0 }, { x: 1, y: 2 }] }, true],
@@ -225,8 +237,15 @@ describe('the shortcut for records kept whole', () => {
     ['objects', [[{ type: 'rect', left: 1, fill: '#00ff00', qpId: 'member01' }, { type: 'Image', src: 'http://x' }], [{ type: 'Star' }], 'x']],
     ['text', ['hi', 3]], ['top', [7]],
   ];
-  // Keys that never pass.
-  const odd: [string, unknown[]][] = [...pool, ['render', ['x']], ['constructor', [1]], ['filters', [[]]], ['__proto__', [{ x: 1 }]]];
+  // Keys that never pass, and numbers past their bounds, which refuse the record.
+  const odd: [string, unknown[]][] = [
+    ...pool, ['render', ['x']], ['constructor', [1]], ['filters', [[]]], ['__proto__', [{ x: 1 }]],
+    ['controls', [{ tl: { x: 0 } }]], ['aCoords', [{}]], ['lockMovementX', [true]], ['_isGuide', [true]], ['excludeFromExport', [true]],
+    ['width', [2e9]], ['strokeWidth', [1e308]], ['fontSize', [5000]], ['strokeDashArray', [[4, 1e10]]],
+    ['qpSloppy', [{ level: 2, kind: 'ellipse', w: 1e20, h: 5, seed: 1 }]],
+    ['text', ['a' + '\u0301'.repeat(40)]],
+    ['objects', [[{ type: 'Rect', left: 1, width: 1e12 }], [{ type: 'Rect', controls: {}, _isGuide: true }]]],
+  ];
   const types: ElementType[] = ['Rect', 'Ellipse', 'Path', 'Polygon', 'IText', 'Group', 'Image'];
   const geometry: Partial<Record<ElementType, Record<string, unknown>>> = {
     Path: { path: [['M', 0, 0], ['L', 4, 4]] }, Polygon: { points: [{ x: 0, y: 0 }, { x: 3, y: 1 }] }, Image: { src: PNG },
@@ -247,23 +266,37 @@ describe('the shortcut for records kept whole', () => {
     }
     return r;
   });
+  /** The check's answer, or the name of the error it refuses the record with. */
+  const outcome = (clean: () => unknown) => {
+    try {
+      return clean();
+    } catch (err) {
+      return { refused: (err as Error).name };
+    }
+  };
   test('gives what the check key by key gives, in the same key order, for records good and bad', () => {
     let whole = 0;
+    let refused = 0;
     for (const r of records) {
       const a = opts();
       const b = opts();
-      const full = cleanKeyByKey(structuredClone(r), canonicalType(r.type)!, b);
+      const full = outcome(() => cleanKeyByKey(structuredClone(r), canonicalType(r.type)!, b)) as Record<string, unknown> | null;
       // Cleaned from a copy, and in place (a record parsed for the load alone).
       for (const inPlace of [false, true]) {
-        const quick = cleanRecord(structuredClone(r), { ...a, inPlace });
+        const quick = outcome(() => cleanRecord(structuredClone(r), { ...a, inPlace })) as Record<string, unknown> | null;
         expect(quick === null ? null : Object.keys(quick)).toEqual(full === null ? null : Object.keys(full));
         expect(quick).toEqual(full);
+      }
+      if (full && 'refused' in full) {
+        refused++;
+        continue;
       }
       expect([...a.patternSources]).toEqual([...b.patternSources]);
       if (full && Object.keys(r).every((k) => k in full)) whole++;
     }
-    // Many of them keep every key, which the shortcut serves.
+    // Many of them keep every key, which the shortcut serves; some are refused by both.
     expect(whole).toBeGreaterThan(250);
+    expect(refused).toBeGreaterThan(50);
   });
 
   test('reads only a record\'s own keys, in their order, whatever it inherits', () => {
@@ -281,5 +314,79 @@ describe('the shortcut for records kept whole', () => {
       expect(quick.fill).toBe('#ff0000');
       expect([...o.patternSources]).toEqual([]);
     }
+  });
+});
+
+describe('hostile records', () => {
+  const marks = (n: number) => 'a' + '\u0301'.repeat(n);
+  const sloppy = (w: number) => ({ level: 2, kind: 'ellipse', w, h: 10, seed: 3 });
+  /** Each case: a record, then what each check gives for it: "refused", "left out", or the keys and values it must (not) keep. */
+  const cases: [string, Record<string, unknown>, 'refused' | 'left out' | { kept?: Record<string, unknown>; dropped?: string[] }][] = [
+    ['a guide mark', { type: 'Rect', _isGuide: true, left: 1 }, { dropped: ['_isGuide'], kept: { left: 1 } }],
+    ['left out of saves', { type: 'Rect', excludeFromExport: true }, { dropped: ['excludeFromExport'] }],
+    ['the library\'s controls', { type: 'Rect', controls: { tl: { x: 1 } }, aCoords: {} }, { dropped: ['controls', 'aCoords'] }],
+    ['a handling flag', { type: 'Ellipse', lockMovementX: true, rx: 4 }, { dropped: ['lockMovementX'], kept: { rx: 4 } }],
+    ['record keys the library also holds', { type: 'Polygon', version: '7.3.1', points: [{ x: 0, y: 0 }] }, { kept: { version: '7.3.1' } }],
+    ['a text path on a text', { type: 'IText', text: 'a', path: [['M', 0, 0]] }, { dropped: ['path'] }],
+    ['a size at the bound', { type: 'Rect', width: 1e7, left: -2e7 }, { kept: { width: 1e7, left: -2e7 } }],
+    ['a size past the bound', { type: 'Rect', width: 1.5e7 }, 'refused'],
+    ['a radius past the bound by its scale', { type: 'Ellipse', rx: 1e3, scaleX: 1e7 }, 'refused'],
+    ['a placement past the bound', { type: 'Circle', top: -3e7 }, 'refused'],
+    ['a radius past half the bound', { type: 'Circle', radius: 6e6 }, 'refused'],
+    ['a size that follows from the geometry', { type: 'Ellipse', rx: 5e6, width: 1e7 + 7, height: 5e7 }, { kept: { rx: 5e6 } }],
+    ['a stroke width past the bound', { type: 'Rect', strokeWidth: 1e308 }, 'refused'],
+    ['a stroke width at the bound', { type: 'Rect', strokeWidth: 1000 }, { kept: { strokeWidth: 1000 } }],
+    ['a font size past the bound', { type: 'IText', text: 'a', fontSize: 1001 }, 'refused'],
+    ['a dash past the bound', { type: 'Line', strokeDashArray: [5, 2e7] }, 'refused'],
+    ['a gradient reaching past the bound', { type: 'Rect', fill: { type: 'linear', coords: { x2: 1e12 }, colorStops: [] } }, 'refused'],
+    ['hand-drawn sizes past the bound', { type: 'Path', path: [['M', 0, 0]], qpSloppy: sloppy(1e20) }, 'refused'],
+    ['hand-drawn sizes grown past the bound by the scale', { type: 'Path', path: [['M', 0, 0]], qpOrigin: { type: 'rect', w: 10, h: 10, r: 0 }, scaleY: 1e9 }, 'refused'],
+    ['hand-drawn points past the bound', { type: 'Path', path: [['M', 0, 0]], qpSloppy: { level: 1, kind: 'poly', pts: [{ x: 0, y: 3e7 }], seed: 1 } }, 'refused'],
+    ['an arrow end past the bound', { type: 'Group', objects: [], qpArrow: { x1: 0, y1: 0, x2: 1e10, y2: 0, startCap: 'none', endCap: 'open' } }, 'refused'],
+    ['path numbers past the bound', { type: 'Path', path: [['M', 0, 0], ['L', 1e10, 0]] }, 'refused'],
+    ['path text numbers past the bound', { type: 'Path', path: 'M0 0L1e10 0' }, 'refused'],
+    ['points past the bound', { type: 'Polyline', points: [{ x: 0, y: 0 }, { x: -1e10, y: 1 }] }, 'refused'],
+    ['a member past the bound by the group\'s scale', { type: 'Group', scaleX: 1e6, objects: [{ type: 'Rect', width: 2e3 }] }, 'refused'],
+    ['a member placed past the bound by the group\'s scale', { type: 'Group', scaleY: -1e6, objects: [{ type: 'Rect', left: 3e3 }] }, 'refused'],
+    ['a shrunk element', { type: 'Rect', width: 1e7, scaleX: 0.001 }, { kept: { width: 1e7 } }],
+    ['a command short of numbers', { type: 'Path', path: [['M', 0, 0], ['C', 1]] }, 'left out'],
+    ['a move without numbers', { type: 'Path', path: [['M']] }, 'left out'],
+    ['malformed path text', { type: 'Path', path: 'M 0 0 C 1 2 3' }, 'left out'],
+    ['path text of more commands than a stroke reaches', { type: 'Path', path: 'M0 0' + 'l1 0'.repeat(200_000) }, 'left out'],
+    ['a list of more commands than a stroke reaches', { type: 'Path', path: Array.from({ length: 200_001 }, () => ['L', 0, 0]) }, 'left out'],
+    ['30 marks in a row', { type: 'IText', text: marks(30) }, { kept: { text: marks(30) } }],
+    ['100,000 marks in a row', { type: 'IText', text: marks(100_000) + 'b' }, { kept: { text: marks(30) + 'b' } }],
+    ['a frame name of 20,000 marks', { type: 'Rect', qpFrameName: marks(20_000) }, { kept: { qpFrameName: marks(30) } }],
+  ];
+  const ownValue = (v: unknown) => (v instanceof HeldValue ? v.value : v);
+  const geometry = new Set(['path numbers past the bound', 'path text numbers past the bound', 'points past the bound']);
+
+  test.each(cases)('%s', (_n, record, expected) => {
+    const type = canonicalType(record.type)!;
+    const checks: [string, () => Record<string, unknown> | null][] = [
+      ['by table', () => cleanRecord(structuredClone(record), opts())],
+      ['in place', () => cleanRecord(structuredClone(record), { ...opts(), inPlace: true })],
+      // Key by key on its own does not read the geometry (the record check does, before either).
+      ...(expected === 'left out' || geometry.has(_n) ? [] : [['key by key', () => cleanKeyByKey(structuredClone(record), type, opts())] as [string, () => Record<string, unknown> | null]]),
+    ];
+    for (const [how, clean] of checks) {
+      if (expected === 'refused') {
+        expect(clean, how).toThrowError(OutOfBoundsError);
+        continue;
+      }
+      const out = clean();
+      if (expected === 'left out') {
+        expect(out, how).toBeNull();
+        continue;
+      }
+      expect(out, how).not.toBeNull();
+      for (const k of expected.dropped ?? []) expect(out, how).not.toHaveProperty(k);
+      for (const [k, v] of Object.entries(expected.kept ?? {})) expect(ownValue(out![k]), `${how} ${k}`).toEqual(v);
+    }
+  });
+
+  test('path text is handed on as the commands read from it, every letter with its numbers', () => {
+    const out = cleanRecord({ type: 'Path', path: 'M1,2 l3 4 5 6 Z' }, opts())!;
+    expect(out.path).toEqual([['M', 1, 2], ['l', 3, 4], ['l', 5, 6], ['Z']]);
   });
 });

@@ -2,6 +2,9 @@
 // before the canvas layer makes elements from it. Plain data in, plain data out.
 import { isColorText } from './colorText';
 import { rebuildOwnValue } from './ownRecords';
+import { pathCommandsOf, type PathCommand } from './pathRead';
+import { FONT_SIZE_LIMIT, reachOf, SCENE_LIMIT, STROKE_WIDTH_LIMIT, withinBound } from './recordBounds';
+import { streamSafe } from './streamSafe';
 import { savedProperties, type SavedProperty } from './tables';
 import type { ElementRecord } from './types';
 
@@ -27,11 +30,18 @@ export function isInlineImage(src: unknown): src is string {
 
 const ownKeys = new Set<string>(savedProperties);
 
-/** Keys that would reach into the element's machinery rather than its data. */
+/**
+ * Keys that would reach into the element's machinery rather than its data, and the marks the
+ * program sets only on its own passing elements (guides, previews), which no save writes.
+ */
 const blockedKeys = new Set([
   '__proto__', 'constructor', 'prototype', 'canvas', 'group', 'parent', '_objects', 'clipPath',
   'filters', 'resizeFilter', 'ownMatrixCache', 'matrixCache', '_cacheCanvas', '_cacheContext',
+  '_isGuide', 'excludeFromExport',
 ]);
+
+/** Keys of the record form that the canvas layer also holds as members of its elements. */
+const recordMemberKeys = new Set(['version', 'points', 'crossOrigin']);
 
 const gradientTypes = new Set(['linear', 'radial']);
 
@@ -54,12 +64,63 @@ const finite = (v: unknown): v is number => typeof v === 'number' && Number.isFi
 const isNumberList = (v: unknown) => Array.isArray(v) && v.every(finite);
 const isPointList = (v: unknown) =>
   Array.isArray(v) && v.every((p) => isRecord(p) && finite(p.x) && finite(p.y));
-function isPathCommand(c: unknown): boolean {
-  if (!Array.isArray(c) || typeof c[0] !== 'string') return false;
-  for (let i = 1; i < c.length; i++) if (!finite(c[i])) return false;
-  return true;
+
+/*
+ * What each number may reach, as a share of the bound (with the element's scale applied). The
+ * editor's own steps make sizes of these and place them, and never beyond: an ellipse's width
+ * is twice its radius, a hand-drawn outline strays a few units past its box, a member lies within
+ * its group. So what it writes from any record taken loads again.
+ */
+/** Placements, in the frame around the element, and path and point coordinates. */
+const placeKeys = new Set(['left', 'top']);
+const PLACE_SHARE = 2;
+/** Radii and a line's ends, from the middle: the element's size is twice as large. */
+const halfKeys = new Set(['rx', 'ry', 'radius', 'x1', 'x2', 'y1', 'y2']);
+/** Sizes and offsets in the element's own units. */
+const sizeKeys = new Set(['cropX', 'cropY', 'strokeDashOffset', 'pathStartOffset']);
+/** The types whose width and height the reader takes as given (the others' follow from their geometry). */
+const sizedTypes = new Set<ElementType>(['Rect', 'Triangle', 'Image']);
+
+/**
+ * How far a record's numbers may reach: its placement by the scale of the groups around it,
+ * its own sizes by its own scale as well.
+ */
+interface Reach {
+  place: number;
+  size: number;
 }
-const isPathCommands = (v: unknown) => Array.isArray(v) && v.every(isPathCommand);
+const reachFor = (record: Record<string, unknown>, outer: number): Reach =>
+  ({ place: SCENE_LIMIT / outer, size: SCENE_LIMIT / reachOf(record, outer) });
+
+/** Keys whose values have a check of their own kind: never taken for a member of the canvas layer. */
+const dataKeys = new Set([...numberKeys, ...booleanKeys, ...textKeys, 'fontWeight', 'strokeDashArray', 'shadow']);
+
+/** Throws when a number of the record lies past its bound (see recordBounds). */
+function checkBound(type: ElementType, key: string, value: number, reach: Reach) {
+  if (placeKeys.has(key)) withinBound(key, value, reach.place * PLACE_SHARE);
+  else if (halfKeys.has(key)) withinBound(key, value, reach.size / 2);
+  else if (sizeKeys.has(key) || ((key === 'width' || key === 'height') && sizedTypes.has(type))) withinBound(key, value, reach.size);
+  else if (key === 'strokeWidth') withinBound(key, value, STROKE_WIDTH_LIMIT);
+  else if (key === 'fontSize') withinBound(key, value, FONT_SIZE_LIMIT);
+}
+
+function checkPathBounds(commands: PathCommand[], limit: number) {
+  for (const c of commands) for (let i = 1; i < c.length; i++) withinBound('path', c[i], limit);
+}
+
+function checkPointBounds(key: string, points: unknown, limit: number) {
+  if (!Array.isArray(points)) return;
+  for (const p of points) {
+    if (!isRecord(p)) continue;
+    withinBound(key, p.x, limit);
+    withinBound(key, p.y, limit);
+  }
+}
+
+/** Whether a key names one of the canvas layer's own members (its controls, caches, flags) rather than record data. */
+function isLibraryMember(opts: CleanOptions, type: ElementType, key: string): boolean {
+  return !recordMemberKeys.has(key) && !!opts.isMemberKey?.(type, key);
+}
 
 /**
  * Whether a value has the shape its key needs. A value of the wrong kind would make the
@@ -99,6 +160,8 @@ export function plainCopy(value: unknown): unknown {
 export interface CleanOptions {
   /** Whether `key` names a function of elements of `type`. */
   isMethodKey(type: ElementType, key: string): boolean;
+  /** Whether `key` names any other member the canvas layer gives elements of `type` (`controls`, `aCoords`...). */
+  isMemberKey?(type: ElementType, key: string): boolean;
   /** Pattern sources seen, so that the caller can check they load. */
   patternSources?: Set<string>;
   /** The records are the caller's own copies (parsed for this): a record kept whole is cleaned in place. */
@@ -152,7 +215,9 @@ function cleanGradient(value: Record<string, unknown>): Record<string, unknown> 
   if (isRecord(value.coords)) {
     for (const k of ['x1', 'y1', 'x2', 'y2', 'r1', 'r2']) {
       const v = value.coords[k];
-      if (finite(v)) coords[k] = k[0] === 'r' ? Math.max(0, v) : v;
+      if (!finite(v)) continue;
+      withinBound(`coords.${k}`, v, SCENE_LIMIT);
+      coords[k] = k[0] === 'r' ? Math.max(0, v) : v;
     }
   }
   g.coords = coords;
@@ -209,43 +274,60 @@ function cleanStyles(runs: unknown[]): unknown[] {
  * (a picture that is not inline, a group with a member of unknown type).
  * Throws UnknownTypeError for an unknown type when `topLevel`.
  */
-export function cleanRecord(record: unknown, opts: CleanOptions, topLevel = true): ElementRecord | null {
+export function cleanRecord(record: unknown, opts: CleanOptions, topLevel = true, outer = 1): ElementRecord | null {
   const type = isRecord(record) ? canonicalType(record.type) : null;
   if (!isRecord(record) || !type) {
     if (topLevel) throw new UnknownTypeError(isRecord(record) ? record.type : record);
     return null;
   }
   if (type === 'Image' && !isInlineImage(record.src)) return null;
-  // Geometry a shape cannot be made from leaves the element out.
-  if (type === 'Path' && typeof record.path !== 'string' && !isPathCommands(record.path)) return null;
-  if ((type === 'Polygon' || type === 'Polyline') && !isPointList(record.points)) return null;
+  const reach = reachFor(record, outer);
+  // Geometry a shape cannot be made from whole leaves the element out.
+  let path: PathCommand[] | null = null;
+  if (type === 'Path') {
+    path = pathCommandsOf(record.path);
+    if (!path) return null;
+    checkPathBounds(path, reach.size * PLACE_SHARE);
+  }
+  if (type === 'Polygon' || type === 'Polyline') {
+    if (!isPointList(record.points)) return null;
+    checkPointBounds('points', record.points, reach.size * PLACE_SHARE);
+  }
 
-  const quick = cleanByTable(record, type, opts);
-  return quick !== undefined ? quick : cleanKeyByKey(record, type, opts);
+  const quick = cleanByTable(record, type, opts, reach);
+  const out = quick !== undefined ? quick : cleanKeyByKey(record, type, opts, reach);
+  // Path text is handed on as the commands read from it.
+  if (out && path && path !== record.path) out.path = path;
+  return out;
 }
 
 /** A group's cleaned members; null when one is not an element record, which leaves the group out. */
-function cleanMembers(list: unknown[], opts: CleanOptions): ElementRecord[] | null {
+function cleanMembers(list: unknown[], opts: CleanOptions, groupReach: number): ElementRecord[] | null {
   const members: ElementRecord[] = [];
   for (const m of list) {
     if (!isRecord(m) || !canonicalType(m.type)) return null;
-    const cm = cleanRecord(m, opts, false);
+    const cm = cleanRecord(m, opts, false, groupReach);
     if (cm) members.push(cm);
   }
   return members;
 }
 
+/** The scale a group's members are drawn at, from the group's reach. */
+const membersReach = (reach: Reach) => SCENE_LIMIT / reach.size;
+
 /** `cleanRecord`'s copy of a record whose type and geometry passed, made key by key. */
-export function cleanKeyByKey(record: Record<string, unknown>, type: ElementType, opts: CleanOptions): ElementRecord | null {
+export function cleanKeyByKey(record: Record<string, unknown>, type: ElementType, opts: CleanOptions, reach = reachFor(record, 1)): ElementRecord | null {
   const out: ElementRecord = { type };
   for (const [key, value] of Object.entries(record)) {
     if (key === 'type' || blockedKeys.has(key)) continue;
     if (ownKeys.has(key)) {
-      const own = rebuildOwnValue(key as SavedProperty, value);
+      const own = rebuildOwnValue(key as SavedProperty, value, reach.size);
       if (own !== undefined) out[key] = new HeldValue(own);
       continue;
     }
     if (opts.isMethodKey(type, key) || !fitsKey(key, value)) continue;
+    if (numberKeys.has(key)) checkBound(type, key, value as number, reach);
+    if (key === 'strokeDashArray' && value !== null) for (const d of value as number[]) withinBound(key, d, reach.size);
     if (key === 'fill' || key === 'stroke') {
       // A colour the editor would not write falls back to the reader default.
       const paint = cleanPaint(value, opts);
@@ -258,7 +340,7 @@ export function cleanKeyByKey(record: Record<string, unknown>, type: ElementType
       out.styles = (value as unknown[]).length ? cleanStyles(value as unknown[]) : {};
     } else if (key === 'objects' && type === 'Group') {
       if (!Array.isArray(value)) continue;
-      const members = cleanMembers(value, opts);
+      const members = cleanMembers(value, opts, membersReach(reach));
       if (!members) return null;
       out.objects = members;
     } else if (key === 'layoutManager') {
@@ -269,6 +351,10 @@ export function cleanKeyByKey(record: Record<string, unknown>, type: ElementType
       // Checked above to be commands of a letter and numbers, which the canvas layer copies as it
       // reads them: a copy here would be the third of the largest part of a scene.
       out.path = value;
+    } else if (key === 'text') {
+      out.text = streamSafe(value as string);
+    } else if (!dataKeys.has(key) && isLibraryMember(opts, type, key)) {
+      continue;
     } else if (isRecord(value) && 'type' in value) {
       // Any other value with a `type` would be made into a canvas object (a picture, a filter...).
       continue;
@@ -319,6 +405,7 @@ function ruleOf(opts: CleanOptions, type: ElementType, key: string): Rule {
   if (key === 'objects' && type === 'Group') return Rule.Members;
   if (key === 'layoutManager') return Rule.Layout;
   if (key === 'path' && type === 'Path') return Rule.PathCommands;
+  if (isLibraryMember(opts, type, key)) return Rule.Drop;
   return Rule.Other;
 }
 
@@ -340,7 +427,7 @@ function rulesFor(opts: CleanOptions, type: ElementType): Map<string, Rule> {
  * record's fast layout, where a record built key by key is slow to read through); undefined
  * when a key is to be dropped, for the full check to do.
  */
-function cleanByTable(record: Record<string, unknown>, type: ElementType, opts: CleanOptions): ElementRecord | null | undefined {
+function cleanByTable(record: Record<string, unknown>, type: ElementType, opts: CleanOptions, reach: Reach): ElementRecord | null | undefined {
   const table = rulesFor(opts, type);
   // Values put in place of the record's, written once every key has passed.
   const changes: [string, unknown][] = [];
@@ -358,19 +445,24 @@ function cleanByTable(record: Record<string, unknown>, type: ElementType, opts: 
       case Rule.Drop:
         return undefined;
       case Rule.Own: {
-        const own = rebuildOwnValue(key as SavedProperty, value);
+        const own = rebuildOwnValue(key as SavedProperty, value, reach.size);
         if (own === undefined) return undefined;
         changes.push([key, new HeldValue(own)]);
         break;
       }
       case Rule.Number:
         if (!finite(value)) return undefined;
+        checkBound(type, key, value, reach);
         break;
       case Rule.Boolean:
         if (typeof value !== 'boolean') return undefined;
         break;
       case Rule.Text:
         if (typeof value !== 'string') return undefined;
+        if (key === 'text') {
+          const safe = streamSafe(value);
+          if (safe !== value) changes.push([key, safe]);
+        }
         break;
       case Rule.FontWeight:
         if (typeof value !== 'string' && !finite(value)) return undefined;
@@ -378,6 +470,7 @@ function cleanByTable(record: Record<string, unknown>, type: ElementType, opts: 
       case Rule.Dash:
         if (value === null) break;
         if (!isNumberList(value)) return undefined;
+        for (const d of value as number[]) withinBound(key, d, reach.size);
         changes.push([key, (value as number[]).slice()]);
         break;
       case Rule.Styles:
@@ -403,7 +496,7 @@ function cleanByTable(record: Record<string, unknown>, type: ElementType, opts: 
       case Rule.Members: {
         if (!Array.isArray(value)) return undefined;
         // Copies: a key of the group dropped later sends the members to the full check as they came.
-        const members = cleanMembers(value, opts.inPlace ? { ...opts, inPlace: false } : opts);
+        const members = cleanMembers(value, opts.inPlace ? { ...opts, inPlace: false } : opts, membersReach(reach));
         if (!members) return null;
         changes.push([key, members]);
         break;

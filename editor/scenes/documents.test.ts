@@ -33,6 +33,7 @@ describe('recordFromDocument', () => {
     ['"Plotch" without a file', { name: 'Plotch' }, undefined, 'Opened plotch'],
     ['no name, picked file', {}, 'Site.QuarnPlotch', 'Site'],
     ['no name, file named only by its extension', {}, '.json', 'Opened plotch'],
+    ['a name of 20,000 marks, kept to 30 in a row', { name: 'n' + '\u0301'.repeat(20_000) }, undefined, 'n' + '\u0301'.repeat(30)],
   ])('names %s', (_l, doc, file, expected) => {
     expect(recordFromDocument({ scene: null, ...doc }, file, 5).name).toBe(expected);
   });

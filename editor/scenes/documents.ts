@@ -1,4 +1,5 @@
 // Document files (".quarnplotch"): one scene record as JSON text, saved, opened and imported.
+import { streamSafe } from '../engine/streamSafe';
 import { newSceneId } from './ids';
 import type { SceneController, SceneEngine } from './sceneController';
 import { DOCUMENT_NAME } from './shellNames';
@@ -53,9 +54,9 @@ export function recordFromDocument(
 ): SceneRecord {
   const record: Record<string, unknown> = { ...doc, id };
   const name = doc.name;
-  record.name = typeof name === 'string' && name !== '' && name !== 'Plotch' && name !== 'Untitled'
+  record.name = streamSafe(typeof name === 'string' && name !== '' && name !== 'Plotch' && name !== 'Untitled'
     ? name
-    : nameFromFile(fileName) ?? 'Opened plotch';
+    : nameFromFile(fileName) ?? 'Opened plotch');
   const created = doc.created;
   record.created = typeof created === 'number' && Number.isFinite(created) ? created : now;
   record.modified = now;

@@ -15,6 +15,11 @@ beforeEach(() => {
 const rec = (id: string, extra: object = {}) => ({ id, name: id, created: 1, modified: 1, scene: null, ...extra });
 
 describe('loadScenes', () => {
+  it('keeps at most 30 marks in a row of a stored name', () => {
+    ls.setItem(storageKeys.scenes, JSON.stringify([{ id: 'aaaaaaaaaa', name: 'n' + '\u0301'.repeat(20_000), created: 1, modified: 1, scene: null }]));
+    expect(loadScenes()[0].name).toBe('n' + '\u0301'.repeat(30));
+  });
+
   it('answers an empty list and writes nothing on empty storage', () => {
     expect(loadScenes()).toEqual([]);
     expect(ls.writes).toEqual([]);
@@ -214,6 +219,19 @@ describe('loadPrefs', () => {
     const p = loadPrefs();
     expect(p.recentColors).toEqual(['#ff0000', 'rgba(1,2,3,0.5)']);
     expect(p.toolPrefs).toEqual({ rect: { strokeWidth: 4 }, pencil: { stroke: '#00ff00' } });
+  });
+
+  it.each([
+    ['a width past the widest choice', { strokeWidth: 400 }, { strokeWidth: 10 }],
+    ['a width of 1e308', { strokeWidth: 1e308 }, { strokeWidth: 10 }],
+    ['a width under the thinnest choice', { strokeWidth: 0.01 }, { strokeWidth: 1 }],
+    ['a width between the choices', { strokeWidth: 4 }, { strokeWidth: 4 }],
+    ['a font size past the largest choice', { fontSize: 1e6 }, { fontSize: 43 }],
+    ['a font size under the smallest choice', { fontSize: 2 }, { fontSize: 13 }],
+    ['values of the wrong kind, left to the style check', { strokeWidth: 'wide', fontSize: -3 }, { strokeWidth: 'wide', fontSize: -3 }],
+  ])('holds a stored tool style within the style editor\'s choices: %s', (_n, style, expected) => {
+    ls.setItem(storageKeys.prefs, JSON.stringify({ toolPrefs: { circle: style } }));
+    expect(loadPrefs().toolPrefs).toEqual({ circle: expected });
   });
 
   it('never hands out the shared defaults for mutation', () => {

@@ -3,6 +3,8 @@
 import type { Preferences, SceneList, SceneRecord } from './types';
 import { isColorText } from '../engine/colorText';
 import { linkedText } from '../engine/linkedText';
+import { streamSafe } from '../engine/streamSafe';
+import { fontSizeChoices, strokeWidthChoices } from '../ui/properties/styleValues';
 import { newSceneId } from './ids';
 import {
   isBackgroundKey, isGridMode, isGridSize, isPlainObject, isPngDataUrl, migrateBackground,
@@ -113,7 +115,7 @@ function readableRecords(entries: unknown[]): { list: SceneList; reid: boolean }
       reid = true;
     }
     seen.add(r.id);
-    if (typeof r.name !== 'string') r.name = 'Untitled scene';
+    r.name = typeof r.name === 'string' ? streamSafe(r.name) : 'Untitled scene';
     if (!Number.isFinite(r.modified)) r.modified = 0;
     if ('thumb' in r && r.thumb !== '' && !isPngDataUrl(r.thumb)) delete r.thumb;
     list.push(migrateRecord(r));
@@ -292,7 +294,18 @@ export function loadPrefs(): Preferences {
   return prefs;
 }
 
-/** Tool styles as stored, each a record; a stroke colour in a form the editor never writes is left out. */
+/** The least and greatest stroke width and font size the style editor offers. */
+const widthRange = [Math.min(...strokeWidthChoices), Math.max(...strokeWidthChoices)] as const;
+const fontSizes = fontSizeChoices.map((c) => c.px);
+const fontSizeRange = [Math.min(...fontSizes), Math.max(...fontSizes)] as const;
+
+const clampTo = (v: unknown, [lo, hi]: readonly [number, number]) =>
+  typeof v === 'number' && Number.isFinite(v) && v > 0 ? Math.min(hi, Math.max(lo, v)) : v;
+
+/**
+ * Tool styles as stored, each a record; a stroke colour in a form the editor never writes is
+ * left out, and a width or font size is held within the choices the style editor offers.
+ */
 function readToolPrefs(value: unknown): Preferences['toolPrefs'] {
   if (!isPlainObject(value)) return {};
   const out: Record<string, unknown> = {};
@@ -300,6 +313,8 @@ function readToolPrefs(value: unknown): Preferences['toolPrefs'] {
     if (!isPlainObject(style)) continue;
     const copy = { ...style };
     if ('stroke' in copy && !isColorText(copy.stroke)) delete copy.stroke;
+    if ('strokeWidth' in copy) copy.strokeWidth = clampTo(copy.strokeWidth, widthRange);
+    if ('fontSize' in copy) copy.fontSize = clampTo(copy.fontSize, fontSizeRange);
     out[tool] = copy;
   }
   return out as Preferences['toolPrefs'];

@@ -1,8 +1,8 @@
 // @vitest-environment jsdom
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, test } from 'vitest';
 import rough from 'roughjs';
 import { util } from 'fabric';
-import { generatorSeed, handDrawnPolygonCommands, handDrawnEllipseCommands, type OutlineCommand } from './handDrawn';
+import { ellipseCurveSteps, generatorSeed, handDrawnPolygonCommands, handDrawnEllipseCommands, MAX_ELLIPSE_STEPS, type OutlineCommand } from './handDrawn';
 import { sloppinessPresets } from './jitter';
 
 const box = [{ x: 0, y: 0 }, { x: 100, y: 0 }, { x: 100, y: 60 }, { x: 0, y: 60 }];
@@ -124,5 +124,26 @@ describe('hand-drawn outlines', () => {
     expect(generatorSeed(0)).toBe(1);
     expect(generatorSeed(Number.NaN)).toBe(1);
     expect(generatorSeed(123)).toBe(123);
+  });
+});
+
+describe('the cost of a hand-drawn ellipse', () => {
+  test.each([
+    [60, 40], [1000, 1000], [100_000, 80_000],
+  ])('%d × %d goes round in the generator\'s own steps', (w, h) => {
+    expect(ellipseCurveSteps(w, h)).toBe(9);
+  });
+
+  test.each([
+    [2e5, 2e5], [1e9, 1e9], [2e12, 2e12], [1e20, 1e20], [1e20, 0],
+  ])('%d × %d is bounded: at most the cap of steps round, whatever the size', (w, h) => {
+    for (const level of [1, 2]) {
+      const d = handDrawnEllipseCommands(w, h, level, 7);
+      const curves = d.filter(([l]) => l === 'C').length;
+      // Two strokes round, a step a curve.
+      expect(curves).toBeGreaterThan(MAX_ELLIPSE_STEPS);
+      expect(curves).toBeLessThanOrEqual(2 * (MAX_ELLIPSE_STEPS + 2));
+      expect(numbers(d).every(Number.isFinite)).toBe(true);
+    }
   });
 });

@@ -54,8 +54,24 @@ function polygonOutline(vertices: { x: number; y: number }[], level: number, see
   return { drawable, box, margin: preset(level).maxRandomnessOffset };
 }
 
+/** The generator's own number of steps round an ellipse, at most this many. */
+export const MAX_ELLIPSE_STEPS = 400;
+const DEFAULT_CURVE_STEPS = 9;
+
+/**
+ * The curve step count to hand the generator for a w × h ellipse. It goes round in a number of
+ * steps that grows with the root of the ellipse's perimeter: 36 for a 1,000-unit circle, but a
+ * million steps (hundreds of megabytes of path) for one of 1e12. Past the cap the steps are
+ * fewer per unit of the perimeter; every ellipse up to some 125,000 units across keeps its own.
+ */
+export function ellipseCurveSteps(w: number, h: number): number {
+  const perimeterRoot = Math.sqrt(Math.PI * 2 * (Math.hypot(w, h) / Math.sqrt(8)));
+  const steps = (DEFAULT_CURVE_STEPS / Math.sqrt(200)) * perimeterRoot;
+  return steps > MAX_ELLIPSE_STEPS ? DEFAULT_CURVE_STEPS * (MAX_ELLIPSE_STEPS / steps) : DEFAULT_CURVE_STEPS;
+}
+
 function ellipseOutline(w: number, h: number, level: number, seed: number): Outline {
-  const drawable = outlineGenerator().ellipse(w / 2, h / 2, w, h, options(level, seed));
+  const drawable = outlineGenerator().ellipse(w / 2, h / 2, w, h, { ...options(level, seed), curveStepCount: ellipseCurveSteps(w, h) });
   return { drawable, box: { left: 0, top: 0, right: w, bottom: h }, margin: preset(level).maxRandomnessOffset };
 }
 
