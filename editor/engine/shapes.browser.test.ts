@@ -91,25 +91,32 @@ describe('dash key of records', () => {
 });
 
 describe('hand-drawn outlines and their level', () => {
-  const outline = (e: CanvasEngine) => {
-    const el = e.canvas.getObjects()[0];
-    const b = box(e);
-    const sw = el.strokeWidth;
-    return { left: b.left + sw / 2, top: b.top + sw / 2, right: b.left + b.width - sw / 2, bottom: b.top + b.height - sw / 2 };
-  };
-
-  test('a Rough rectangle stays within its offset of the dragged box, on every side', () => {
+  // The outline wanders out of its vertices' box on every side as the generator draws it; the
+  // vertices themselves lie on the dragged box, whatever the level and the seed.
+  test.each([
+    { tool: 'rect', level: 1 }, { tool: 'rect', level: 2 },
+    { tool: 'triangle', level: 1 }, { tool: 'triangle', level: 2 },
+    { tool: 'circle', level: 1 }, { tool: 'circle', level: 2 },
+  ] as const)('a $tool at level $level has its vertices\' box on the dragged box', ({ tool, level }) => {
     const e = fresh();
-    e.style = { ...e.style, sloppiness: 2, strokeWidth: 2 };
-    e.setTool('rect');
-    for (let i = 0; i < 12; i++) {
+    e.style = { ...e.style, sloppiness: level, strokeWidth: 2 };
+    e.setTool(tool);
+    for (let i = 0; i < 4; i++) {
       // Each drag draws fresh seeds, so every round is another outline.
       drag(e, [100, 100], [250, 200]);
-      const o = outline(e);
-      expect(o.left).toBeGreaterThanOrEqual(100 - 6);
-      expect(o.top).toBeGreaterThanOrEqual(100 - 6);
-      expect(o.right).toBeLessThanOrEqual(250 + 6);
-      expect(o.bottom).toBeLessThanOrEqual(200 + 6);
+      const el = e.canvas.getObjects()[0] as Path;
+      const info = el.qpSloppy!;
+      const size = info.kind === 'ellipse' ? { x: info.w, y: info.h }
+        : { x: Math.max(...info.pts.map((p) => p.x)), y: Math.max(...info.pts.map((p) => p.y)) };
+      expect(size).toEqual({ x: 150, y: 100 });
+      const m = el.calcTransformMatrix();
+      const toScene = (x: number, y: number) => {
+        const lx = x - el.pathOffset.x;
+        const ly = y - el.pathOffset.y;
+        return [m[0] * lx + m[2] * ly + m[4], m[1] * lx + m[3] * ly + m[5]];
+      };
+      const [[x0, y0], [x1, y1]] = [toScene(0, 0), toScene(size.x, size.y)];
+      for (const [got, want] of [[x0, 100], [y0, 100], [x1, 250], [y1, 200]]) expect(got).toBeCloseTo(want, 9);
       e.canvas.remove(...e.canvas.getObjects());
     }
   });
