@@ -15,7 +15,8 @@ export interface CommonOptions {
   originY: 'top';
   stroke: FabricObject['stroke'];
   strokeWidth: number;
-  strokeDashArray: number[] | null;
+  /** None (undefined) where a solid line style was applied, null where no style gave a pattern. */
+  strokeDashArray: number[] | null | undefined;
   fill: FabricObject['fill'];
   opacity: number;
   angle: number;
@@ -316,7 +317,7 @@ P.cloneCommon = function (this: CanvasEngine, element: FabricObject): CommonOpti
     originY: 'top',
     stroke: element.stroke,
     strokeWidth: element.strokeWidth,
-    strokeDashArray: element.strokeDashArray ? [...element.strokeDashArray] : null,
+    strokeDashArray: element.strokeDashArray ? [...element.strokeDashArray] : element.strokeDashArray,
     fill: element.fill,
     opacity: element.opacity,
     angle: element.angle,

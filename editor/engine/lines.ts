@@ -130,7 +130,7 @@ E.finishLine = function (this: CanvasEngine, fromDoubleClick = false) {
     stroke: s.stroke,
     strokeWidth: s.strokeWidth,
     fill: '',
-    strokeDashArray: this.dash() ?? null,
+    strokeDashArray: this.dash(),
     strokeLineCap: 'round',
     strokeLineJoin: 'round',
   });

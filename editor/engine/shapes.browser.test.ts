@@ -1,10 +1,10 @@
 import { afterEach, describe, expect, test } from 'vitest';
-import { Path } from 'fabric';
-import type { CanvasEngine } from './index';
+import { ActiveSelection, Path, type IText } from 'fabric';
+import type { CanvasEngine, ToolId } from './index';
 import { mountEngine, type Mounted } from './testing/mountEngine';
 import { buildSVG } from '../export/imageExport';
 import { renderRegionCanvas } from '../export/render';
-import { click, drag } from './testing/pointer';
+import { click, drag, fire } from './testing/pointer';
 
 let m: Mounted;
 afterEach(() => m?.unmount());
@@ -72,44 +72,106 @@ describe('path boxes', () => {
 });
 
 describe('dash key of records', () => {
-  test('elements drawn with a solid line write no dash key; a dashed one keeps its pattern', () => {
-    const e = fresh();
-    e.style = { ...e.style, lineStyle: 'solid', strokeWidth: 2 };
-    e.setTool('rect');
+  const restyle = (e: CanvasEngine, style: Parameters<CanvasEngine['setStyle']>[0]) => {
+    e.setTool('select');
+    e.canvas.setActiveObject(e.canvas.getObjects().at(-1)!);
+    e.setStyle(style);
+    e.canvas.discardActiveObject();
+  };
+  const solid = (e: CanvasEngine) => (e.style = { ...e.style, lineStyle: 'solid', strokeWidth: 2 });
+  const dashed = (e: CanvasEngine) => (e.style = { ...e.style, lineStyle: 'dashed', strokeWidth: 2 });
+  const box = (e: CanvasEngine, tool: ToolId) => {
+    e.setTool(tool);
     drag(e, [10, 10], [60, 60]);
-    placeLine(e, { x: 100, y: 10 }, { x: 160, y: 40 });
+  };
+  const pencil = (e: CanvasEngine) => {
     e.setTool('pencil');
     drag(e, [200, 10], [260, 50]);
-    e.style = { ...e.style, lineStyle: 'dashed' };
+  };
+
+  // The key is left out where a solid line style was applied, when drawn or later; every other
+  // record without a pattern writes null, as the canvas library does.
+  test.each([
+    ['a rectangle drawn solid', (e: CanvasEngine) => { solid(e); box(e, 'rect'); }, undefined],
+    ['a line drawn solid', (e: CanvasEngine) => { solid(e); placeLine(e, { x: 100, y: 10 }, { x: 160, y: 40 }); }, undefined],
+    ['a Rough ellipse drawn solid', (e: CanvasEngine) => { solid(e); e.style = { ...e.style, sloppiness: 2 }; box(e, 'circle'); }, undefined],
+    ['a Plotchy rectangle drawn solid, made clean', (e: CanvasEngine) => { solid(e); e.style = { ...e.style, sloppiness: 1 }; box(e, 'rect'); restyle(e, { sloppiness: 0 }); }, undefined],
+    ['a dashed rectangle given a solid style', (e: CanvasEngine) => { dashed(e); box(e, 'rect'); restyle(e, { lineStyle: 'solid' }); }, undefined],
+    ['a pencil stroke given a solid style', (e: CanvasEngine) => { solid(e); pencil(e); restyle(e, { lineStyle: 'solid' }); }, undefined],
+    ['a pencil stroke', (e: CanvasEngine) => { solid(e); pencil(e); }, null],
+    ['a pencil stroke given a new colour', (e: CanvasEngine) => { solid(e); pencil(e); restyle(e, { stroke: '#ff0000' }); }, null],
+    ['an arrow drawn solid', (e: CanvasEngine) => { solid(e); e.setTool('arrow'); click(e, 50, 40); fire(e, 'mousemove', 130, 40); click(e, 130, 40); }, null],
+    ['a text', (e: CanvasEngine) => {
+      e.setTool('text');
+      click(e, 300, 300);
+      const text = e.canvas.getObjects().at(-1) as IText;
+      text.insertChars('hi', undefined, 0);
+      text.exitEditing();
+    }, null],
+    ['a group', (e: CanvasEngine) => {
+      solid(e);
+      box(e, 'rect');
+      pencil(e);
+      e.setTool('select');
+      e.canvas.setActiveObject(new ActiveSelection(e.canvas.getObjects(), { canvas: e.canvas }));
+      e.group();
+    }, null],
+    ['a rectangle drawn dashed', (e: CanvasEngine) => { dashed(e); box(e, 'rect'); }, [6, 4]],
+    ['a Rough triangle drawn dashed, made Plotchy', (e: CanvasEngine) => { dashed(e); e.style = { ...e.style, sloppiness: 2 }; box(e, 'triangle'); restyle(e, { sloppiness: 1 }); }, [6, 4]],
+    ['a pencil stroke given a dashed style', (e: CanvasEngine) => { solid(e); pencil(e); restyle(e, { lineStyle: 'dashed' }); }, [6, 4]],
+    ['a frame', (e: CanvasEngine) => { solid(e); box(e, 'frame'); }, [6, 4]],
+  ] as const)('%s', async (_, draw, dash) => {
+    const e = fresh();
+    draw(e);
+    const last = () => (JSON.parse(e.serialize()).objects as Record<string, unknown>[]).at(-1)!;
+    const r = last();
+    if (dash === undefined) expect(r).not.toHaveProperty('strokeDashArray');
+    else expect(r).toHaveProperty('strokeDashArray', dash);
+    // The members of a group keep their own: the solid rectangle none, the stroke null.
+    if (r.type === 'Group' && r.qpKind === 'group') {
+      expect((r.objects as Record<string, unknown>[]).map((o) => ('strokeDashArray' in o ? o.strokeDashArray : 'none'))).toEqual(['none', null]);
+    }
+    // The record reads back as it was written, through the history and from the scene.
+    const text = e.serialize();
+    await e.undo();
+    await e.redo();
+    expect(e.serialize()).toBe(text);
+    await e.loadSceneJSON(text);
+    expect(e.serialize()).toBe(text);
     e.setTool('rect');
-    drag(e, [300, 10], [360, 60]);
-    const rs = JSON.parse(e.serialize()).objects as Record<string, unknown>[];
-    expect(rs.map((r) => [r.qpKind, 'strokeDashArray' in r, r.strokeDashArray ?? null])).toEqual([
-      ['rect', false, null], ['line', false, null], ['pencil', false, null], ['rect', true, [6, 4]],
-    ]);
+    drag(e, [400, 400], [450, 450]);
+    await e.undo();
+    expect(e.serialize()).toBe(text);
   });
 });
 
 describe('hand-drawn outlines and their level', () => {
-  const outline = (e: CanvasEngine) => {
-    const el = e.canvas.getObjects()[0];
-    const b = box(e);
-    const sw = el.strokeWidth;
-    return { left: b.left + sw / 2, top: b.top + sw / 2, right: b.left + b.width - sw / 2, bottom: b.top + b.height - sw / 2 };
-  };
-
-  test('a Rough rectangle stays within its offset of the dragged box, on every side', () => {
+  // The outline wanders out of its vertices' box on every side as the generator draws it; the
+  // vertices themselves lie on the dragged box, whatever the level and the seed.
+  test.each([
+    { tool: 'rect', level: 1 }, { tool: 'rect', level: 2 },
+    { tool: 'triangle', level: 1 }, { tool: 'triangle', level: 2 },
+    { tool: 'circle', level: 1 }, { tool: 'circle', level: 2 },
+  ] as const)('a $tool at level $level has its vertices\' box on the dragged box', ({ tool, level }) => {
     const e = fresh();
-    e.style = { ...e.style, sloppiness: 2, strokeWidth: 2 };
-    e.setTool('rect');
-    for (let i = 0; i < 12; i++) {
+    e.style = { ...e.style, sloppiness: level, strokeWidth: 2 };
+    e.setTool(tool);
+    for (let i = 0; i < 4; i++) {
       // Each drag draws fresh seeds, so every round is another outline.
       drag(e, [100, 100], [250, 200]);
-      const o = outline(e);
-      expect(o.left).toBeGreaterThanOrEqual(100 - 6);
-      expect(o.top).toBeGreaterThanOrEqual(100 - 6);
-      expect(o.right).toBeLessThanOrEqual(250 + 6);
-      expect(o.bottom).toBeLessThanOrEqual(200 + 6);
+      const el = e.canvas.getObjects()[0] as Path;
+      const info = el.qpSloppy!;
+      const size = info.kind === 'ellipse' ? { x: info.w, y: info.h }
+        : { x: Math.max(...info.pts.map((p) => p.x)), y: Math.max(...info.pts.map((p) => p.y)) };
+      expect(size).toEqual({ x: 150, y: 100 });
+      const m = el.calcTransformMatrix();
+      const toScene = (x: number, y: number) => {
+        const lx = x - el.pathOffset.x;
+        const ly = y - el.pathOffset.y;
+        return [m[0] * lx + m[2] * ly + m[4], m[1] * lx + m[3] * ly + m[5]];
+      };
+      const [[x0, y0], [x1, y1]] = [toScene(0, 0), toScene(size.x, size.y)];
+      for (const [got, want] of [[x0, 100], [y0, 100], [x1, 250], [y1, 200]]) expect(got).toBeCloseTo(want, 9);
       e.canvas.remove(...e.canvas.getObjects());
     }
   });

@@ -83,7 +83,7 @@ function styleOptions(engine: CanvasEngine) {
   return {
     stroke: s.stroke,
     strokeWidth: s.strokeWidth,
-    strokeDashArray: engine.dash() ?? null,
+    strokeDashArray: engine.dash(),
     fill: engine.resolveFill(),
     strokeLineJoin: 'round' as const,
   };

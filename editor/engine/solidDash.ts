@@ -1,11 +1,12 @@
-// A solid line has no dash pattern, and its record says so by leaving the key out
-// (readers treat a missing pattern as solid).
+// A solid line style applied to an element gives it no dash pattern at all, and its record says
+// so by leaving the key out. Every other element without a pattern writes null, as the library
+// does; a reader takes both as solid and keeps the two apart (see sceneRecords).
 import { FabricObject } from 'fabric';
 
 const layerToObject = FabricObject.prototype.toObject;
 
 FabricObject.prototype.toObject = function (this: FabricObject, ...args: Parameters<typeof layerToObject>) {
   const record = layerToObject.apply(this, args) as ReturnType<typeof layerToObject> & { strokeDashArray?: unknown };
-  if (record.strokeDashArray == null) delete record.strokeDashArray;
+  if (record.strokeDashArray === undefined) delete record.strokeDashArray;
   return record;
 } as typeof layerToObject;

@@ -11,7 +11,7 @@ import { keySpans, withValueTexts, withValueTextsAt } from './recordText';
 export const styleKeys = ['stroke', 'fill', 'strokeWidth', 'opacity', 'strokeDashArray'] as const;
 export type StyleKey = (typeof styleKeys)[number];
 
-/** A solid line leaves its dash pattern out of its record (see solidDash); it then comes back just after the width. */
+/** A solid line style leaves the dash pattern out of the record (see solidDash); another one puts it back just after the width. */
 const placeOfMissing: Record<string, string> = { strokeDashArray: 'strokeWidth' };
 
 const isFiller = (v: unknown): v is { toObject(): object } => !!v && typeof (v as { toObject?: unknown }).toObject === 'function';
@@ -30,7 +30,7 @@ export function styleValueText(o: FabricObject, key: StyleKey): string | undefin
     case 'opacity':
       return JSON.stringify(util.toFixed(v as number, config.NUM_FRACTION_DIGITS));
     case 'strokeDashArray':
-      return v == null ? undefined : JSON.stringify((v as number[]).concat());
+      return v === undefined ? undefined : v === null ? 'null' : JSON.stringify((v as number[]).concat());
   }
 }
 
@@ -130,7 +130,8 @@ export function restyledLike(o: FabricObject, now: ElementText, target: ElementT
   for (const [key, text] of changed) {
     // A pattern or a gradient is made from its record as a load makes it.
     if (text !== undefined && text.charCodeAt(0) === OPEN_BRACE) return false;
-    values.set(key, text === undefined ? null : JSON.parse(text));
+    // A key the target leaves out is the dash of a solid line style, which is none at all.
+    values.set(key, text === undefined ? undefined : JSON.parse(text));
   }
   const bag = o as unknown as Record<string, unknown>;
   for (const [key, v] of values) if (bag[key] !== v) o.set(key, v);

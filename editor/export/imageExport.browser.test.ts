@@ -1,6 +1,6 @@
-import { ActiveSelection, config, Group, Line, Rect, type Canvas } from 'fabric';
+import { ActiveSelection, config, Group, IText, Line, Rect, type Canvas } from 'fabric';
 import { describe, expect, test, vi } from 'vitest';
-import { hatchFill } from '../engine';
+import { fontStacks, hatchFill } from '../engine';
 import { contentBounds, selectionBounds } from './canvasRegions';
 import { buildDrawingPDF, buildSVG, copyImageToClipboard, exportPDF, exportPNG, exportSVG, printDrawing } from './imageExport';
 import { RenderTooLargeError, renderRegion, withBackground } from './render';
@@ -195,6 +195,13 @@ describe('exportSVG', () => {
     expect(text).not.toContain('#ff0000');
     expect(text).not.toMatch(/<svg[^>]*><rect/);
     expect(canvas.getObjects()[2].excludeFromExport).toBe(false);
+  });
+
+  test('a text in the handwriting face names that face first', () => {
+    canvas.add(new IText('hand', { left: 10, top: 10, fontFamily: fontStacks.hand, fontSize: 20 }));
+    const doc = new DOMParser().parseFromString(buildSVG(canvas, ''), 'image/svg+xml');
+    const family = doc.querySelector('text')!.getAttribute('font-family')!;
+    expect(family.split(',').map((f) => f.trim().replace(/^'|'$/g, ''))[0]).toBe('Merrowscript');
   });
 
   test('a hatch fill is written with tiles of the size the canvas paints, also inside a group', async () => {

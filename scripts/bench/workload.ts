@@ -92,7 +92,7 @@ function element(engine: CanvasEngine, s: Shape): FabricObject {
         const moved = jitterPoints(pts.map((p) => [p.x, p.y] as [number, number]), 1, engine.nextSeed());
         pts = moved.map(([x, y]) => ({ x, y, hard: false }));
       }
-      const el = new Path(multiPointPath(pts, 0), { stroke: s.stroke, strokeWidth: s.strokeWidth, fill: '', strokeDashArray: null, strokeLineCap: 'round', strokeLineJoin: 'round', opacity: 1 });
+      const el = new Path(multiPointPath(pts, 0), { stroke: s.stroke, strokeWidth: s.strokeWidth, fill: '', strokeDashArray: engine.dash(), strokeLineCap: 'round', strokeLineJoin: 'round', opacity: 1 });
       engine.tag(el, 'line');
       return el;
     }

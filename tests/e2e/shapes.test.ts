@@ -1,6 +1,8 @@
 import { expect, test, type Download, type Page } from '@playwright/test';
 import { readFile } from 'node:fs/promises';
-import { clickScene, dragScene, objects, openEmptyScene, toPage } from './support';
+import { createRequire } from 'node:module';
+import type rough from 'roughjs';
+import { clickScene, dragScene, objects, openEmptyScene, toPage, type Rec } from './support';
 
 // The whole page loads for every case; a busy machine needs more than the default.
 test.describe.configure({ timeout: 90_000 });
@@ -51,22 +53,57 @@ test.describe('hand-drawn shapes', () => {
     });
   }
 
-  test('a Rough rectangle stays within its offset of the dragged box', async ({ page }) => {
-    await open(page);
-    const o = await origin(page);
-    await setStyle(page, { sloppiness: 2, strokeWidth: 2 });
-    await setTool(page, 'rect');
-    for (let i = 0; i < 5; i++) {
-      await dragScene(page, [o.x, o.y], [o.x + 150, o.y + 100], 4 + i);
-      const b = await firstBox(page);
-      const half = b.strokeWidth / 2;
-      expect(b.left + half).toBeGreaterThanOrEqual(o.x - 6);
-      expect(b.top + half).toBeGreaterThanOrEqual(o.y - 6);
-      expect(b.left + b.width - half).toBeLessThanOrEqual(o.x + 150 + 6);
-      expect(b.top + b.height - half).toBeLessThanOrEqual(o.y + 100 + 6);
-      await page.evaluate(() => window.__plotch!.engine.clearScene());
-    }
-  });
+  // The generator's own outline for what a record keeps, at the level's options as they stand,
+  // worked out in the page: the browser's sines and powers may differ from this process's in the last bit.
+  const generatorOutlines = async (page: Page, infos: Rec[]) => {
+    await page.addScriptTag({ path: createRequire(import.meta.url).resolve('roughjs/bundled/rough.js') });
+    return page.evaluate((list) => {
+      const presets: Record<number, object> = {
+        1: { roughness: 1.8, bowing: 1.5, maxRandomnessOffset: 3 },
+        2: { roughness: 3.6, bowing: 3, maxRandomnessOffset: 6 },
+      };
+      const g = (window as unknown as { rough: typeof rough }).rough.generator();
+      const letters: Record<string, string> = { move: 'M', lineTo: 'L', bcurveTo: 'C' };
+      return list.map((info) => {
+        const options = { ...presets[info.level as number], seed: info.seed as number, stroke: '#000' };
+        const w = info.w as number;
+        const h = info.h as number;
+        const drawn = info.kind === 'ellipse'
+          ? g.ellipse(w / 2, h / 2, w, h, options)
+          : g.polygon((info.pts as { x: number; y: number }[]).map((p) => [p.x, p.y] as [number, number]), options);
+        return drawn.sets.flatMap((set) => set.ops.map((op) => [letters[op.op], ...op.data]));
+      });
+    }, infos);
+  };
+
+  for (const level of [1, 2]) {
+    test(`a ${level === 1 ? 'Plotchy' : 'Rough'} rectangle, ellipse and triangle store the generator's outline, their vertices on the dragged box`, async ({ page }) => {
+      await open(page);
+      const o = await origin(page);
+      await setStyle(page, { sloppiness: level, strokeWidth: 2 });
+      for (const [i, tool] of ['rect', 'circle', 'triangle'].entries()) {
+        await setTool(page, tool);
+        await dragScene(page, [o.x, o.y + i * 130], [o.x + 150, o.y + i * 130 + 100], 5);
+      }
+      const records = JSON.parse(JSON.stringify(await objects(page))) as Rec[];
+      expect(records.map((r) => r.qpKind)).toEqual(['rect', 'circle', 'triangle']);
+      const infos = records.map((r) => r.qpSloppy as Rec);
+      expect(infos.map((info) => info.level)).toEqual([level, level, level]);
+      expect(new Set(infos.map((info) => info.seed)).size).toBe(3);
+      expect(records.map((r) => r.path)).toEqual(await generatorOutlines(page, infos));
+      // The corners of the vertices' frame, (0, 0) and the far one, as the canvas places them.
+      const corners = await page.evaluate(() => window.__plotch!.engine.canvas.getObjects().map((el) => {
+        const info = el.qpSloppy!;
+        const far = info.kind === 'ellipse' ? [info.w, info.h] : [Math.max(...info.pts.map((p) => p.x)), Math.max(...info.pts.map((p) => p.y))];
+        const m = el.calcTransformMatrix();
+        const off = (el as unknown as { pathOffset: { x: number; y: number } }).pathOffset;
+        return [[0, 0], far].map(([x, y]) => [m[0] * (x - off.x) + m[2] * (y - off.y) + m[4], m[1] * (x - off.x) + m[3] * (y - off.y) + m[5]]);
+      }));
+      corners.forEach(([[x0, y0], [x1, y1]], i) => {
+        for (const [got, want] of [[x0, o.x], [y0, o.y + i * 130], [x1, o.x + 150], [y1, o.y + i * 130 + 100]]) expect(got).toBeCloseTo(want, 6);
+      });
+    });
+  }
 
   test('a level change keeps the box centre, also for a turned and flipped shape', async ({ page }) => {
     await open(page);

@@ -134,6 +134,24 @@ test.describe('drawing tools with real pointer input', () => {
     expect(fontStatus).toContain(200);
   });
 
+  // The face once shipped drew its lower case as capitals, as wide as they are.
+  test('in the handwriting face a typed word is narrower in lower case than in capitals', async ({ page }) => {
+    await open(page);
+    const o = await origin(page);
+    for (const [i, word] of ['handwriting', 'HANDWRITING'].entries()) {
+      await setTool(page, 'text');
+      const a = await toPage(page, o.x, o.y + i * 60);
+      await page.mouse.click(a.x, a.y);
+      await page.keyboard.type(word);
+      await page.keyboard.press('Escape');
+    }
+    expect(await page.evaluate(() => document.fonts.check("16px 'Merrowscript'"))).toBe(true);
+    const [lower, upper] = await objects(page);
+    expect([lower.text, upper.text]).toEqual(['handwriting', 'HANDWRITING']);
+    expect(lower.fontFamily).toBe("'Merrowscript', 'Comic Sans MS', cursive");
+    expect(lower.width as number).toBeLessThan(0.9 * (upper.width as number));
+  });
+
   test('a drawing tool grabs a filled shape and the eraser removes it, one undo step each', async ({ page }) => {
     await open(page);
     const o = await origin(page);

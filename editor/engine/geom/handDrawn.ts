@@ -17,42 +17,21 @@ export function generatorSeed(seed: number): number {
   return s === 0 ? 1 : s;
 }
 
-const preset = (level: number) => (level === 1 ? sloppinessPresets[1] : sloppinessPresets[2]);
-
-/**
- * The generator multiplies every distance it draws at random (the wander of the
- * ends and the bow of an edge) by the roughness, so an offset handed over as it
- * stands lets a Rough edge stray 3.6 times as far (21.6 units, and its bow as
- * much again on a long side). Handing both over per unit of roughness keeps the
- * wander at the level's offset.
- */
 function options(level: number, seed: number) {
-  const p = preset(level);
+  const p = level === 1 ? sloppinessPresets[1] : sloppinessPresets[2];
   // No `fill` option at all: the generator treats any fill text, "none"
   // included, as a request for hachure lines.
   return {
     roughness: p.roughness,
-    bowing: p.bowing / p.roughness,
-    maxRandomnessOffset: p.maxRandomnessOffset / p.roughness,
+    bowing: p.bowing,
+    maxRandomnessOffset: p.maxRandomnessOffset,
     seed: generatorSeed(seed),
     stroke: '#000',
   };
 }
 
-type Box = { left: number; top: number; right: number; bottom: number };
-/** A hand-drawn outline: the generator's drawing and the box its points are held in. */
-type Outline = { drawable: Drawable; box: Box; margin: number };
-
-function polygonOutline(vertices: { x: number; y: number }[], level: number, seed: number): Outline {
-  const drawable = outlineGenerator().polygon(
-    vertices.map((v) => [v.x, v.y] as [number, number]),
-    options(level, seed),
-  );
-  const xs = vertices.map((v) => v.x);
-  const ys = vertices.map((v) => v.y);
-  const box = { left: Math.min(...xs), top: Math.min(...ys), right: Math.max(...xs), bottom: Math.max(...ys) };
-  return { drawable, box, margin: preset(level).maxRandomnessOffset };
-}
+const polygonDrawable = (vertices: { x: number; y: number }[], level: number, seed: number): Drawable =>
+  outlineGenerator().polygon(vertices.map((v) => [v.x, v.y] as [number, number]), options(level, seed));
 
 /** The generator's own number of steps round an ellipse, at most this many. */
 export const MAX_ELLIPSE_STEPS = 400;
@@ -70,10 +49,8 @@ export function ellipseCurveSteps(w: number, h: number): number {
   return steps > MAX_ELLIPSE_STEPS ? DEFAULT_CURVE_STEPS * (MAX_ELLIPSE_STEPS / steps) : DEFAULT_CURVE_STEPS;
 }
 
-function ellipseOutline(w: number, h: number, level: number, seed: number): Outline {
-  const drawable = outlineGenerator().ellipse(w / 2, h / 2, w, h, { ...options(level, seed), curveStepCount: ellipseCurveSteps(w, h) });
-  return { drawable, box: { left: 0, top: 0, right: w, bottom: h }, margin: preset(level).maxRandomnessOffset };
-}
+const ellipseDrawable = (w: number, h: number, level: number, seed: number): Drawable =>
+  outlineGenerator().ellipse(w / 2, h / 2, w, h, { ...options(level, seed), curveStepCount: ellipseCurveSteps(w, h) });
 
 /** A path command: its letter (move, line or cubic curve, all absolute), then its numbers. */
 export type OutlineCommand = [string, ...number[]];
@@ -82,12 +59,10 @@ const LETTERS: Record<string, string> = { move: 'M', bcurveTo: 'C', lineTo: 'L' 
 
 /**
  * The commands of the drawable's strokes and fills: the path data its SVG drawing holds, as read
- * back, every point (ends and control points alike) held inside the box widened by `margin`. A
- * cubic curve lies within the hull of its points, so the drawn outline then does too; only the
- * rare far bow is flattened. Made from the drawing without writing its elements or their text,
- * which for ten thousand outlines costs as much as working out their curves.
+ * back. Made from the drawing without writing its elements or their text, which for ten thousand
+ * outlines costs as much as working out their curves.
  */
-function outlineCommands({ drawable, box, margin }: Outline): OutlineCommand[] {
+function outlineCommands(drawable: Drawable): OutlineCommand[] {
   const out: OutlineCommand[] = [];
   const digits = drawable.options.fixedDecimalPlaceDigits;
   const fixed = typeof digits === 'number' && digits >= 0;
@@ -97,13 +72,8 @@ function outlineCommands({ drawable, box, margin }: Outline): OutlineCommand[] {
       const letter = LETTERS[op.op];
       if (!letter) continue;
       const command: OutlineCommand = [letter];
-      for (let i = 0; i < op.data.length; i++) {
-        const v = fixed ? +op.data[i].toFixed(digits) : op.data[i];
-        const lo = (i % 2 === 0 ? box.left : box.top) - margin;
-        const hi = (i % 2 === 0 ? box.right : box.bottom) + margin;
-        // Written out, minus zero reads back as zero.
-        command.push((v < lo ? lo : v > hi ? hi : v) + 0);
-      }
+      // Written out, minus zero reads back as zero.
+      for (const n of op.data) command.push((fixed ? +n.toFixed(digits) : n) + 0);
       out.push(command);
     }
   }
@@ -112,10 +82,10 @@ function outlineCommands({ drawable, box, margin }: Outline): OutlineCommand[] {
 
 /** The hand-drawn outline of a polygon at a level of sloppiness (none at 0). */
 export function handDrawnPolygonCommands(vertices: { x: number; y: number }[], level: number, seed: number): OutlineCommand[] {
-  return level === 0 ? [] : outlineCommands(polygonOutline(vertices, level, seed));
+  return level === 0 ? [] : outlineCommands(polygonDrawable(vertices, level, seed));
 }
 
 /** The hand-drawn outline of a w × h ellipse at a level of sloppiness (none at 0). */
 export function handDrawnEllipseCommands(w: number, h: number, level: number, seed: number): OutlineCommand[] {
-  return level === 0 ? [] : outlineCommands(ellipseOutline(w, h, level, seed));
+  return level === 0 ? [] : outlineCommands(ellipseDrawable(w, h, level, seed));
 }

@@ -71,6 +71,15 @@ TEST(ShellWindow, OpensMainOnTheEmbeddedEditor) {
       "  [r.status, r.headers.get('content-type'), /^\\s*<!doctype html/i.test(await r.text())])))"
       ".then(done, (e) => done(String(e)));");
   EXPECT_EQ(types, json::parse(R"([[200, "text/javascript", false], [200, "text/html", true], [200, "text/html", true]])"));
+  // The handwriting face comes from the embedded files too, with a lower case of its own.
+  const json face = driver.execute_async(
+      "const done = arguments[0];"
+      "document.fonts.load(\"40px 'Merrowscript'\").then((faces) => {"
+      "  const ctx = document.createElement('canvas').getContext('2d');"
+      "  ctx.font = \"40px 'Merrowscript'\";"
+      "  done([faces.length, ctx.measureText('handwriting').width < 0.9 * ctx.measureText('HANDWRITING').width]);"
+      "}, (e) => done(String(e)));");
+  EXPECT_EQ(face, json::parse("[1, true]"));
 }
 
 TEST(ShellWindow, CannotBeMadeSmallerThanItsMinimum) {
