@@ -3,14 +3,20 @@ import { nameEnds } from './nameEnds';
 
 describe('nameEnds', () => {
   it.each<[string, string, string]>([
-    ['Untitled scene 1', 'Untitled s', 'cene 1'],
+    // A short last word is the end, with its space.
+    ['Untitled scene 1', 'Untitled scene', ' 1'],
+    ['Untitled scene 12', 'Untitled scene', ' 12'],
+    ['Quarterly planning board, second draft', 'Quarterly planning board, second', ' draft'],
+    // A long last word, or none, keeps its last six graphemes.
+    ['Kitchen renovation', 'Kitchen reno', 'vation'],
+    ['Floorplan-2024-03-15', 'Floorplan-2024', '-03-15'],
+    // Short names have nothing to keep apart.
     ['Plan', 'Plan', ''],
     ['Sketch', 'Sketch', ''],
-    // A space at the cut stays with its side; the two parts give the name back.
-    ['Floor plan 2', 'Floor ', 'plan 2'],
+    [' lead', ' lead', ''],
     // Graphemes are never split: a flag and a family emoji count as one each.
-    ['Trip 🇫🇷 👨‍👩‍👧 ok', 'Trip ', '🇫🇷 👨‍👩‍👧 ok'],
-    ['Café noir é', 'Café ', 'noir é'],
+    ['Trip👨‍👩‍👧🇫🇷2024', 'Trip', '👨‍👩‍👧🇫🇷2024'],
+    ['Notes on e\u0301te\u0301', 'Notes on', ' e\u0301te\u0301'],
   ])('%j → %j + %j', (name, head, tail) => {
     expect(nameEnds(name)).toEqual({ head, tail });
     expect(head + tail).toBe(name);

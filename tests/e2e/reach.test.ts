@@ -183,7 +183,7 @@ test('the scenes panel keeps the end of each name in view, the whole name in its
     const end = tail.getBoundingClientRect();
     return { title: el.getAttribute('title'), tail: tail.textContent, shown: end.left >= box.left && end.right <= box.right + 0.5 };
   }));
-  expect(rows).toEqual(names.map((n) => ({ title: n, tail: n.slice(-6), shown: true })));
+  expect(rows).toEqual(names.map((n) => ({ title: n, tail: n.slice(n.lastIndexOf(' ')), shown: true })));
   // The long name is cut: its head gives way with an ellipsis.
   const head = page.locator('.scene-row .scene-name-head').last();
   expect(await head.evaluate((el) => el.scrollWidth > el.clientWidth)).toBe(true);
