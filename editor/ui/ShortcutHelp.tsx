@@ -37,10 +37,13 @@ function useMoreBelow() {
     const update = () => setMore(el.scrollTop + el.clientHeight < el.scrollHeight - 1);
     update();
     el.addEventListener('scroll', update, { passive: true });
-    window.addEventListener('resize', update);
+    // The box follows the window; its rows change height once the key caps' face has loaded.
+    const sized = new ResizeObserver(update);
+    sized.observe(el);
+    for (const child of el.children) sized.observe(child);
     return () => {
       el.removeEventListener('scroll', update);
-      window.removeEventListener('resize', update);
+      sized.disconnect();
     };
   }, []);
   return { ref, more };

@@ -87,7 +87,7 @@ const noSelection: readonly FabricObject[] = [];
  * The form of the strip that fits the window: its rows on one line with their labels, then
  * without the labels that its buttons make plain, then on two lines. Measured before paint.
  */
-function useStripForm(strip: RefObject<HTMLDivElement | null>, tool: ToolId): StripForm {
+function useStripForm(strip: RefObject<HTMLDivElement | null>, tool: ToolId, mounted: boolean): StripForm {
   const [form, setForm] = useState<StripForm>('full');
   const [width, setWidth] = useState(() => window.innerWidth);
   useEffect(() => {
@@ -111,7 +111,8 @@ function useStripForm(strip: RefObject<HTMLDivElement | null>, tool: ToolId): St
     if (!line) return;
     const next = nextStripForm(form, line.scrollWidth, line.clientWidth);
     if (next !== form) setForm(next);
-  });
+    // The rows depend on the tool alone: the changes of a live gesture are not measured.
+  }, [form, tool, width, mounted]);
   return form;
 }
 
@@ -119,7 +120,7 @@ function useStripForm(strip: RefObject<HTMLDivElement | null>, tool: ToolId): St
 export const ToolStrip = memo(function ToolStrip({ engine, tool, active, tick, recentColors }: ToolStripProps) {
   const { mounted, phase } = usePanelPhase(active);
   const stripRef = useRef<HTMLDivElement>(null);
-  const form = useStripForm(stripRef, tool);
+  const form = useStripForm(stripRef, tool, mounted);
   if (!mounted) return null;
   return (
     <div
