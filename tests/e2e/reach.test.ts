@@ -18,14 +18,20 @@ async function openAt(page: Page, width: number, height: number) {
 
 const panel = (page: Page) => page.locator('.properties-panel-float');
 
+/** Picks a tool with its toolbar button (a key sequence such as T then X has a time limit a busy machine may miss). */
+async function pickTool(page: Page, tool: string) {
+  await page.locator(`.toolbar [data-tool="${tool}"]`).click();
+  await expect(status(page, 'tool')).toHaveText(tool);
+}
+
 /** The selection's window rectangle, as the engine reports it to the panel. */
 const selectionBox = (page: Page) => page.evaluate(() => window.__plotch!.engine.selectionScreenBounds()!);
 
 /** Draws a rectangle between two window points and selects it. */
 async function drawSelectedRect(page: Page, from: { x: number; y: number }, to: { x: number; y: number }) {
-  await page.keyboard.press('r');
+  await pickTool(page, 'rect');
   await dragPage(page, from, to, 4);
-  await page.keyboard.press('v');
+  await pickTool(page, 'select');
   await page.evaluate(() => {
     const c = window.__plotch!.engine.canvas;
     const all = c.getObjects();
@@ -42,8 +48,7 @@ test.describe('a text placed near the right edge keeps what is typed', () => {
     for (const fromRight of [120, 175, 230]) {
       test(`at ${w} × ${h}, ${fromRight} px from the right edge`, async ({ page }) => {
         await openAt(page, w, h);
-        await page.keyboard.press('t');
-        await page.keyboard.press('x');
+        await pickTool(page, 'text');
         await page.mouse.click(w - fromRight, 400);
         await expect(panel(page)).toHaveClass(/visible/);
         expect(await page.evaluate(() => document.activeElement?.tagName)).toBe('TEXTAREA');
@@ -60,8 +65,7 @@ test.describe('a text placed near the right edge keeps what is typed', () => {
 
   test('a click on a panel button while typing leaves the keys with the text', async ({ page }) => {
     await openAt(page, 1280, 800);
-    await page.keyboard.press('t');
-    await page.keyboard.press('x');
+    await pickTool(page, 'text');
     await page.mouse.click(500, 400);
     await page.keyboard.type('Hi');
     await panel(page).getByRole('button', { name: 'L', exact: true }).click();
@@ -73,21 +77,14 @@ test.describe('a text placed near the right edge keeps what is typed', () => {
 });
 
 test.describe('every control of a tool strip lies inside the window and takes its click', () => {
-  const tools: ReadonlyArray<[string, string[]]> = [
-    ['text', ['t', 'x']],
-    ['rect', ['r']],
-    ['arrow', ['a']],
-    ['line', ['l']],
-    ['pencil', ['p']],
-  ];
+  const tools = ['text', 'rect', 'arrow', 'line', 'pencil'];
   for (const [w, h] of [[1024, 768], [900, 600]] as const) {
     test(`at ${w} × ${h}`, async ({ page }) => {
       await openAt(page, w, h);
-      for (const [tool, keys] of tools) {
-        for (const k of keys) await page.keyboard.press(k);
+      for (const tool of tools) {
+        await pickTool(page, tool);
         const strip = page.locator('.tool-strip');
         await expect(strip).toHaveClass(/visible/);
-        await expect(status(page, 'tool')).toHaveText(tool);
         const controls = await reachability(strip.locator('button, input'));
         expect(controls.length).toBeGreaterThan(6);
         expect({ tool, off: notReached(controls) }).toEqual({ tool, off: [] });
@@ -121,8 +118,7 @@ test.describe('the colour popover lies inside the window', () => {
 
   test('from the text strip at 900 × 600', async ({ page }) => {
     await openAt(page, 900, 600);
-    await page.keyboard.press('t');
-    await page.keyboard.press('x');
+    await pickTool(page, 'text');
     await page.locator('.tool-strip .dropdown-row').first().getByRole('button').click();
     expect(notReached(await reachability(page.locator('.dropdown-popover').locator('button, input')))).toEqual([]);
   });
@@ -153,12 +149,11 @@ test('the read-only view shows no tool strip, and its hint says a drag pans', as
   await page.setViewportSize({ width: 1280, height: 800 });
   await openPage(page, '/' + shareFragment({ v: 1, scene: sceneOf('s1', 's2'), readonly: true }));
   await expect(page.getByText('Read-only — viewing a shared plotch')).toBeVisible();
-  for (const keys of [['r'], ['t', 'x'], ['p']]) {
-    for (const k of keys) await page.keyboard.press(k);
+  for (const tool of ['rect', 'text', 'pencil']) {
+    await pickTool(page, tool);
     await expect(status(page, 'hint')).toHaveText('Drag to pan · scroll to zoom');
     await expect(page.locator('.tool-strip')).toHaveCount(0);
   }
-  await expect(status(page, 'tool')).toHaveText('pencil');
 });
 
 test('at 1280 px the two outward links show icons of their own', async ({ page }) => {
