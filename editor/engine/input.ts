@@ -2,6 +2,7 @@
 import { IText, Line, Point as FabricPoint, util, type FabricObject, type TPointerEvent, type TPointerEventInfo } from 'fabric';
 import { CanvasEngine } from './CanvasEngine';
 import { isTypingTarget } from './typing';
+import { keepTypingFocus } from './typingFocus';
 import { farFromCorners, paintReach } from './offscreen';
 import { distToSegment, insideQuad, nearBoxEdges, nearEllipse, pathEndPoints } from './geom/outlineHit';
 import type { Point } from './types';
@@ -145,6 +146,8 @@ E.bindEvents = function (this: CanvasEngine) {
   });
   c.on('object:scaling', () => this.onGeom?.());
   c.on('object:rotating', () => this.onGeom?.());
+  // A text grows as it is typed: the panel beside it moves with it.
+  c.on('text:changed', () => this.onGeom?.());
   c.on('mouse:over', (o) => {
     if (!this.scale || !o.target) return;
     const label = this.scaleLabel(o.target);
@@ -160,6 +163,7 @@ E.bindEvents = function (this: CanvasEngine) {
   this.watchFontLoad();
 
   const signal = this.listenerAbort.signal;
+  keepTypingFocus(c, signal);
   window.addEventListener('keydown', (e) => {
     if (isTypingTarget(e.target)) return;
     if (e.key === ' ') this.spaceDown = true;

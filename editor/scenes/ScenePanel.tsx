@@ -5,6 +5,7 @@ import { pngThumb } from './sceneThumb';
 import { steadyOrder } from './steadyOrder';
 import type { SceneEntry } from './sceneViewTypes';
 import { timeAgo } from './timeAgo';
+import { nameEnds } from './nameEnds';
 
 export interface ScenePanelProps<S extends SceneEntry = SceneEntry> {
   open: boolean;
@@ -17,6 +18,17 @@ export interface ScenePanelProps<S extends SceneEntry = SceneEntry> {
   onRename: (id: string, text: string) => void;
   onDelete: (scene: S) => void;
   now?: number;
+}
+
+/** A name cut in its middle when the line is short: the head takes the ellipsis, the end stays. */
+function SceneName({ name }: { name: string }) {
+  const { head, tail } = nameEnds(name);
+  return (
+    <>
+      <span className="scene-name-head">{head}</span>
+      {tail && <span className="scene-name-tail">{tail}</span>}
+    </>
+  );
 }
 
 /** How soon a second tap follows the first in a double tap. */
@@ -148,7 +160,7 @@ function ScenePanelView<S extends SceneEntry>(props: ScenePanelProps<S>) {
                       setRenamingId(scene.id);
                     }}
                   >
-                    {scene.name}
+                    <SceneName name={scene.name} />
                   </div>
                 )}
                 <div className="scene-time">{timeAgo(scene.modified, now)}</div>

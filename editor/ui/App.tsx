@@ -309,7 +309,7 @@ export function App() {
           <ToolStrip
             engine={engine}
             tool={tool}
-            active={tool !== 'select' && !hasSelection}
+            active={tool !== 'select' && !hasSelection && !view.readOnlyView}
             tick={tick}
             recentColors={currentPrefs.recentColors}
           />
@@ -332,6 +332,7 @@ export function App() {
         saveState={view.saveState}
         scaleActive={scaleActive}
         hasSelection={hasSelection}
+        readOnly={view.readOnlyView}
       />
       {exportOpen && (
         <ExportDialog

@@ -2,7 +2,7 @@ import { memo, useSyncExternalStore, type CSSProperties } from 'react';
 import type { GridMode } from '../engine/types';
 import type { SaveState } from '../scenes/types';
 import type { CursorReadout } from './cursorReadout';
-import { formatCount, formatCursor, formatZoom, gridGlyphs, toolHint } from './statusFormat';
+import { READ_ONLY_HINT, formatCount, formatCursor, formatZoom, gridGlyphs, toolHint } from './statusFormat';
 
 export interface StatusBarProps {
   tool: string;
@@ -13,6 +13,8 @@ export interface StatusBarProps {
   saveState: SaveState;
   scaleActive: boolean;
   hasSelection: boolean;
+  /** The read-only view of a shared scene, where a drag pans whatever the tool. */
+  readOnly?: boolean;
 }
 
 const barStyle: CSSProperties = {
@@ -52,7 +54,7 @@ function CursorField({ cursor }: { cursor: CursorReadout }) {
 }
 
 /** The bar along the bottom: tool, grid, hint, cursor, zoom, count, scale flag and save state. */
-export const StatusBar = memo(function StatusBar({ tool, gridMode, cursor, zoom, count, saveState, scaleActive, hasSelection }: StatusBarProps) {
+export const StatusBar = memo(function StatusBar({ tool, gridMode, cursor, zoom, count, saveState, scaleActive, hasSelection, readOnly = false }: StatusBarProps) {
   const glyph = Object.hasOwn(gridGlyphs, gridMode) ? gridGlyphs[gridMode] : null;
   const saved = saveState === 'saved';
   return (
@@ -66,7 +68,7 @@ export const StatusBar = memo(function StatusBar({ tool, gridMode, cursor, zoom,
         </span>
       )}
       <span data-status="hint" style={hintStyle}>
-        {toolHint(tool, hasSelection)}
+        {readOnly ? READ_ONLY_HINT : toolHint(tool, hasSelection)}
       </span>
       <CursorField cursor={cursor} />
       <span data-status="zoom">{formatZoom(zoom)}</span>

@@ -239,11 +239,11 @@ export function Toolbar(props: ToolbarProps) {
     />
   );
 
-  const linkControl = (id: string, title: string, text: string, url: string): RightControl => ({
+  const linkControl = (id: string, title: string, text: string, url: string, icon: ReactNode): RightControl => ({
     id,
     title,
     label: text,
-    icon: lineIcons.external,
+    icon,
     compactable: true,
     bar: (compact) => (
       <button
@@ -256,7 +256,7 @@ export function Toolbar(props: ToolbarProps) {
         title={title}
         onClick={() => openOutward(url)}
       >
-        {compact ? lineIcons.external : <>{text} {lineIcons.external}</>}
+        {compact ? icon : <>{text} {lineIcons.external}</>}
       </button>
     ),
     onMenuClick: () => openOutward(url),
@@ -290,8 +290,8 @@ export function Toolbar(props: ToolbarProps) {
     const onShare = (e: MouseEvent) => props.onShare?.(e.shiftKey);
     controls.push({ ...share, bar: () => iconButton(share, onShare), onMenuClick: onShare });
   }
-  if (!isDesktop) controls.push(linkControl('download', 'Download the desktop app', 'Download the app', outwardLinks.download));
-  controls.push(linkControl('quarn2d', 'Open in Quarn 2D', 'Quarn 2D', outwardLinks.quarn2d));
+  if (!isDesktop) controls.push(linkControl('download', 'Download the desktop app', 'Download the app', outwardLinks.download, lineIcons.desktopApp));
+  controls.push(linkControl('quarn2d', 'Open in Quarn 2D', 'Quarn 2D', outwardLinks.quarn2d, lineIcons.setSquare));
   const exportTitle = commandTitle(command('export'));
   controls.push({
     id: 'export',

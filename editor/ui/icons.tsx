@@ -111,6 +111,19 @@ const shapes = {
       <path d="M8.2 10.8l7.6-4.6M8.2 13.2l7.6 4.6" />
     </>
   ),
+  // The two outward links, told apart when they show as bare icons: the desktop app for download, the sibling drafting product.
+  desktopApp: (
+    <>
+      <rect x={3} y={4} width={18} height={12} rx={1.5} />
+      <path d="M9 20h6M12 16v4M12 7v5.5M9.5 10l2.5 2.5 2.5-2.5" />
+    </>
+  ),
+  setSquare: (
+    <>
+      <path d="M4 4v16h16z" />
+      <path d="M8 11.5V16h4.5z" />
+    </>
+  ),
   external: <path d="M18 13.5V19a1 1 0 0 1-1 1H5a1 1 0 0 1-1-1V7a1 1 0 0 1 1-1h5.5M14 4h6v6M20 4l-9 9" />,
   trash: <path d="M4 7h16M9 7V4.5h6V7M6 7l1 13h10l1-13M10 11v5.5M14 11v5.5" />,
   home: <path d="M3.5 11L12 3.5l8.5 7.5M6 9v11h12V9M10 20v-6h4v6" />,

@@ -19,6 +19,9 @@ const hints: Readonly<Record<string, string>> = {
   ngon: 'Click centre · drag out radius',
 };
 
+/** The read-only view draws nothing: every drag pans and the wheel zooms. */
+export const READ_ONLY_HINT = 'Drag to pan · scroll to zoom';
+
 export function toolHint(tool: string, hasSelection: boolean): string {
   const id = tool.toLowerCase();
   if (id === 'select') return hasSelection ? SELECT_WITH_SELECTION : SELECT_EMPTY;

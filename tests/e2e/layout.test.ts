@@ -1,6 +1,6 @@
 // Every toolbar control stays reachable on common window sizes, also under an open properties panel.
 import { expect, test, type Page } from '@playwright/test';
-import { openPage, sceneRecord, seedScene, storedRect } from './support';
+import { openPage, reachability, sceneRecord, seedScene, storedRect } from './support';
 
 const rightControls = ['grid', 'snap', 'background', 'undo', 'redo', 'clear', 'theme', 'share', 'download', 'quarn2d', 'export'];
 
@@ -16,12 +16,8 @@ async function openNearTop(page: Page) {
 
 /** Whether the element is inside the window and the one hit at its centre. */
 async function reachable(page: Page, selector: string) {
-  return page.locator(selector).evaluate((el) => {
-    const r = el.getBoundingClientRect();
-    const inside = r.left >= 0 && r.top >= 0 && r.right <= innerWidth && r.bottom <= innerHeight && r.width > 0;
-    const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
-    return { inside, hits: !!hit && el.contains(hit) };
-  });
+  const [{ inside, hits }] = await reachability(page.locator(selector).first());
+  return { inside, hits };
 }
 
 async function checkToolbar(page: Page) {

@@ -1,5 +1,6 @@
 // Helpers shared by the end-to-end tests: seeding the store, opening the page, pointer input and reading the scene.
-import { expect, type FileChooser, type Page } from '@playwright/test';
+import { expect, type FileChooser, type Locator, type Page } from '@playwright/test';
+import { gzipSync, strToU8 } from 'fflate';
 
 export type Rec = Record<string, unknown>;
 type Point = { x: number; y: number };
@@ -133,4 +134,24 @@ export async function clickScene(page: Page, x: number, y: number) {
 
 export async function dragScene(page: Page, from: [number, number], to: [number, number], steps: number) {
   await dragPage(page, await toPage(page, ...from), await toPage(page, ...to), steps);
+}
+
+/** The fragment of a share link carrying `value` (a payload, or bare scene data for the older form). */
+export const shareFragment = (value: unknown) =>
+  '#plotch=' + encodeURIComponent(Buffer.from(gzipSync(strToU8(JSON.stringify(value)), { level: 6 })).toString('base64'));
+
+export interface Reach { name: string; inside: boolean; hits: boolean; }
+
+/**
+ * For every element the locator matches: its name (title, label or text), whether it lies
+ * inside the window, and whether it is what a click at its centre hits.
+ */
+export function reachability(locator: Locator): Promise<Reach[]> {
+  return locator.evaluateAll((els) => els.map((el) => {
+    const r = el.getBoundingClientRect();
+    const inside = r.left >= 0 && r.top >= 0 && r.right <= innerWidth && r.bottom <= innerHeight && r.width > 0;
+    const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+    const name = el.getAttribute('title') || el.getAttribute('aria-label') || el.textContent?.trim() || el.tagName;
+    return { name, inside, hits: !!hit && el.contains(hit) };
+  }));
 }

@@ -52,8 +52,10 @@ function Swatch({ color, size, lit, onPick }: { color: string; size: number; lit
   );
 }
 
-// Eight 22-pixel swatches must fit one line of the panel's popover.
-const rowStyle = { display: 'flex', gap: 3, justifyContent: 'space-between' } as const;
+// The picker is as wide as its row, and at least 184 px: eight 22-pixel swatches and their
+// 1-pixel gaps fill that, and the hex field takes what the row leaves, never widening it.
+const PICKER_MIN_WIDTH = 184;
+const rowStyle = { display: 'flex', gap: 1, justifyContent: 'space-between' } as const;
 const recentRowStyle = { display: 'flex', gap: 'var(--space-2)' } as const;
 
 /** Swatches, recent colours, a hex field and, where the web view has one, the screen colour sampler. */
@@ -91,7 +93,7 @@ export function ColorPicker({ current, recent, onPick }: ColorPickerProps) {
   const recentShown = recent.slice(0, 5);
 
   return (
-    <div className="color-picker" style={{ display: 'flex', flexDirection: 'column', gap: 'var(--space-3)', minWidth: 184 }}>
+    <div className="color-picker" style={{ display: 'flex', flexDirection: 'column', gap: 'var(--space-3)', minWidth: PICKER_MIN_WIDTH }}>
       {recentShown.length > 0 && (
         <div>
           <div style={{ fontSize: 9, color: 'var(--text-secondary)', marginBottom: 4 }}>RECENT</div>
@@ -106,7 +108,7 @@ export function ColorPicker({ current, recent, onPick }: ColorPickerProps) {
           className="field field-mono"
           placeholder="rrggbb"
           aria-label="Hex colour"
-          style={{ flex: 1 }}
+          style={{ flex: 1, width: 0, minWidth: 0 }}
           value={hex}
           onChange={(e) => {
             typed.current = e.target.value;

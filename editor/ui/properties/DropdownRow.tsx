@@ -1,4 +1,5 @@
-import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
+import { popoverPosition } from './placement';
 
 export function VariesBadge({ on, inRow = false }: { on: boolean; inRow?: boolean }) {
   if (!on) return null;
@@ -29,10 +30,42 @@ export interface DropdownRowProps {
   children: (close: () => void) => ReactNode;
 }
 
+function placePopover(row: HTMLElement | null, pop: HTMLElement | null) {
+  if (!row || !pop) return;
+  const r = row.getBoundingClientRect();
+  pop.style.minWidth = `${r.width}px`;
+  const at = popoverPosition(r, { width: pop.offsetWidth, height: pop.offsetHeight }, window.innerWidth, window.innerHeight);
+  pop.style.left = `${at.left}px`;
+  pop.style.top = `${at.top}px`;
+  // Corrects for an ancestor that still carries a transform (a panel fading in places fixed boxes itself).
+  const got = pop.getBoundingClientRect();
+  if (got.left !== at.left || got.top !== at.top) {
+    pop.style.left = `${2 * at.left - got.left}px`;
+    pop.style.top = `${2 * at.top - got.top}px`;
+  }
+}
+
 /** A row whose button opens a popover under it. */
 export function DropdownRow({ label, varies = false, preview, children }: DropdownRowProps) {
   const [open, setOpen] = useState(false);
   const rowRef = useRef<HTMLDivElement>(null);
+  const popRef = useRef<HTMLDivElement>(null);
+
+  // The popover stands on the window, not in the panel (which scrolls and would clip it): it is
+  // placed from its row after every render (the panel follows a moving selection) and scroll.
+  useLayoutEffect(() => {
+    if (open) placePopover(rowRef.current, popRef.current);
+  });
+  useEffect(() => {
+    if (!open) return;
+    const place = () => placePopover(rowRef.current, popRef.current);
+    window.addEventListener('resize', place);
+    document.addEventListener('scroll', place, true);
+    return () => {
+      window.removeEventListener('resize', place);
+      document.removeEventListener('scroll', place, true);
+    };
+  }, [open]);
 
   useEffect(() => {
     if (!open) return;
@@ -53,7 +86,7 @@ export function DropdownRow({ label, varies = false, preview, children }: Dropdo
   }, [open]);
 
   return (
-    <div className="prop-row dropdown-row" ref={rowRef} style={{ position: 'relative', minWidth: 120 }}>
+    <div className="prop-row dropdown-row" ref={rowRef} style={{ position: 'relative' }}>
       <button
         type="button"
         aria-expanded={open}
@@ -90,14 +123,12 @@ export function DropdownRow({ label, varies = false, preview, children }: Dropdo
       </button>
       {open && (
         <div
+          ref={popRef}
           className="dropdown-popover"
           onClick={(e) => e.stopPropagation()}
           style={{
-            position: 'absolute',
-            top: 'calc(100% + 4px)',
-            left: 0,
-            // At least as wide as the row, and as wide as what it holds (the strip's rows are narrower than a colour picker).
-            minWidth: '100%',
+            position: 'fixed',
+            // At least as wide as the row (set when placed), and as wide as what it holds (the strip's rows are narrower than a colour picker).
             width: 'max-content',
             zIndex: 200,
             background: '#18181e',

@@ -29,9 +29,9 @@ export function Row({ label, varies = false, className, children }: { label: str
 }
 
 /** A row of toggle buttons, one lit: the choice in force. `wide` shares the row's width among them. */
-export function ChoiceButtons({ choices, wide = false }: { choices: readonly Choice[]; wide?: boolean }) {
+export function ChoiceButtons({ choices, wide = false, name }: { choices: readonly Choice[]; wide?: boolean; name?: string }) {
   return (
-    <div className={'choice-row' + (wide ? ' wide' : '')}>
+    <div className={'choice-row' + (wide ? ' wide' : '')} role={name ? 'group' : undefined} aria-label={name} title={name}>
       {choices.map((c) => (
         <button key={c.key} type="button" title={c.title} aria-pressed={c.pressed} className={choiceClass(c.pressed)} onClick={c.pick}>
           {c.content}
@@ -57,8 +57,9 @@ export function StyleChoiceRow<K extends keyof Style>(props: {
 }) {
   const { engine, field } = props;
   return (
-    <Row label={props.label} varies={props.varies}>
+    <Row label={props.label} varies={props.varies} className="style-choice">
       <ChoiceButtons
+        name={props.label}
         choices={props.options.map((o) => ({
           key: String(o.value),
           title: o.title,

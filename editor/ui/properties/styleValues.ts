@@ -1,5 +1,5 @@
 // Tables and pure rules of the style editor; no canvas library and no engine here.
-import type { AlignKind, ArrowCap, FontKey, LineStyle, ScreenBounds, SloppinessLevel } from '../../engine/types';
+import type { AlignKind, ArrowCap, FontKey, LineStyle, SloppinessLevel } from '../../engine/types';
 
 export const strokeWidthChoices = [1, 3, 6, 10] as const;
 
@@ -88,30 +88,6 @@ export function variesAcross<T>(elements: readonly T[], read: (el: T) => unknown
 export function fillValue(fill: unknown): unknown {
   return fill !== null && typeof fill === 'object' ? 'pattern' : fill;
 }
-
-export const PANEL_WIDTH = 252;
-export const PANEL_MARGIN = 16;
-export const PANEL_DEFAULT_HEIGHT = 240;
-
-/** The properties panel hugs the right edge; only its top follows the selection. */
-export function panelPosition(
-  bounds: ScreenBounds,
-  height: number,
-  windowHeight: number,
-  width = PANEL_WIDTH,
-  margin = PANEL_MARGIN,
-  windowWidth: number = globalThis.innerWidth ?? 0,
-  topLimit = margin,
-): { top: number; left: number } {
-  const left = Math.max(margin, windowWidth - width - margin);
-  const centre = (bounds.top + bounds.bottom) / 2;
-  const top = Math.max(topLimit, Math.min(centre - height / 2, windowHeight - height - margin));
-  return { top, left };
-}
-
-/** The tallest the panel may be between its top limit and the margin at the bottom; it scrolls inside beyond. */
-export const panelMaxHeight = (windowHeight: number, topLimit: number, margin = PANEL_MARGIN): number =>
-  Math.max(0, windowHeight - topLimit - margin);
 
 /** The opacity field: a number clamped to 0..100, text that is no number counting as 0. */
 export function opacityPercent(text: string): number {
