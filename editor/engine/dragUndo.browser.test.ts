@@ -19,6 +19,14 @@ function box(e: CanvasEngine, tool: ToolId, style: Partial<Style> = {}): Point {
   return [360, 250];
 }
 
+/** A line or spline through the points, finished with Escape; answers `at`, a point on it. */
+function placed(e: CanvasEngine, tool: ToolId, points: Point[], at: Point): Point {
+  e.setTool(tool);
+  for (const [x, y] of points) click(e, x, y);
+  key('Escape');
+  return at;
+}
+
 function twoClickArrow(e: CanvasEngine): Point {
   e.setTool('arrow');
   click(e, 300, 300);
@@ -60,21 +68,8 @@ const makers: [string, (e: CanvasEngine) => Point | Promise<Point>][] = [
     box(e, 'frame');
     return [300, 250];
   }],
-  ['a line', (e) => {
-    e.setTool('line');
-    click(e, 300, 300);
-    click(e, 500, 300);
-    key('Escape');
-    return [400, 300];
-  }],
-  ['a spline', (e) => {
-    e.setTool('spline');
-    click(e, 300, 300);
-    click(e, 400, 250);
-    click(e, 500, 300);
-    key('Escape');
-    return [400, 250];
-  }],
+  ['a line', (e) => placed(e, 'line', [[300, 300], [500, 300]], [400, 300])],
+  ['a spline', (e) => placed(e, 'spline', [[300, 300], [400, 250], [500, 300]], [400, 250])],
   ['a pencil stroke', (e) => {
     e.setTool('pencil');
     drag(e, [300, 300], [500, 300], 10);

@@ -13,7 +13,7 @@ test('a free arrow dragged once comes back with one Ctrl+Z and stays stored afte
   await expect(status(page, 'count')).toHaveText('1 el');
   await page.keyboard.press('v');
   await page.keyboard.press('Escape');
-  const arrowOnCanvas = () => page.evaluate(() => window.__plotch!.engine.toSceneJSON().objects.map((o) => o.qpArrow));
+  const arrowOnCanvas = () => page.evaluate(() => window.__plotch!.engine.toSceneJSON().objects.map((o) => o.qpArrow as Record<string, number>));
   const historyLength = () => page.evaluate(() => window.__plotch!.engine.history.length);
   const [drawn] = await arrowOnCanvas();
   const before = await historyLength();
