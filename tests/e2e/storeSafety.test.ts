@@ -110,10 +110,11 @@ test('two pages drawing in turn on one scene keep every rectangle', async ({ con
     await expect(status(page, 'count')).toHaveText(i === 1 ? '1 el' : `${i} els`);
     await drawRect(page, 200 + (i % 5) * 150, 150 + Math.floor(i / 5) * 120, 100, 70);
     await expect(status(page, 'save')).toHaveText('SAVED');
+    // Shown as the save is written, and for 2.6 s.
+    await expect(page.getByText('This scene was changed in another window')).toHaveCount(0);
   }
   expect(objectsOf(await storedList(a), 'oneoneone1')).toHaveLength(20);
   for (const page of pages) {
-    await expect(page.getByText('This scene was changed in another window')).toHaveCount(0);
     await reloadPage(page);
     await expect(status(page, 'count')).toHaveText('20 els');
   }
