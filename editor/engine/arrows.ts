@@ -519,6 +519,12 @@ E.updateConnectorsInner = function (this: CanvasEngine) {
   // one lookup table per pass instead of a scan per binding; the first holder of an id wins, as in findById
   const byId = new Map<string, FabricObject>();
   for (const el of all) if (el.qpId && !byId.has(el.qpId)) byId.set(el.qpId, el);
+  // A binding only the program's own shapes can take: one naming anything else (the arrow itself,
+  // another arrow) is followed no more than one naming a shape that is gone.
+  const shapeOf = (bind: Binding | undefined) => {
+    const shape = bind ? byId.get(bind.id) : undefined;
+    return shape && this.isConnectable(shape) ? shape : undefined;
+  };
   const boxes = new Map<FabricObject, BBox>();
   const boxOnce = (shape: FabricObject) => {
     let b = boxes.get(shape);
@@ -531,9 +537,9 @@ E.updateConnectorsInner = function (this: CanvasEngine) {
     const { p1, p2 } = currentEnds(this, el);
     let n1 = p1;
     let n2 = p2;
-    const s = el.qpStartBind ? byId.get(el.qpStartBind.id) : undefined;
+    const s = shapeOf(el.qpStartBind);
     if (s && el.qpStartBind) n1 = anchorOf(boxOnce(s), el.qpStartBind.point);
-    const e = el.qpEndBind ? byId.get(el.qpEndBind.id) : undefined;
+    const e = shapeOf(el.qpEndBind);
     if (e && el.qpEndBind) n2 = anchorOf(boxOnce(e), el.qpEndBind.point);
     const same =
       Math.abs(n1.x - p1.x) <= SAME_END &&

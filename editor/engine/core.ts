@@ -283,6 +283,19 @@ function carryOver(oldElement: FabricObject, newElement: FabricObject) {
   newElement.evented = oldElement.evented;
 }
 
+/**
+ * A move in progress goes on with the replacement of the element it moves. The canvas ends its
+ * move or scale of an element taken off it, and ending it reports the move as finished once
+ * more, in the middle of the replacement: a replacement made as a move ends (an arrow made again
+ * on release) would be committed as a scene without the element. A grab under a drawing tool
+ * would go on moving the element no longer shown.
+ */
+function handOverMove(engine: CanvasEngine, oldElement: FabricObject, newElement: FabricObject) {
+  const t = (engine.canvas as unknown as { _currentTransform?: { target?: FabricObject } | null })._currentTransform;
+  if (t && t.target === oldElement) t.target = newElement;
+  if (engine.grabbed === oldElement) engine.grabbed = newElement;
+}
+
 P.replaceObject = function (this: CanvasEngine, oldElement: FabricObject, newElement: FabricObject) {
   const later = waiting.get(this);
   if (later && !this.canvas.getActiveObject()) {
@@ -290,6 +303,7 @@ P.replaceObject = function (this: CanvasEngine, oldElement: FabricObject, newEle
     return;
   }
   carryOver(oldElement, newElement);
+  handOverMove(this, oldElement, newElement);
   const index = this.canvas.getObjects().indexOf(oldElement);
   const active = this.canvas.getActiveObject();
   const wasActive = active === oldElement;

@@ -23,6 +23,11 @@ declare module './CanvasEngine' {
     undo(): Promise<void>;
     redo(): Promise<void>;
     clearScene(): void;
+    /**
+     * What identifies the scene as last committed, loaded or reached by undo and redo: the same
+     * value again exactly when the scene is again one the history holds (the snapshot shown).
+     */
+    sceneVersion(): unknown;
   }
 }
 
@@ -217,6 +222,10 @@ function swapIn(engine: CanvasEngine, { order, gone, added }: Plan) {
 P.restore = function (this: CanvasEngine, snapshot: string | Snapshot) {
   const show = typeof snapshot === 'string' ? () => showSnapshotText(this, snapshot) : () => showSnapshot(this, snapshot);
   return inLoadOrder(this, show).then(() => this.emit());
+};
+
+P.sceneVersion = function (this: CanvasEngine) {
+  return this.history[this.hpos];
 };
 
 P.canUndo = function (this: CanvasEngine) {

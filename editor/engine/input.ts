@@ -29,6 +29,8 @@ declare module './CanvasEngine' {
     eraseObj(element: FabricObject): void;
     /** Cursor and rubber band that the current tool and mode give (after a pan). */
     restoreToolCursor(): void;
+    /** A gesture or a text's editing is under way: what it changes is not yet committed. */
+    gestureUnderWay(): boolean;
   }
 }
 
@@ -72,6 +74,14 @@ E.restoreToolCursor = function (this: CanvasEngine) {
   c.selection = !this.viewOnly && this.tool === 'select';
   c.defaultCursor = this.viewOnly ? 'grab' : this.tool === 'select' ? 'default' : this.tool === 'text' ? 'text' : 'crosshair';
   c.setCursor(c.defaultCursor);
+};
+
+E.gestureUnderWay = function (this: CanvasEngine) {
+  const transform = (this.canvas as unknown as { _currentTransform?: unknown })._currentTransform;
+  return (
+    this.drawing || !!this.temp || !!this.grabbed || !!this.endpointDrag || this.erasing || !!this.pinch ||
+    this.linePts.length > 0 || this.polyPts.length > 0 || !!transform || isEditingText(this)
+  );
 };
 
 E.bindEvents = function (this: CanvasEngine) {

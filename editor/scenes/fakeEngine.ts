@@ -33,6 +33,11 @@ export class FakeEngine implements SceneEngine {
   resize(): void {}
   toSceneJSON(): SceneData { return this.content ?? sceneOf(); }
   toSceneText(): string { return JSON.stringify(this.toSceneJSON()); }
+  /** Every load and edit makes new content; an undo would give an earlier one back. */
+  sceneVersion(): unknown { return this.content; }
+  /** Set while a gesture is under way. */
+  gesture = false;
+  gestureUnderWay(): boolean { return this.gesture; }
 
   async loadSceneJSON(data: SceneData | string | null): Promise<void> {
     this.loads++;

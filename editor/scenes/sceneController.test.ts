@@ -543,6 +543,112 @@ describe('two pages on one storage', () => {
     expect(stored().map((r) => r.id)).toEqual(['one', 'two']);
   });
 
+  /** What a page does when the other page's write reaches it as a storage event. */
+  async function told(page: SceneController<FakeEngine>) {
+    page.refreshFromStorage();
+    await page.idle();
+  }
+
+  const storedNames = (id = 'one') => stored().find((r) => r.id === id)!.scene!.objects.map((o) => String(o.qpId));
+
+  /** B changed only its selection (its save is pending), then A stores an edit: answers the writes so far. */
+  async function storedWhileBSelected() {
+    const pages = await twoPages('one', 'one');
+    pages.b.scheduleSave();
+    pages.engineA.draw('fromA');
+    pages.a.saveCurrentScene();
+    return { ...pages, writes: ls.writes.length };
+  }
+
+  it('edits made in turn on one scene are all kept, and nobody is told', async () => {
+    const { a, b, engineA, engineB } = await twoPages('one', 'one');
+    const drawn = ['one'];
+    for (let round = 0; round < 10; round++) {
+      for (const [page, own, other, name] of [[a, engineA, b, `a${round}`], [b, engineB, a, `b${round}`]] as const) {
+        own.draw(name);
+        page.scheduleSave();
+        await vi.advanceTimersByTimeAsync(SAVED_AFTER);
+        drawn.push(name);
+        clock += 1000;
+        await told(other);
+      }
+    }
+    expect(storedNames()).toEqual(drawn);
+    expect(engineA.names()).toEqual(drawn);
+    expect(engineB.names()).toEqual(drawn);
+    expect(toasts).toEqual([]);
+  });
+
+  it('a page with nothing unsaved shows what the other stored, and its pending save writes nothing', async () => {
+    // The save B scheduled for its selection would put the older scene back.
+    const { b, engineB, writes } = await storedWhileBSelected();
+    await told(b);
+    expect(engineB.names()).toEqual(['one', 'fromA']);
+    await vi.advanceTimersByTimeAsync(SAVED_AFTER);
+    b.autosaveTick();
+    b.flushPendingSave();
+    expect(ls.writes.slice(writes)).toEqual([storageKeys.activeScene]);
+    expect(b.getView().saveState).toBe('saved');
+    expect(toasts).toEqual([]);
+  });
+
+  it('a gesture under way is let end first, and saves meanwhile put nothing older back', async () => {
+    const { b, engineB, writes } = await storedWhileBSelected();
+    engineB.gesture = true;
+    await told(b);
+    expect(engineB.names()).toEqual(['one']);
+    await vi.advanceTimersByTimeAsync(SAVED_AFTER);
+    b.autosaveTick();
+    expect(ls.writes.length).toBe(writes);
+    // The gesture ends without an edit; its change notification shows what is stored.
+    engineB.gesture = false;
+    b.scheduleSave();
+    await b.idle();
+    expect(engineB.names()).toEqual(['one', 'fromA']);
+    expect(storedNames()).toEqual(['one', 'fromA']);
+    expect(toasts).toEqual([]);
+  });
+
+  it('when both pages changed the scene the later save wins and its page is told', async () => {
+    const { a, b, engineA, engineB } = await twoPages('one', 'one');
+    engineA.draw('fromA');
+    engineB.gesture = true;
+    await told(b);
+    a.saveCurrentScene();
+    // Both saves fall in the same millisecond: the later is still told from the earlier.
+    engineB.draw('fromB');
+    engineB.gesture = false;
+    b.scheduleSave();
+    await told(b);
+    expect(engineB.names()).toEqual(['one', 'fromB']);
+    await vi.advanceTimersByTimeAsync(SAVED_AFTER);
+    expect(storedNames()).toEqual(['one', 'fromB']);
+    expect(stored()[0].modified).toBe(clock + 1);
+    expect(toasts).toEqual([TEXT_CHANGED_ELSEWHERE]);
+    await told(a);
+    expect(engineA.names()).toEqual(['one', 'fromB']);
+    expect(toasts).toHaveLength(1);
+  });
+
+  it('an edit whose write was refused is kept through the other page\'s save and written over it, with word of both', async () => {
+    const { a, b, engineA, engineB } = await twoPages('one', 'one');
+    engineA.draw('fromA');
+    ls.failWrites = true;
+    a.saveCurrentScene();
+    ls.failWrites = false;
+    expect(toasts).toEqual([TEXT_SAVE_FAILED]);
+    engineB.draw('fromB');
+    b.saveCurrentScene();
+    await told(a);
+    expect(engineA.names()).toEqual(['one', 'fromA']);
+    expect(a.getView().saveState).toBe('saving');
+    clock += 10;
+    a.autosaveTick();
+    expect(storedNames()).toEqual(['one', 'fromA']);
+    expect(toasts).toEqual([TEXT_SAVE_FAILED, TEXT_CHANGED_ELSEWHERE]);
+    expect(a.getView().saveState).toBe('saved');
+  });
+
   it('a scene deleted elsewhere while open here stays listed here and is stored again', async () => {
     const { a, b, engineB } = await twoPages('one', 'two');
     await a.deleteScene('two');

@@ -4,7 +4,7 @@ import type { BackgroundKey, GridMode, ScaleReference, SceneData } from '../engi
 import { newSceneId } from './ids';
 import {
   getActiveSceneId, isStorageNearlyFull, loadScenes, readStoredScenes, setActiveSceneId,
-  sceneTextOf, takeUnreadableNotice, withSceneText, writeSceneChanges, type SceneChange,
+  sceneTextOf, takeUnreadableNotice, withModified, withSceneText, writeSceneChanges, type SceneChange,
 } from './store';
 import type { SaveState, SceneList, SceneRecord, SceneSummary } from './types';
 import { isBackgroundKey, isGridMode, isGridSize, isScaleReference } from './validate';
@@ -23,6 +23,10 @@ export interface SceneEngine {
   toSceneJSON(): SceneData;
   /** The same as `JSON.stringify(toSceneJSON())`, made more cheaply where the engine can. */
   toSceneText(): string;
+  /** The same value again exactly when no edit since has left the scene changed. */
+  sceneVersion(): unknown;
+  /** A gesture or a text's editing is under way, not yet part of the scene. */
+  gestureUnderWay(): boolean;
   resize(): void;
 }
 
@@ -96,6 +100,8 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
   private unwritten: SceneChange[] = [];
   /** `modified` of the current scene as this page last loaded or stored it. */
   private knownModified: number | null = null;
+  /** The engine's scene version that this page last loaded or stored. */
+  private savedVersion: unknown = undefined;
   /** A failed load may have left a partial drawing: nothing is saved until a load succeeds. */
   private canvasUntrusted = false;
   private queue: Promise<unknown> = Promise.resolve();
@@ -211,6 +217,39 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
     const current = this.find(this.currentId);
     if (current) this.currentName = current.name;
     this.setView({ scenes: list.map(summary) });
+    this.followStoredScene();
+  }
+
+  /** Something of this page's own is not stored yet: an edit, a setting, a list change. */
+  private hasUnsavedWork(e: E): boolean {
+    return this.unwritten.length > 0 || e.sceneVersion() !== this.savedVersion || this.metaOf(e) !== this.savedMeta;
+  }
+
+  /**
+   * Another page stored the scene on this canvas since this page loaded or stored it, and this
+   * page has changed nothing since: a write from here would only put the older version back.
+   */
+  private behindStored(e: E): boolean {
+    const stored = this.find(this.currentId);
+    const known = this.knownModified;
+    return !!stored && known !== null && stored.modified !== known && !this.hasUnsavedWork(e);
+  }
+
+  /**
+   * Shows the stored version of the scene when another page changed it and this page has
+   * nothing of its own to save, so that edits made in turn in two pages all stay. A gesture
+   * under way is left to end first; its change notification comes back here.
+   */
+  private followStoredScene(): void {
+    const ready = () => {
+      const e = this.engine();
+      return this.savable(e) && this.behindStored(e) && !e.gestureUnderWay();
+    };
+    if (!ready()) return;
+    void this.serial(async () => {
+      const stored = this.find(this.currentId);
+      if (stored && ready()) await this.loadOrTell(stored);
+    });
   }
 
   private metaOf(e: SceneEngine): string {
@@ -224,9 +263,9 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
   /** Answers whether a write was tried. */
   saveCurrentScene(): boolean {
     const e = this.engine();
-    if (!this.savable(e)) return false;
+    if (!this.savable(e) || this.behindStored(e)) return false;
     this.cancelWrite();
-    this.writeRecord(this.currentRecord(), this.metaOf(e), this.edits);
+    this.writeRecord(this.currentRecord(), this.metaOf(e), e.sceneVersion(), this.edits);
     return true;
   }
 
@@ -236,25 +275,36 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
    */
   saveSoon(): void {
     const e = this.engine();
-    if (!this.savable(e)) return;
+    if (!this.savable(e) || this.behindStored(e)) return;
     this.cancelWrite();
     const record = this.currentRecord();
     const meta = this.metaOf(e);
+    const version = e.sceneVersion();
     const edits = this.edits;
     this.writeTimer = setTimeout(() => {
       this.writeTimer = null;
       // A load or a mode change since the record was built: the record is no longer the canvas's.
-      if (this.savable(this.engine()) && this.engine() === e && record.id === this.currentId) this.writeRecord(record, meta, edits);
+      if (this.savable(this.engine()) && this.engine() === e && record.id === this.currentId) this.writeRecord(record, meta, version, edits);
     }, 0);
   }
 
-  private writeRecord(record: SceneRecord, meta: string, edits: number): void {
+  private writeRecord(record: SceneRecord, meta: string, version: unknown, edits: number): void {
     const known = this.knownModified;
-    const ok = this.changeScenes(putSorted(record), (before) => {
+    let written = record;
+    const ok = this.changeScenes((list) => {
+      // A save is stamped later than another page's save it replaces, also within the same
+      // millisecond or after the clock went back, so that page can tell the scene changed.
+      const stored = list.find((r) => r.id === record.id);
+      const stampedLater = !!stored &&
+        (stored.modified > record.modified || (stored.modified === record.modified && stored.modified !== known));
+      written = stored && stampedLater ? withModified(record, stored.modified + 1) : record;
+      return putSorted(written)(list);
+    }, (before) => {
       const stored = before?.find((r) => r.id === record.id);
-      // The later save wins; the page whose work it replaces is told.
+      // The later save wins, and its page says that it replaced what another page stored.
       if (stored && known !== null && stored.modified !== known) this.deps.showToast(TEXT_CHANGED_ELSEWHERE);
-      this.knownModified = record.modified;
+      this.knownModified = written.modified;
+      this.savedVersion = version;
     });
     // A change made after the record was built is still to be saved (its timer runs).
     if (ok && edits === this.edits) {
@@ -273,6 +323,8 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
       this.saveTimer = null;
       this.saveSoon();
     }, SAVE_DELAY_MS);
+    // A change that left the scene as stored (a selection, a gesture ended without an edit).
+    this.followStoredScene();
   }
 
   /** Writes a save that is still waiting for its timer or its write, for a page that is going away. */
@@ -286,6 +338,7 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
   autosaveTick(): void {
     const e = this.engine();
     if (!e) return;
+    this.followStoredScene();
     const wrote = (this.dirty || this.metaOf(e) !== this.savedMeta) && this.saveCurrentScene();
     // List changes that failed to write are tried again even when the canvas cannot be saved.
     if (!wrote && this.unwritten.length) this.changeScenes((l) => l);
@@ -353,6 +406,7 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
     this.loadingScene = false;
     this.canvasUntrusted = false;
     this.knownModified = Number.isFinite(record.modified) ? record.modified : null;
+    this.savedVersion = e.sceneVersion();
     this.dirty = false;
     this.savedMeta = this.metaOf(e);
     this.setView({ activeId: record.id, saveState: 'saved' });

@@ -226,6 +226,17 @@ export function withSceneText(record: SceneRecord, sceneText: string): SceneReco
   return record;
 }
 
+/** The record with another `modified`, its scene still the same text (not read from it). */
+export function withModified(record: SceneRecord, modified: number): SceneRecord {
+  const text = sceneTextOf(record);
+  if (text === undefined) return { ...record, modified };
+  const copy: Record<string, unknown> = {};
+  for (const key of Object.keys(record)) {
+    copy[key] = key === 'modified' ? modified : key === 'scene' ? null : record[key as keyof SceneRecord];
+  }
+  return withSceneText(copy as unknown as SceneRecord, text);
+}
+
 /** The scene of a record as the JSON text it was made from, when it was made so. */
 export function sceneTextOf(record: SceneRecord): string | undefined {
   return sceneTexts.get(record);

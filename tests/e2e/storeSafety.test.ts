@@ -16,6 +16,17 @@ const objectsOf = (list: Rec[], id: string) =>
 const autosaveTick = (page: Page) =>
   page.evaluate(() => (window.__plotch!.scenes as { autosaveTick(): void }).autosaveTick());
 
+/** Makes the page's writes of the scene list throw, as a full storage does, until `__restoreWrites()`. */
+const refuseWrites = (page: Page) =>
+  page.evaluate((key) => {
+    const set = Storage.prototype.setItem;
+    (window as unknown as Rec).__restoreWrites = () => { Storage.prototype.setItem = set; };
+    Storage.prototype.setItem = function (k: string, v: string) {
+      if (k === key) throw new DOMException('full', 'QuotaExceededError');
+      set.call(this, k, v);
+    };
+  }, SCENES);
+
 /** Makes the engine's next scene load empty the canvas and then reject, as a load failing half-way does. */
 const failNextLoad = (page: Page) =>
   page.evaluate(() => {
@@ -84,23 +95,79 @@ test('two pages editing two scenes keep both drawings, and a scene made in one s
   await expect(b.getByText('Untitled scene 3')).toBeVisible();
 });
 
-test('on one scene in two pages the later save wins and the other page is told', async ({ context }) => {
+test('two pages drawing in turn on one scene keep every rectangle', async ({ context }) => {
+  test.setTimeout(150_000);
+  const a = await context.newPage();
+  await seed(a, { [SCENES]: JSON.stringify([sceneRecord('oneoneone1', 'One', 9)]), [ACTIVE]: 'oneoneone1' });
+  await openPage(a);
+  const b = await context.newPage();
+  await openPage(b);
+  const pages = [a, b];
+  for (let i = 0; i < 20; i++) {
+    const page = pages[i % 2];
+    // Each page, taken up again, shows the other's rectangles before its own next one.
+    await page.bringToFront();
+    await expect(status(page, 'count')).toHaveText(i === 1 ? '1 el' : `${i} els`);
+    await drawRect(page, 200 + (i % 5) * 150, 150 + Math.floor(i / 5) * 120, 100, 70);
+    await expect(status(page, 'save')).toHaveText('SAVED');
+    // Shown as the save is written, and for 2.6 s.
+    await expect(page.getByText('This scene was changed in another window')).toHaveCount(0);
+  }
+  expect(objectsOf(await storedList(a), 'oneoneone1')).toHaveLength(20);
+  for (const page of pages) {
+    await reloadPage(page);
+    await expect(status(page, 'count')).toHaveText('20 els');
+  }
+});
+
+test('on one scene changed in two pages at once the later save wins, its page is told, the other follows', async ({ context }) => {
+  await context.clock.install();
   const a = await context.newPage();
   await seed(a, { [SCENES]: JSON.stringify([sceneRecord('oneoneone1', 'One', 9), sceneRecord('twotwotwo2', 'Two', 8, 't')]), [ACTIVE]: 'oneoneone1' });
   await openPage(a);
   const b = await context.newPage();
   await openPage(b);
-  await expect(status(b, 'count')).toHaveText('0 els');
+  // Held time: neither page saves before both have drawn.
+  await context.clock.pauseAt(Date.now() + 1000);
   await drawRect(a, 400, 300);
-  await expect(status(a, 'save')).toHaveText('SAVED');
   await drawRect(b, 600, 300);
-  await expect(b.getByText('This scene was changed in another window')).toBeVisible();
-  await expect(status(b, 'save')).toHaveText('SAVED');
+  await context.clock.runFor(2000);
+  for (const page of [a, b]) await expect(status(page, 'save')).toHaveText('SAVED');
+  const told = (page: Page) => page.getByText('This scene was changed in another window').count();
+  await expect.poll(async () => [await told(a), await told(b)].sort()).toEqual([0, 1]);
+  const [winner, other] = (await told(b)) ? [b, a] : [a, b];
   const list = await storedList(a);
-  expect(objectsOf(list, 'oneoneone1').map((o) => o.left)).toEqual([
-    await b.evaluate(() => window.__plotch!.engine.toSceneJSON().objects[0].left),
-  ]);
+  const kept = await winner.evaluate(() => window.__plotch!.engine.toSceneJSON().objects.map((o) => o.left));
+  expect(objectsOf(list, 'oneoneone1').map((o) => o.left)).toEqual(kept);
+  expect(kept).toHaveLength(1);
+  // The page whose save was replaced has nothing unsaved and shows what is stored.
+  await expect.poll(() => other.evaluate(() => window.__plotch!.engine.toSceneJSON().objects.map((o) => o.left))).toEqual(kept);
   expect(objectsOf(list, 'twotwotwo2')).toHaveLength(1);
+});
+
+test('an edit whose save was refused for room outlives the other page\'s save of the scene and is stored over it, with word', async ({ context }) => {
+  const a = await context.newPage();
+  await seed(a, { [SCENES]: JSON.stringify([sceneRecord('oneoneone1', 'One', 9)]), [ACTIVE]: 'oneoneone1' });
+  await openPage(a);
+  const b = await context.newPage();
+  await openPage(b);
+  await refuseWrites(a);
+  await a.bringToFront();
+  await drawRect(a, 400, 300);
+  await expect(a.getByText('Could not save — export to be safe.')).toBeVisible();
+  await b.bringToFront();
+  await drawRect(b, 700, 300);
+  await expect(status(b, 'save')).toHaveText('SAVED');
+  await a.bringToFront();
+  // The refused edit is still on the canvas, still unsaved: the other page's scene does not replace it.
+  await expect(status(a, 'save')).toHaveText('SAVING...');
+  const mine = await a.evaluate(() => window.__plotch!.engine.toSceneJSON().objects.map((o) => o.left));
+  expect(mine).toHaveLength(1);
+  await a.evaluate(() => ((window as unknown as Rec).__restoreWrites as () => void)());
+  await autosaveTick(a);
+  await expect(status(a, 'save')).toHaveText('SAVED');
+  await expect(a.getByText('This scene was changed in another window')).toBeVisible();
+  expect(objectsOf(await storedList(b), 'oneoneone1').map((o) => o.left)).toEqual(mine);
 });
 
 test('a refused write stays unsaved and is written again; SAVED shows only after success', async ({ page }) => {
@@ -108,14 +175,7 @@ test('a refused write stays unsaved and is written again; SAVED shows only after
   await seed(page, { [SCENES]: JSON.stringify([sceneRecord('aaaaaaaaaa', 'A', 9)]), [ACTIVE]: 'aaaaaaaaaa' });
   await openPage(page);
   await expect(status(page, 'count')).toHaveText('0 els');
-  await page.evaluate((key) => {
-    const set = Storage.prototype.setItem;
-    (window as unknown as Rec).__restoreWrites = () => { Storage.prototype.setItem = set; };
-    Storage.prototype.setItem = function (k: string, v: string) {
-      if (k === key) throw new DOMException('full', 'QuotaExceededError');
-      set.call(this, k, v);
-    };
-  }, SCENES);
+  await refuseWrites(page);
   await page.locator('[title="Home — all scenes"]').click();
   await importFile(page, () => page.getByText('Import .quarnplotch file').click(), { name: 'Imported', scene: sceneOf('i1', 'i2') });
   await expect(page.getByText('Could not save — export to be safe.')).toBeVisible();
