@@ -3,7 +3,8 @@
 // (then scrolled to its end, and the scenes panel opened). For each it prints the time from the
 // input to the first frame drawn once it is done, and the page's longest task on the way (tasks
 // under 50 ms are not reported by the browser and print as "<50"); for the pictures also the
-// longest task of the 2 s after (the autosave and its thumbnail draw the picture again).
+// longest task of the 2 s after (the autosave and its thumbnail draw the picture again), and the
+// page reloaded with the dropped picture stored.
 // With BENCH_BASE=<git revision>, that revision's page is built and probed too, in turns with
 // this tree's, RUNS times (default 2), for figures before and after under the same load.
 // Usage: node scripts/bench-inputs.mjs [dist folder, built with `npx vite build --outDir`]
@@ -89,8 +90,10 @@ async function picture(browser, url, png, way) {
   const page = await browser.newPage({ viewport: { width: 1600, height: 1000 } });
   page.on('pageerror', (e) => console.error('page error:', e.message));
   await page.addInitScript((rec) => {
+    if (sessionStorage.getItem('seeded')) return;
     localStorage.setItem('quarnplotch:scenes', JSON.stringify([rec]));
     localStorage.setItem('quarnplotch:activeScene', rec.id);
+    sessionStorage.setItem('seeded', '1');
   }, scene('picturesce', 'Pictures', Date.now()));
   await page.goto(url);
   await page.locator('#app[data-startup="done"]').waitFor({ state: 'attached', timeout: 60000 });
@@ -118,10 +121,28 @@ async function picture(browser, url, png, way) {
     await new Promise((r) => setTimeout(r, 2000));
     return { ms: end - start, end, tasks: window.__tasks.slice(), inserted: e.count() > n };
   }, way);
+  let reload = '';
+  if (way === 'drop' && r.inserted) {
+    // The scene stored with the picture, opened again: the start-up draws it.
+    await page.waitForFunction(() => (localStorage.getItem('quarnplotch:scenes') ?? '').length > 100000, null, { timeout: 60000 })
+      .catch(async (err) => {
+        console.error('not stored:', await page.evaluate(() => [localStorage.getItem('quarnplotch:scenes')?.length, document.querySelector('[data-status="save"]')?.textContent]));
+        throw err;
+      });
+    await page.addInitScript(watchTasks);
+    const t0 = Date.now();
+    await page.reload();
+    await page.locator('#app[data-startup="done"]').waitFor({ state: 'attached', timeout: 60000 });
+    await page.waitForFunction(() => window.__plotch?.engine?.count() === 1, null, { timeout: 60000 });
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0))));
+    const ms = Date.now() - t0;
+    await page.waitForTimeout(1000);
+    reload = `\n  reload with it stored ${String(ms).padStart(5)} ms to the drawn picture, longest task ${longest(await page.evaluate(() => window.__tasks)).padStart(5)} ms`;
+  }
   await page.close();
   const during = r.tasks.filter((t) => t.at < r.end);
   const after = r.tasks.filter((t) => t.at >= r.end);
-  return `${way.padEnd(6)} ${r.inserted ? '' : '(nothing inserted) '}${r.ms.toFixed(0).padStart(5)} ms to the drawn picture, longest task ${longest(during).padStart(5)} ms; 2 s after: longest task ${longest(after).padStart(5)} ms`;
+  return `${way.padEnd(6)} ${r.inserted ? '' : '(nothing inserted) '}${r.ms.toFixed(0).padStart(5)} ms to the drawn picture, longest task ${longest(during).padStart(5)} ms; 2 s after: longest task ${longest(after).padStart(5)} ms${reload}`;
 }
 
 async function home(browser, url) {
@@ -158,7 +179,7 @@ async function home(browser, url) {
     return `${ms.toFixed(0).padStart(5)} ms, longest task ${longest(await page.evaluate(() => window.__tasks)).padStart(5)} ms`;
   };
   const lines = [];
-  lines.push(`home screen opens:      ${await timed(() => page.getByTitle('Home — all scenes').click(), "document.querySelector('.scene-tile') !== null")}`);
+  lines.push(`home screen opens:      ${await timed(() => page.getByTitle('Home — all scenes').click({ timeout: 120000 }), "document.querySelector('.scene-tile') !== null")}`);
   const tiles = await page.locator('.scene-tile').count();
   lines.push(`scrolled to its end:    ${await timed(async () => {
     await page.mouse.move(800, 500);
@@ -169,7 +190,7 @@ async function home(browser, url) {
   }, `[...document.querySelectorAll('.scene-tile-name')].some((n) => n.textContent === 'Scene ${SCENES}')`)}  (${tiles} tiles built at the top)`);
   await page.keyboard.press('Escape');
   await page.locator('.home-overlay').waitFor({ state: 'detached' });
-  lines.push(`scenes panel opens:     ${await timed(() => page.getByTitle('Scenes', { exact: true }).click(), "document.querySelector('.scene-row') !== null")}`);
+  lines.push(`scenes panel opens:     ${await timed(() => page.getByTitle('Scenes', { exact: true }).click({ timeout: 120000 }), "document.querySelector('.scene-row') !== null")}`);
   await page.close();
   return lines;
 }
