@@ -1,5 +1,6 @@
 import { expect, test, type Download, type Page } from '@playwright/test';
 import { readFile } from 'node:fs/promises';
+import { unzipSync } from 'fflate';
 import { seedScene } from './support';
 
 test.describe.configure({ timeout: 90_000 });
@@ -100,6 +101,20 @@ test('the SVG of a text holding control characters is well-formed XML, the text 
     };
   }, svg);
   expect(read).toEqual({ error: null, lines: ['one two threefourfive'] });
+});
+
+test('frames named with 300 characters give archive entries of at most 255 bytes, each its own, all PNG', async ({ page }) => {
+  const long = 'Chapter '.repeat(40).slice(0, 300);
+  const frame = (id: string, left: number) => ({ ...rect(id, left), fill: 'transparent', strokeWidth: 1, width: 99, height: 99, qpKind: 'frame', qpFrameName: long, qpFrameIndex: 1 });
+  await open(page, { ...scene, scene: { ...scene.scene, objects: [frame('ffffffff', 400), frame('gggggggg', 600)] } });
+  await page.keyboard.press('Control+Shift+E');
+  await expect(dialog(page).getByText('Frames / slides (2)')).toBeVisible();
+  const entries = Object.entries(unzipSync(new Uint8Array(await bytesOf(await exportWith(page, 'PNG (2x)')))));
+  const names = entries.map(([name]) => name);
+  expect(names.map((n) => Buffer.byteLength(n))).toEqual([255, 255]);
+  expect(names[0]).toBe(`Plan-${long}`.slice(0, 251) + '.png');
+  expect(names[1]).toBe(`Plan-${long}`.slice(0, 249) + '-2.png');
+  expect(entries.map(([, bytes]) => pngSize(Buffer.from(bytes)))).toEqual([{ width: 200, height: 200 }, { width: 200, height: 200 }]);
 });
 
 test('selection export: a selection made offers "Selection only" and exports its box', async ({ page }) => {
