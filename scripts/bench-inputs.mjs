@@ -8,14 +8,12 @@
 // With BENCH_BASE=<git revision>, that revision's page is built and probed too, in turns with
 // this tree's, RUNS times (default 2), for figures before and after under the same load.
 // Usage: node scripts/bench-inputs.mjs [dist folder, built with `npx vite build --outDir`]
-import { build, preview } from 'vite';
+import { preview } from 'vite';
 import { chromium } from 'playwright';
-import { execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync, symlinkSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { rmSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { deflateSync, crc32 } from 'node:zlib';
+import { builtRevision } from './bench/runPage.mjs';
 
 const [dist = 'dist'] = process.argv.slice(2);
 const runs = Number(process.env.RUNS ?? 2);
@@ -55,15 +53,6 @@ const scene = (id, name, modified) => ({
   id, name, created: 1, modified, gridMode: 'dot', gridSize: 10, background: 'quarn', scale: null,
   scene: { version: '7.3.1', objects: [], background: 'transparent' },
 });
-
-/** The revision's page built in a temporary folder: answers the folder and its build. */
-async function builtBase(rev) {
-  const dir = mkdtempSync(join(tmpdir(), 'inputs-base-'));
-  execFileSync('sh', ['-c', `git -C "${root}" archive "${rev}" | tar -x -C "${dir}"`]);
-  symlinkSync(join(root, 'node_modules'), join(dir, 'node_modules'));
-  await build({ configFile: join(dir, 'vite.config.ts'), logLevel: 'warn', build: { outDir: join(dir, 'dist') } });
-  return { dir, dist: join(dir, 'dist') };
-}
 
 /** Watches long tasks from now on. */
 const watchTasks = () => {
@@ -205,7 +194,7 @@ const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', arg
 let baseBuild = null;
 try {
   const base = process.env.BENCH_BASE;
-  if (base) baseBuild = await builtBase(base);
+  if (base) baseBuild = await builtRevision(base);
   for (let run = 1; run <= runs; run++) {
     const sides = baseBuild ? [[`before (${base})`, baseBuild.dist], ['after (this tree)', dist]] : [['this tree', dist]];
     for (const [label, from] of sides) {

@@ -15,6 +15,10 @@ const scenes: SceneEntry[] = [
   { id: 'cccccccccc', name: 'Gamma', created: now, modified: now - 24 * 3600_000 },
 ];
 
+const many: SceneEntry[] = Array.from({ length: 10000 }, (_, i) => ({
+  id: `s${String(i).padStart(9, '0')}`, name: `Scene ${i + 1}`, created: now, modified: now - i * 60_000,
+}));
+
 // The times shown are relative to now: hold the clock where the fixture was made.
 beforeEach(() => {
   vi.useFakeTimers({ toFake: ['Date'] });
@@ -177,9 +181,6 @@ describe('HomeOverlay', () => {
   });
 
   describe('with 10,000 scenes', () => {
-    const many: SceneEntry[] = Array.from({ length: 10000 }, (_, i) => ({
-      id: `s${String(i).padStart(9, '0')}`, name: `Scene ${i + 1}`, created: now, modified: now - i * 60_000,
-    }));
     const focused = () => document.activeElement as HTMLElement;
     const nameOf = (el: Element | null) => el?.querySelector('.scene-tile-name')?.textContent;
     const tileInView = (el: HTMLElement) => {
@@ -306,6 +307,19 @@ describe('ScenePanel', () => {
     expect(props.onSwitch).toHaveBeenCalledWith('cccccccccc');
     await userEvent.click(q('[title="New scene"]')!);
     expect(props.onNew).toHaveBeenCalledTimes(1);
+  });
+
+  it('with 10,000 scenes builds the rows in view, and the rest as the list scrolls', async () => {
+    const props = panelProps({ scenes: many, activeId: 's000000000' });
+    mounted = mount(<ScenePanel {...props} />);
+    expect(qa('.scene-row').length).toBeGreaterThan(0);
+    expect(qa('.scene-row').length).toBeLessThan(200);
+    const list = q('.scene-list')!;
+    list.scrollTop = list.scrollHeight;
+    await expect.poll(() => qa('.scene-name').some((n) => n.textContent === 'Scene 10000')).toBe(true);
+    expect(qa('.scene-row').length).toBeLessThan(200);
+    await userEvent.click(row('s000009999'));
+    expect(props.onSwitch).toHaveBeenCalledWith('s000009999');
   });
 
   it('renames by double-click: Enter commits once, Escape cancels', async () => {

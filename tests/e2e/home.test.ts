@@ -152,7 +152,7 @@ test.describe('with seeded scenes', () => {
   });
 });
 
-test('over 10,000 stored scenes the home screen builds the tiles in view; the keyboard reaches the last, renames, duplicates and deletes it', async ({ page }) => {
+test('over 10,000 stored scenes the home screen and the panel build what is in view; the keyboard reaches the last tile, renames, duplicates and deletes it', async ({ page }) => {
   const now = Date.now();
   const many = Array.from({ length: 10000 }, (_, i) => record(`s${String(i).padStart(9, '0')}`, `Scene ${i + 1}`, now - 60_000 * (i + 1)));
   await seed(page, { [K.scenes]: JSON.stringify(many), [K.active]: 's000000000' });
@@ -204,4 +204,11 @@ test('over 10,000 stored scenes the home screen builds the tiles in view; the ke
   await page.getByRole('dialog', { name: 'Delete scene?' }).getByRole('button', { name: 'Delete scene' }).click();
   await expect.poll(async () => (await storedScenes(page))?.some((s) => s.id === 's000009999')).toBe(false);
   expect((await storedScenes(page))?.length).toBe(10000);
+
+  // The scenes panel, too, builds only the rows in view.
+  await page.keyboard.press('Escape');
+  await expect(page.locator('.home-overlay')).toHaveCount(0);
+  await page.getByTitle('Scenes', { exact: true }).click();
+  await expect(page.locator('.scene-row').first()).toBeVisible();
+  expect(await page.locator('.scene-row').count()).toBeLessThan(200);
 });
