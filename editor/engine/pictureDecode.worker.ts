@@ -8,9 +8,8 @@ self.onmessage = async (event: MessageEvent<DecodeRequest>) => {
   const { id, src, width, height, scaled } = event.data;
   try {
     const blob = await (await fetch(src)).blob();
-    const options: ImageBitmapOptions = { imageOrientation: 'from-image' };
-    if (scaled) Object.assign(options, { resizeWidth: width, resizeHeight: height, resizeQuality: 'high' });
-    const bitmap = await createImageBitmap(blob, options);
+    // Turned by the picture's own orientation, as the browser shows it elsewhere (the default).
+    const bitmap = await (scaled ? createImageBitmap(blob, { resizeWidth: width, resizeHeight: height, resizeQuality: 'high' }) : createImageBitmap(blob));
     reply({ id, bitmap }, [bitmap]);
   } catch (err) {
     reply({ id, error: String(err) });
