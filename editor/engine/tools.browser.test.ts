@@ -535,6 +535,14 @@ describe('pictures', () => {
     expect([pixel(35, 100), pixel(45, 100)]).toEqual([[255, 0, 0], [0, 0, 255]]);
   });
 
+  test('an SVG picture, drawn at the size it is shown, is drawn from itself', async () => {
+    const e = fresh();
+    const svg = '<svg xmlns="http://www.w3.org/2000/svg" width="5000" height="100"><rect width="5000" height="100" fill="#00ff00"/></svg>';
+    await e.addImage(`data:image/svg+xml;base64,${btoa(svg)}`, 0, 0);
+    expect(e.selectedImage()!.getElement()).toBeInstanceOf(HTMLImageElement);
+    expect(e.imageDisplaySize()).toEqual({ w: 800, h: 16 });
+  });
+
   test('a picture that cannot load adds nothing and rejects', async () => {
     const e = fresh();
     await expect(e.addImage('data:image/png;base64,AAAA')).rejects.toBeTruthy();
