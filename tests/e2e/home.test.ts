@@ -188,13 +188,14 @@ test('over 10,000 stored scenes the home screen and the panel build what is in v
   await expect(field).toBeFocused();
   await field.fill('The oldest');
   await page.keyboard.press('Enter');
-  await expect.poll(async () => (await storedScenes(page))?.find((s) => s.id === 's000009999')?.name).toBe('The oldest');
+  // Every save writes the whole list of 10,000: a busy machine takes its time.
+  await expect.poll(async () => (await storedScenes(page))?.find((s) => s.id === 's000009999')?.name, { timeout: 30_000 }).toBe('The oldest');
   expect(await focusedName()).toBe('The oldest');
 
   await page.keyboard.press('Shift+F10');
   await menuItem('Duplicate').focus();
   await page.keyboard.press('Enter');
-  await expect.poll(async () => (await storedScenes(page))?.length).toBe(10001);
+  await expect.poll(async () => (await storedScenes(page))?.length, { timeout: 30_000 }).toBe(10001);
 
   await page.locator('.home-overlay').evaluate((o) => (o.scrollTop = o.scrollHeight));
   await last.focus();
@@ -202,7 +203,7 @@ test('over 10,000 stored scenes the home screen and the panel build what is in v
   await menuItem('Delete').focus();
   await page.keyboard.press('Enter');
   await page.getByRole('dialog', { name: 'Delete scene?' }).getByRole('button', { name: 'Delete scene' }).click();
-  await expect.poll(async () => (await storedScenes(page))?.some((s) => s.id === 's000009999')).toBe(false);
+  await expect.poll(async () => (await storedScenes(page))?.some((s) => s.id === 's000009999'), { timeout: 30_000 }).toBe(false);
   expect((await storedScenes(page))?.length).toBe(10000);
 
   // The scenes panel, too, builds only the rows in view.

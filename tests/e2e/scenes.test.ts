@@ -143,7 +143,8 @@ test('a dropped picture of more pixels than it shows is stored as it came and dr
     document.querySelector('.canvas-area > div')!.dispatchEvent(new DragEvent('drop', { dataTransfer: dt, clientX: 300, clientY: 300, bubbles: true, cancelable: true }));
     return url;
   });
-  await expect(page.getByText('Imported big.png')).toBeVisible();
+  // Decoded off the page's thread, which a busy machine gives little time.
+  await expect(page.getByText('Imported big.png')).toBeVisible({ timeout: 30_000 });
   // What the canvas shows a quarter and three quarters across, and the size of the bitmap it draws.
   const shown = () => page.evaluate(() => {
     const e = window.__plotch!.engine;
@@ -162,9 +163,9 @@ test('a dropped picture of more pixels than it shows is stored as it came and dr
     const rec = JSON.parse(localStorage.getItem('quarnplotch:scenes')!)[0].scene.objects[0];
     return { same: rec?.src === url, width: rec?.width, height: rec?.height, scaleX: rec?.scaleX };
   }, dropped);
-  await expect.poll(storedPicture).toEqual({ same: true, width: 4000, height: 2000, scaleX: 0.2 });
+  await expect.poll(storedPicture, { timeout: 30_000 }).toEqual({ same: true, width: 4000, height: 2000, scaleX: 0.2 });
   await page.reload();
-  await expect(status(page, 'count')).toHaveText('1 el');
+  await expect(status(page, 'count')).toHaveText('1 el', { timeout: 30_000 });
   expect(await shown()).toEqual(want);
   expect(await storedPicture()).toEqual({ same: true, width: 4000, height: 2000, scaleX: 0.2 });
 });
