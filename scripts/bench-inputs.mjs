@@ -4,7 +4,7 @@
 // input to the first frame drawn once it is done, and the page's longest task on the way (tasks
 // under 50 ms are not reported by the browser and print as "<50"); for the pictures also the
 // longest task of the 2 s after (the autosave and its thumbnail draw the picture again), and the
-// page reloaded with the dropped picture stored.
+// page opened again with the dropped picture stored.
 // With BENCH_BASE=<git revision>, that revision's page is built and probed too, in turns with
 // this tree's, RUNS times (default 2), for figures before and after under the same load.
 // Usage: node scripts/bench-inputs.mjs [dist folder, built with `npx vite build --outDir`]
@@ -118,15 +118,23 @@ async function picture(browser, url, png, way) {
         console.error('not stored:', await page.evaluate(() => [localStorage.getItem('quarnplotch:scenes')?.length, document.querySelector('[data-status="save"]')?.textContent]));
         throw err;
       });
-    await page.addInitScript(watchTasks);
-    const t0 = Date.now();
-    await page.reload();
-    await page.locator('#app[data-startup="done"]').waitFor({ state: 'attached', timeout: 60000 });
-    await page.waitForFunction(() => window.__plotch?.engine?.count() === 1, null, { timeout: 60000 });
-    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0))));
-    const ms = Date.now() - t0;
-    await page.waitForTimeout(1000);
-    reload = `\n  reload with it stored ${String(ms).padStart(5)} ms to the drawn picture, longest task ${longest(await page.evaluate(() => window.__tasks)).padStart(5)} ms`;
+    // Opened again in a fresh context with the same storage: a reload in the same one would find
+    // the picture's decoded pixels still cached by the browser.
+    const again = await browser.newContext({ storageState: await page.context().storageState(), viewport: { width: 1600, height: 1000 } });
+    try {
+      const next = await again.newPage();
+      await next.addInitScript(watchTasks);
+      const t0 = Date.now();
+      await next.goto(url);
+      await next.locator('#app[data-startup="done"]').waitFor({ state: 'attached', timeout: 120000 });
+      await next.waitForFunction(() => window.__plotch?.engine?.count() === 1, null, { timeout: 120000 });
+      await next.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0))));
+      const ms = Date.now() - t0;
+      await next.waitForTimeout(1000);
+      reload = `\n  opened again with it stored ${String(ms).padStart(5)} ms to the drawn picture, longest task ${longest(await next.evaluate(() => window.__tasks)).padStart(5)} ms`;
+    } finally {
+      await again.close();
+    }
   }
   await page.close();
   const during = r.tasks.filter((t) => t.at < r.end);
