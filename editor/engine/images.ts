@@ -2,6 +2,7 @@
 import { FabricImage, type FabricObject } from 'fabric';
 import { CanvasEngine } from './CanvasEngine';
 import { clampInsets, cropRegion, fitScale } from './geom/imageFit';
+import { drawFromBitmap, naturalSize } from './pictureBitmaps';
 import type { CropInsets, ImageSize } from './types';
 
 export { IMAGE_MAX_SIDE } from './geom/imageFit';
@@ -23,9 +24,10 @@ const isImage = (o: FabricObject): o is FabricImage => o instanceof FabricImage;
 E.addImage = async function (this: CanvasEngine, url: string, x?: number, y?: number) {
   if (this.viewOnly) return;
   const img = await FabricImage.fromURL(url);
-  const el = img.getElement() as HTMLImageElement;
-  const W = el.naturalWidth || img.width || 1;
-  const H = el.naturalHeight || img.height || 1;
+  await drawFromBitmap(img);
+  const natural = naturalSize(img);
+  const W = natural.width || img.width || 1;
+  const H = natural.height || img.height || 1;
   const s = fitScale(W, H);
   img.set({ originX: 'left', originY: 'top', scaleX: s, scaleY: s, opacity: 1 });
   if (typeof x === 'number' && typeof y === 'number') {
@@ -68,9 +70,9 @@ E.setImageSize = function (this: CanvasEngine, w?: number, h?: number) {
 E.cropImage = function (this: CanvasEngine, insets: CropInsets) {
   const img = this.selectedImage();
   if (!img) return;
-  const el = img.getElement() as HTMLImageElement | undefined;
-  const W = el?.naturalWidth || img.width + (img.cropX || 0);
-  const H = el?.naturalHeight || img.height + (img.cropY || 0);
+  const natural = naturalSize(img);
+  const W = natural.width || img.width + (img.cropX || 0);
+  const H = natural.height || img.height + (img.cropY || 0);
   const clamped = clampInsets(insets);
   const r = cropRegion(W, H, clamped);
   img.set({ cropX: r.cropX, cropY: r.cropY, width: r.width, height: r.height, dirty: true });

@@ -3,6 +3,7 @@ import { classRegistry, FabricObject, util } from 'fabric';
 import { CanvasEngine } from './CanvasEngine';
 import { addAll, removeAll } from './chunks';
 import { makeDirect } from './directMake';
+import './pictureBitmaps';
 import { storedElements, takeSnapshot, withoutKeepingTexts } from './historyRecords';
 import { cleanRecord, HeldValue, sceneRecords, type ElementType } from './sceneRecords';
 import { savedProperties, SCENE_VERSION } from './tables';

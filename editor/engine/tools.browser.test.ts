@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, test } from 'vitest';
-import { IText, Rect, type Circle, type Group, type Polyline } from 'fabric';
+import { IText, Rect, type Circle, type FabricImage, type Group, type Polyline } from 'fabric';
 import { userEvent } from 'vitest/browser';
 import type { CanvasEngine, ElementRecord } from './index';
 import { mountEngine, pngDataURL, type Mounted } from './testing/mountEngine';
@@ -492,6 +492,55 @@ describe('pictures', () => {
     e.setImageSize(400);
     expect(e.imageDisplaySize()).toEqual({ w: 400, h: 600 });
     expect(img.getBoundingRect().left).toBeCloseTo(0, 6);
+  });
+
+  test('a picture of more than 3200 pixels a side is drawn from a 3200-pixel bitmap; its record, size, crop and SVG are its own', async () => {
+    const e = fresh();
+    // Red on the left half, blue on the right.
+    const c = document.createElement('canvas');
+    [c.width, c.height] = [4000, 1000];
+    const cx = c.getContext('2d')!;
+    cx.fillStyle = '#ff0000';
+    cx.fillRect(0, 0, 2000, 1000);
+    cx.fillStyle = '#0000ff';
+    cx.fillRect(2000, 0, 2000, 1000);
+    const url = c.toDataURL('image/png');
+    const pixel = (x: number, y: number) => {
+      e.canvas.renderAll();
+      const r = e.canvas.getRetinaScaling();
+      return [...e.canvas.getContext().getImageData(Math.round(x * r), Math.round(y * r), 1, 1).data.slice(0, 3)];
+    };
+    const drawnSize = (img: FabricImage) => {
+      const drawn = img.getElement() as unknown;
+      expect(drawn).toBeInstanceOf(ImageBitmap);
+      return [(drawn as ImageBitmap).width, (drawn as ImageBitmap).height];
+    };
+
+    await e.addImage(url, 0, 0);
+    expect(drawnSize(e.selectedImage()!)).toEqual([3200, 800]);
+    expect(only(e)).toMatchObject({ src: url, width: 4000, height: 1000, scaleX: 0.2, scaleY: 0.2 });
+    expect(e.imageDisplaySize()).toEqual({ w: 800, h: 200 });
+    expect([pixel(390, 100), pixel(410, 100)]).toEqual([[255, 0, 0], [0, 0, 255]]);
+    // (As a flag: the picture's text is far too long for a failure message.)
+    expect(e.canvas.toSVG().includes(`xlink:href="${url}" x="-2000" y="-500" width="4000" height="1000"`)).toBe(true);
+
+    // Cut in the picture's own pixels: 0.45 of 4000 from the left leaves 200 red ones, 40 units shown.
+    e.cropImage({ top: 0, right: 0, bottom: 0, left: 0.45 });
+    expect(only(e)).toMatchObject({ cropX: 1800, width: 2200 });
+    expect([pixel(35, 100), pixel(45, 100)]).toEqual([[255, 0, 0], [0, 0, 255]]);
+
+    await e.loadSceneJSON(e.toSceneText());
+    const again = e.canvas.getObjects()[0] as FabricImage;
+    expect(drawnSize(again)).toEqual([3200, 800]);
+    expect([pixel(35, 100), pixel(45, 100)]).toEqual([[255, 0, 0], [0, 0, 255]]);
+  });
+
+  test('an SVG picture, drawn at the size it is shown, is drawn from itself', async () => {
+    const e = fresh();
+    const svg = '<svg xmlns="http://www.w3.org/2000/svg" width="5000" height="100"><rect width="5000" height="100" fill="#00ff00"/></svg>';
+    await e.addImage(`data:image/svg+xml;base64,${btoa(svg)}`, 0, 0);
+    expect(e.selectedImage()!.getElement()).toBeInstanceOf(HTMLImageElement);
+    expect(e.imageDisplaySize()).toEqual({ w: 800, h: 16 });
   });
 
   test('a picture that cannot load adds nothing and rejects', async () => {

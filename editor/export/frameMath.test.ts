@@ -1,5 +1,5 @@
 import { describe, expect, test } from 'vitest';
-import { archiveEntryName, distinctNames, frameDisplayName, frameOrderIndex, slideBackground, slideFit, sortByIndex } from './frameMath';
+import { archiveEntryName, distinctNames, fitBytes, frameDisplayName, frameOrderIndex, slideBackground, slideFit, sortByIndex } from './frameMath';
 
 test('sortByIndex: ascending, equal indices keep stacking order', () => {
   const items = [
@@ -37,6 +37,44 @@ describe('archiveEntryName', () => {
 
   test('equal names stay distinct entries, in order', () => {
     expect(distinctNames(['a.png', 'b.png', 'a.png', 'a.png', 'a-2.png'])).toEqual(['a.png', 'b.png', 'a-2.png', 'a-3.png', 'a-2-2.png']);
+  });
+
+  const bytes = (s: string) => new TextEncoder().encode(s).length;
+
+  test('a frame of 300 characters gives an entry of 255 bytes that keeps its extension, and its twin its counter', () => {
+    const long = 'x'.repeat(300);
+    const names = distinctNames([archiveEntryName('Quarn Plotch', long), archiveEntryName('Quarn Plotch', long), archiveEntryName('Quarn Plotch', 'short')]);
+    expect(names.map(bytes)).toEqual([255, 255, 'Quarn Plotch-short.png'.length]);
+    expect(names[0]).toBe(`Quarn Plotch-${'x'.repeat(255 - 17)}.png`);
+    expect(names[1]).toBe(`Quarn Plotch-${'x'.repeat(255 - 19)}-2.png`);
+    expect(names[2]).toBe('Quarn Plotch-short.png');
+  });
+
+  test('names that differ only past the cut stay distinct; counters of any length fit', () => {
+    const stems = Array.from({ length: 12 }, (_, i) => 'y'.repeat(260) + i);
+    const names = distinctNames(stems.map((s) => `${s}.png`));
+    expect(new Set(names).size).toBe(12);
+    expect(names.every((n) => bytes(n) <= 255 && n.endsWith('.png'))).toBe(true);
+    expect(names.slice(8)).toEqual([`${'y'.repeat(249)}-9.png`, `${'y'.repeat(248)}-10.png`, `${'y'.repeat(248)}-11.png`, `${'y'.repeat(248)}-12.png`]);
+  });
+
+  test.each([
+    ['é'.repeat(200) + '.png', 'é'.repeat(125) + '.png'],
+    ['a' + '😀'.repeat(100) + '.png', 'a' + '😀'.repeat(62) + '.png'],
+  ])('a name of several-byte characters is cut between characters: %#', (name, want) => {
+    expect(distinctNames([name])).toEqual([want]);
+    expect(bytes(want)).toBeLessThanOrEqual(255);
+  });
+
+  test.each([
+    ['abc', 2, 'ab'],
+    ['aé', 2, 'a'],
+    ['aé', 3, 'aé'],
+    ['€€', 5, '€'],
+    ['😀x', 3, ''],
+    ['😀x', 5, '😀x'],
+  ])('fitBytes(%s, %i) = %s', (text, n, want) => {
+    expect(fitBytes(text, n)).toBe(want);
   });
 });
 

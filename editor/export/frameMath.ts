@@ -31,18 +31,46 @@ export function archiveEntryName(baseName: string, frameName: string): string {
   return safeEntryName(`${baseName}-${frameName}.png`);
 }
 
+/** Longest archive entry name, in UTF-8 bytes: what a file name may hold on common file systems. */
+export const MAX_ENTRY_BYTES = 255;
+
+const utf8Bytes = (codePoint: number) => (codePoint < 0x80 ? 1 : codePoint < 0x800 ? 2 : codePoint < 0x10000 ? 3 : 4);
+
+/** The longest start of `text` that takes at most `bytes` bytes in UTF-8, never a character cut in two. */
+export function fitBytes(text: string, bytes: number): string {
+  let used = 0;
+  let end = 0;
+  for (const ch of text) {
+    used += utf8Bytes(ch.codePointAt(0)!);
+    if (used > bytes) break;
+    end += ch.length;
+  }
+  return text.slice(0, end);
+}
+
+function utf8Length(text: string): number {
+  let n = 0;
+  for (const ch of text) n += utf8Bytes(ch.codePointAt(0)!);
+  return n;
+}
+
 /**
- * Makes repeated entry names distinct by a counter before the extension
- * ("A.png", "A-2.png", ...), so every frame keeps its own entry.
+ * Makes repeated entry names distinct by a counter before the extension ("A.png", "A-2.png",
+ * ...), so every frame keeps its own entry, and keeps each within `maxBytes` by shortening the
+ * part before its counter and extension.
  */
-export function distinctNames(names: readonly string[]): string[] {
+export function distinctNames(names: readonly string[], maxBytes = MAX_ENTRY_BYTES): string[] {
   const taken = new Set<string>();
   return names.map((name) => {
-    let candidate = name;
     const dot = name.lastIndexOf('.');
     const stem = dot > 0 ? name.slice(0, dot) : name;
     const ext = dot > 0 ? name.slice(dot) : '';
-    for (let n = 2; taken.has(candidate); n++) candidate = `${stem}-${n}${ext}`;
+    const numbered = (n: number) => {
+      const end = (n > 1 ? `-${n}` : '') + ext;
+      return fitBytes(stem, maxBytes - utf8Length(end)) + end;
+    };
+    let candidate = numbered(1);
+    for (let n = 2; taken.has(candidate); n++) candidate = numbered(n);
     taken.add(candidate);
     return candidate;
   });

@@ -8,7 +8,7 @@ import { rasterPdf } from './rasterPdf';
 import { printDocument } from './printDocument';
 import { pdfRaster } from './pdfRaster';
 import { allObjects, renderRegion, renderRegionCanvas, withBackground } from './render';
-import { insertBackground, patternElement, svgNumber } from './svgText';
+import { insertBackground, patternElement, svgNumber, xmlSafe } from './svgText';
 import type { ExportRegion } from './region';
 
 /** Pixels per scene unit of every raster export but the PNG file. */
@@ -81,7 +81,7 @@ function withTruePatternSizes<T>(canvas: StaticCanvas, step: () => T): T {
   }
 }
 
-/** The SVG text of the whole drawing in scene coordinates. */
+/** The SVG text of the whole drawing in scene coordinates; texts and attributes hold only what XML allows. */
 export function buildSVG(canvas: StaticCanvas, color: string | null | undefined): string {
   const region = contentBounds(canvas);
   const svg = withoutOverlays(canvas, () => withTruePatternSizes(canvas, () =>
@@ -91,7 +91,7 @@ export function buildSVG(canvas: StaticCanvas, color: string | null | undefined)
       height: svgNumber(region.height),
     })),
   );
-  return insertBackground(svg, region, color);
+  return xmlSafe(insertBackground(svg, region, color));
 }
 
 export function exportSVG(canvas: StaticCanvas, baseName: string, color: string | null | undefined): void {

@@ -1,5 +1,5 @@
 import { describe, expect, test } from 'vitest';
-import { backgroundRect, insertBackground, patternElement, svgNumber, type PatternTile } from './svgText';
+import { backgroundRect, insertBackground, patternElement, svgNumber, xmlSafe, type PatternTile } from './svgText';
 
 describe('svgNumber', () => {
   test.each([
@@ -16,6 +16,19 @@ describe('svgNumber', () => {
   ])('%s → %s', (n, want) => {
     expect(svgNumber(n)).toBe(want);
     expect(Number(svgNumber(n))).toBe(n === 0 ? 0 : n);
+  });
+});
+
+describe('xmlSafe', () => {
+  test.each([
+    ['a vertical tab and a form feed: a space, as the canvas draws them', 'one\vtwo\fthree', 'one two three'],
+    ['other C0 controls: left out', 'a\u0000b\u0001c\u0008d\u000Ee\u001Ff', 'abcdef'],
+    ['U+FFFE and U+FFFF: left out', 'a\uFFFEb\uFFFFc', 'abc'],
+    ['surrogates that make no pair: left out', 'a\uD800b\uDC00c\uDBFF', 'abc'],
+    ['tab, line feed, carriage return, DEL, C1, U+FFFD and pairs: kept', 'a\tb\nc\rd\u007Fe\u0085f\uFFFDg\uD83D\uDE00h\uE000', 'a\tb\nc\rd\u007Fe\u0085f\uFFFDg\uD83D\uDE00h\uE000'],
+    ['in an attribute as in a text', '<text font-family="A\u0001B">x\u000By</text>', '<text font-family="AB">x y</text>'],
+  ])('%s', (_name, text, want) => {
+    expect(xmlSafe(text)).toBe(want);
   });
 });
 

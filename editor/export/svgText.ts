@@ -20,6 +20,21 @@ export function svgNumber(n: number): string {
   return (n < 0 ? '-' : '') + text;
 }
 
+/**
+ * Characters XML 1.0 allows nowhere in a document: the C0 controls but tab, line feed and
+ * carriage return; U+FFFE and U+FFFF; surrogates that make no pair.
+ */
+const notXmlChar = /[^\t\n\r\x20-\uD7FF\uE000-\uFFFD\u{10000}-\u{10FFFF}]/gu;
+
+/**
+ * The text with what XML cannot hold left out, so that every XML reader takes the file. A vertical
+ * tab and a form feed, which the canvas draws as a space (a soft line break pasted from a word
+ * processor is a vertical tab), become one.
+ */
+export function xmlSafe(text: string): string {
+  return text.replace(notXmlChar, (c) => (c === '\v' || c === '\f' ? ' ' : ''));
+}
+
 export function escapeXmlAttr(text: string): string {
   return text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;').replace(/'/g, '&apos;');
 }

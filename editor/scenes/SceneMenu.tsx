@@ -1,6 +1,10 @@
+import { useEffect, useRef } from 'react';
+
 export interface SceneMenuProps {
   x: number;
   y: number;
+  /** The first entry takes the focus (a menu opened from the keyboard). */
+  focusFirst?: boolean;
   canDelete: boolean;
   onOpen: () => void;
   onRename: () => void;
@@ -16,10 +20,15 @@ export function sceneMenuPosition(x: number, y: number, windowWidth: number, win
 }
 
 /** The home screen's tile menu, at the right-click's window position. */
-export function SceneMenu({ x, y, canDelete, onOpen, onRename, onDuplicate, onDelete }: SceneMenuProps) {
+export function SceneMenu({ x, y, focusFirst, canDelete, onOpen, onRename, onDuplicate, onDelete }: SceneMenuProps) {
   const { left, top } = sceneMenuPosition(x, y, window.innerWidth, window.innerHeight);
+  const box = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    if (focusFirst) box.current?.querySelector<HTMLElement>('[role="menuitem"]')?.focus();
+  }, [focusFirst]);
   return (
     <div
+      ref={box}
       className="scene-menu"
       role="menu"
       style={{ position: 'fixed', left, top, right: 'auto', zIndex: 110 }}

@@ -5,6 +5,7 @@ import { pngThumb } from './sceneThumb';
 import { steadyOrder } from './steadyOrder';
 import type { SceneEntry } from './sceneViewTypes';
 import { timeAgo } from './timeAgo';
+import { useTileWindow } from './useTileWindow';
 import { nameEnds } from './nameEnds';
 
 export interface ScenePanelProps<S extends SceneEntry = SceneEntry> {
@@ -69,6 +70,10 @@ function ScenePanelView<S extends SceneEntry>(props: ScenePanelProps<S>) {
     if (e.pointerType === 'touch') releaseSoon();
   };
   useEffect(() => () => window.clearTimeout(release.current), []);
+  // Only the rows in view and a few around them are built; the list keeps its full height.
+  const list = useRef<HTMLDivElement>(null);
+  const rows = useRef<HTMLDivElement>(null);
+  const { win } = useTileWindow(open ? scenes.length : 0, list, rows);
   useEffect(() => {
     if (!open) setHovered(false);
     if (!holding) setHeldOrder(null);
@@ -121,101 +126,103 @@ function ScenePanelView<S extends SceneEntry>(props: ScenePanelProps<S>) {
           }}
         />
       )}
-      <div className="scene-list">
-        {scenes.map((scene) => {
-          const thumb = pngThumb(scene.thumb);
-          const renaming = renamingId === scene.id;
-          return (
-            <div
-              key={scene.id}
-              className={'scene-row' + (scene.id === activeId ? ' active' : '')}
-              data-scene-id={scene.id}
-              onClick={() => props.onSwitch(scene.id)}
-            >
-              <div className="scene-thumb">
-                {thumb ? (
-                  <img src={thumb} alt="" style={{ width: '100%', height: '100%', objectFit: 'cover' }} />
-                ) : (
-                  <div className="scene-thumb-empty" />
-                )}
-              </div>
-              <div style={{ flex: 1, minWidth: 0 }}>
-                {renaming ? (
-                  <TileNameField
-                    className="field scene-name-edit"
-                    name={scene.name}
-                    onCommit={(text) => {
-                      endRename(scene.id);
-                      props.onRename(scene.id, text);
-                    }}
-                    onCancel={() => endRename(scene.id)}
-                  />
-                ) : (
-                  <div
-                    className="scene-name"
-                    title={scene.name}
-                    onPointerUp={(e) => tapName(e, scene.id)}
-                    onDoubleClick={(e) => {
-                      e.stopPropagation();
-                      setRenamingId(scene.id);
-                    }}
-                  >
-                    <SceneName name={scene.name} />
+      <div className="scene-list" ref={list}>
+        <div className="scene-list-rows" ref={rows} style={{ paddingTop: win.padTop, paddingBottom: win.padBottom }}>
+          {scenes.slice(win.first, win.end).map((scene) => {
+            const thumb = pngThumb(scene.thumb);
+            const renaming = renamingId === scene.id;
+            return (
+              <div
+                key={scene.id}
+                className={'scene-row' + (scene.id === activeId ? ' active' : '')}
+                data-scene-id={scene.id}
+                onClick={() => props.onSwitch(scene.id)}
+              >
+                <div className="scene-thumb">
+                  {thumb ? (
+                    <img src={thumb} alt="" style={{ width: '100%', height: '100%', objectFit: 'cover' }} />
+                  ) : (
+                    <div className="scene-thumb-empty" />
+                  )}
+                </div>
+                <div style={{ flex: 1, minWidth: 0 }}>
+                  {renaming ? (
+                    <TileNameField
+                      className="field scene-name-edit"
+                      name={scene.name}
+                      onCommit={(text) => {
+                        endRename(scene.id);
+                        props.onRename(scene.id, text);
+                      }}
+                      onCancel={() => endRename(scene.id)}
+                    />
+                  ) : (
+                    <div
+                      className="scene-name"
+                      title={scene.name}
+                      onPointerUp={(e) => tapName(e, scene.id)}
+                      onDoubleClick={(e) => {
+                        e.stopPropagation();
+                        setRenamingId(scene.id);
+                      }}
+                    >
+                      <SceneName name={scene.name} />
+                    </div>
+                  )}
+                  <div className="scene-time">{timeAgo(scene.modified, now)}</div>
+                </div>
+                <button
+                  type="button"
+                  className="tool-btn scene-menu-btn"
+                  title="More"
+                  style={{ width: 22, height: 22 }}
+                  onClick={(e) => {
+                    e.stopPropagation();
+                    setMenuId((cur) => (cur === scene.id ? null : scene.id));
+                  }}
+                >
+                  {lineIcons.dots}
+                </button>
+                {menuId === scene.id && (
+                  <div className="scene-menu" role="menu" onClick={(e) => e.stopPropagation()}>
+                    <button
+                      type="button"
+                      role="menuitem"
+                      onClick={() => {
+                        setMenuId(null);
+                        setRenamingId(scene.id);
+                      }}
+                    >
+                      Rename
+                    </button>
+                    <button
+                      type="button"
+                      role="menuitem"
+                      onClick={() => {
+                        setMenuId(null);
+                        props.onDuplicate(scene.id);
+                      }}
+                    >
+                      Duplicate
+                    </button>
+                    <button
+                      type="button"
+                      role="menuitem"
+                      className="scene-menu-danger"
+                      disabled={scenes.length <= 1}
+                      onClick={() => {
+                        setMenuId(null);
+                        props.onDelete(scene);
+                      }}
+                    >
+                      Delete
+                    </button>
                   </div>
                 )}
-                <div className="scene-time">{timeAgo(scene.modified, now)}</div>
               </div>
-              <button
-                type="button"
-                className="tool-btn scene-menu-btn"
-                title="More"
-                style={{ width: 22, height: 22 }}
-                onClick={(e) => {
-                  e.stopPropagation();
-                  setMenuId((cur) => (cur === scene.id ? null : scene.id));
-                }}
-              >
-                {lineIcons.dots}
-              </button>
-              {menuId === scene.id && (
-                <div className="scene-menu" role="menu" onClick={(e) => e.stopPropagation()}>
-                  <button
-                    type="button"
-                    role="menuitem"
-                    onClick={() => {
-                      setMenuId(null);
-                      setRenamingId(scene.id);
-                    }}
-                  >
-                    Rename
-                  </button>
-                  <button
-                    type="button"
-                    role="menuitem"
-                    onClick={() => {
-                      setMenuId(null);
-                      props.onDuplicate(scene.id);
-                    }}
-                  >
-                    Duplicate
-                  </button>
-                  <button
-                    type="button"
-                    role="menuitem"
-                    className="scene-menu-danger"
-                    disabled={scenes.length <= 1}
-                    onClick={() => {
-                      setMenuId(null);
-                      props.onDelete(scene);
-                    }}
-                  >
-                    Delete
-                  </button>
-                </div>
-              )}
-            </div>
-          );
-        })}
+            );
+          })}
+        </div>
       </div>
     </div>
   );

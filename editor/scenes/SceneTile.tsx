@@ -6,6 +6,12 @@ import { timeAgoOrDate } from './timeAgo';
 
 export interface SceneTileProps {
   scene: SceneEntry;
+  /** Its place in the whole list (from 0) and the list's length, told to screen readers. */
+  index: number;
+  count: number;
+  /** The tile the Tab key stops at. */
+  tabStop: boolean;
+  onFocus: () => void;
   active: boolean;
   editing: boolean;
   onOpen: () => void;
@@ -16,7 +22,10 @@ export interface SceneTileProps {
   now?: number;
 }
 
-/** One scene on the home screen. A click opens it, except on its name, whose double-click renames. */
+/**
+ * One scene on the home screen. A click opens it, except on its name, whose double-click renames;
+ * focused, Enter opens it and the menu key (or Shift+F10) opens its menu.
+ */
 export function SceneTile(props: SceneTileProps) {
   const { scene, active, editing, now } = props;
   const thumb = pngThumb(scene.thumb);
@@ -24,6 +33,15 @@ export function SceneTile(props: SceneTileProps) {
     <div
       className={'scene-tile' + (active ? ' active' : '')}
       data-scene-id={scene.id}
+      data-tile-index={props.index}
+      role="option"
+      aria-selected={props.tabStop}
+      aria-posinset={props.index + 1}
+      aria-setsize={props.count}
+      tabIndex={props.tabStop ? 0 : -1}
+      onFocus={(e) => {
+        if (e.target === e.currentTarget) props.onFocus();
+      }}
       onClick={(e) => {
         e.stopPropagation();
         if (!editing) props.onOpen();
@@ -41,7 +59,9 @@ export function SceneTile(props: SceneTileProps) {
           <LogoMark size={36} opacity={0.2} />
         )}
       </div>
-      <div className="tile-open-hint">→ Open</div>
+      <div className="tile-open-hint" aria-hidden="true">
+        → Open
+      </div>
       <div className="scene-tile-meta">
         {editing ? (
           <TileNameField name={scene.name} onCommit={props.onRenameCommit} onCancel={props.onRenameCancel} />

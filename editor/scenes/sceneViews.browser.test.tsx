@@ -15,6 +15,10 @@ const scenes: SceneEntry[] = [
   { id: 'cccccccccc', name: 'Gamma', created: now, modified: now - 24 * 3600_000 },
 ];
 
+const many: SceneEntry[] = Array.from({ length: 10000 }, (_, i) => ({
+  id: `s${String(i).padStart(9, '0')}`, name: `Scene ${i + 1}`, created: now, modified: now - i * 60_000,
+}));
+
 // The times shown are relative to now: hold the clock where the fixture was made.
 beforeEach(() => {
   vi.useFakeTimers({ toFake: ['Date'] });
@@ -176,6 +180,81 @@ describe('HomeOverlay', () => {
     expect(menuButton('Delete').disabled).toBe(true);
   });
 
+  describe('with 10,000 scenes', () => {
+    const focused = () => document.activeElement as HTMLElement;
+    const nameOf = (el: Element | null) => el?.querySelector('.scene-tile-name')?.textContent;
+    const tileInView = (el: HTMLElement) => {
+      const r = el.getBoundingClientRect();
+      return r.top >= 0 && r.bottom <= innerHeight;
+    };
+
+    it('builds the tiles in view, and the rest as the list scrolls; each tells its place in the whole list', async () => {
+      mounted = mount(<HomeOverlay {...homeProps({ scenes: many })} />);
+      const built = qa('.scene-tile');
+      expect(built.length).toBeGreaterThan(0);
+      expect(built.length).toBeLessThan(200);
+      expect([built[0].getAttribute('aria-posinset'), built[0].getAttribute('aria-setsize')]).toEqual(['1', '10000']);
+      expect(q('[role="listbox"]')?.getAttribute('aria-label')).toBe('Your Scenes');
+      const overlay = q('.home-overlay')!;
+      overlay.scrollTop = overlay.scrollHeight;
+      await expect.poll(() => qa('.scene-tile-name').some((n) => n.textContent === 'Scene 10000')).toBe(true);
+      expect(qa('.scene-tile').length).toBeLessThan(200);
+      expect(tileInView(tile('s000009999'))).toBe(true);
+      expect(tile('s000009999').getAttribute('aria-posinset')).toBe('10000');
+    });
+
+    it('one Tab stop; arrows, Page Down and End move the focus to any tile, built and scrolled into view; Enter opens it', async () => {
+      const props = homeProps({ scenes: many });
+      mounted = mount(<HomeOverlay {...props} />);
+      const stops = qa('.scene-tile').filter((t) => t.tabIndex === 0);
+      expect(stops.map(nameOf)).toEqual(['Scene 1']);
+      stops[0].focus();
+      const columns = getComputedStyle(q('.home-scene-grid')!).gridTemplateColumns.split(' ').length;
+      await userEvent.keyboard('{ArrowRight}');
+      expect(nameOf(focused())).toBe('Scene 2');
+      await userEvent.keyboard('{ArrowDown}');
+      expect(nameOf(focused())).toBe(`Scene ${2 + columns}`);
+      await userEvent.keyboard('{PageDown}');
+      const paged = Number(focused().getAttribute('aria-posinset'));
+      expect(paged).toBeGreaterThan(2 + columns);
+      expect(tileInView(focused())).toBe(true);
+      await userEvent.keyboard('{End}');
+      expect(nameOf(focused())).toBe('Scene 10000');
+      expect(tileInView(focused())).toBe(true);
+      expect(qa('.scene-tile').filter((t) => t.tabIndex === 0)).toEqual([focused()]);
+      await userEvent.keyboard('{ArrowLeft}');
+      await userEvent.keyboard('{Enter}');
+      expect(props.onOpen).toHaveBeenCalledWith('s000009998');
+      await userEvent.keyboard('{Home}');
+      expect(nameOf(focused())).toBe('Scene 1');
+      expect(tileInView(focused())).toBe(true);
+    });
+
+    it('the menu key opens the tile menu on its first entry; Escape gives the focus back; rename and duplicate from it', async () => {
+      const props = homeProps({ scenes: many });
+      mounted = mount(<HomeOverlay {...props} />);
+      qa('.scene-tile').find((t) => t.tabIndex === 0)!.focus();
+      await userEvent.keyboard('{End}');
+      await userEvent.keyboard('{Shift>}{F10}{/Shift}');
+      expect(focused().textContent).toBe('Open');
+      await userEvent.keyboard('{Escape}');
+      expect(q('.scene-menu')).toBeNull();
+      expect(nameOf(focused())).toBe('Scene 10000');
+
+      await userEvent.keyboard('{Shift>}{F10}{/Shift}');
+      await userEvent.keyboard('{Tab}{Tab}{Enter}');
+      expect(props.onDuplicate).toHaveBeenCalledWith('s000009999');
+      expect(nameOf(focused())).toBe('Scene 10000');
+
+      await userEvent.keyboard('{Shift>}{F10}{/Shift}');
+      await userEvent.keyboard('{Tab}{Enter}');
+      expect(focused()).toBe(tile('s000009999').querySelector('input'));
+      await userEvent.keyboard('{Control>}a{/Control}Last{Enter}');
+      expect(props.onRename).toHaveBeenCalledWith('s000009999', 'Last');
+      expect(nameOf(focused())).toBe('Scene 10000');
+    });
+  });
+
   it('a menu near the bottom-right corner keeps 180 px from both edges; it goes with its scene', async () => {
     const props = homeProps();
     mounted = mount(<HomeOverlay {...props} />);
@@ -228,6 +307,19 @@ describe('ScenePanel', () => {
     expect(props.onSwitch).toHaveBeenCalledWith('cccccccccc');
     await userEvent.click(q('[title="New scene"]')!);
     expect(props.onNew).toHaveBeenCalledTimes(1);
+  });
+
+  it('with 10,000 scenes builds the rows in view, and the rest as the list scrolls', async () => {
+    const props = panelProps({ scenes: many, activeId: 's000000000' });
+    mounted = mount(<ScenePanel {...props} />);
+    expect(qa('.scene-row').length).toBeGreaterThan(0);
+    expect(qa('.scene-row').length).toBeLessThan(200);
+    const list = q('.scene-list')!;
+    list.scrollTop = list.scrollHeight;
+    await expect.poll(() => qa('.scene-name').some((n) => n.textContent === 'Scene 10000')).toBe(true);
+    expect(qa('.scene-row').length).toBeLessThan(200);
+    await userEvent.click(row('s000009999'));
+    expect(props.onSwitch).toHaveBeenCalledWith('s000009999');
   });
 
   it('renames by double-click: Enter commits once, Escape cancels', async () => {

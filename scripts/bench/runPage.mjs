@@ -2,7 +2,7 @@
 // Chromium and answers what the page leaves in `window.__bench`. The page is the script
 // scripts/bench/<name>-page.ts in a shell made here: a drawing area (`#host`, the viewport's
 // size unless `host` says otherwise) over a grid canvas (`#bg`).
-import { createServer } from 'vite';
+import { build, createServer } from 'vite';
 import { chromium } from 'playwright';
 import { execFileSync } from 'node:child_process';
 import { cpSync, mkdtempSync, rmSync, symlinkSync } from 'node:fs';
@@ -83,6 +83,13 @@ function unpack(rev, files) {
   for (const f of files) cpSync(join(root, 'scripts/bench', f), join(dir, 'scripts/bench', f));
   symlinkSync(join(root, 'node_modules'), join(dir, 'node_modules'));
   return dir;
+}
+
+/** The revision's page built in a temporary folder: answers the folder and its build. */
+export async function builtRevision(rev) {
+  const dir = unpack(rev, []);
+  await build({ configFile: join(dir, 'vite.config.ts'), logLevel: 'warn', build: { outDir: join(dir, 'dist') } });
+  return { dir, dist: join(dir, 'dist') };
 }
 
 /**

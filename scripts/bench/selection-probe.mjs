@@ -8,15 +8,13 @@
 // BENCH_BASE=<git revision>, that revision's page is built and probed first, for figures before
 // and after in one run.
 // Usage: node scripts/bench/selection-probe.mjs [size] [dist folder, built with `npx vite build --outDir`]
-import { preview, build } from 'vite';
+import { preview } from 'vite';
 import { chromium } from 'playwright';
-import { execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync, symlinkSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { rmSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { panFrames, withHeldPage } from './heldViewer.mjs';
 import { profileTop } from './profileTop.mjs';
+import { builtRevision } from './runPage.mjs';
 
 const [size = '10000', dist = 'dist'] = process.argv.slice(2);
 const root = fileURLToPath(new URL('../..', import.meta.url));
@@ -24,15 +22,6 @@ const args = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run
 
 /** The selection bench's scene text at `size`, as its held page made it. */
 const sceneText = () => withHeldPage('selection', `?sizes=${size}&hold`, 4364, (page) => page.evaluate(() => window.__sceneText));
-
-/** The revision's page built in a temporary folder: answers the folder and its build. */
-async function builtBase(rev) {
-  const dir = mkdtempSync(join(tmpdir(), 'probe-base-'));
-  execFileSync('sh', ['-c', `git -C "${root}" archive "${rev}" | tar -x -C "${dir}"`]);
-  symlinkSync(join(root, 'node_modules'), join(dir, 'node_modules'));
-  await build({ configFile: join(dir, 'vite.config.ts'), logLevel: 'warn', build: { outDir: join(dir, 'dist') } });
-  return { dir, dist: join(dir, 'dist') };
-}
 
 async function probe(browser, text, from, label) {
   console.log(label);
@@ -139,7 +128,7 @@ try {
   const text = await sceneText();
   const base = process.env.BENCH_BASE;
   if (base) {
-    const { dir, dist: baseDist } = await builtBase(base);
+    const { dir, dist: baseDist } = await builtRevision(base);
     try {
       await probe(browser, text, baseDist, `before (${base})`);
     } finally {

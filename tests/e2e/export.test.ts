@@ -1,5 +1,6 @@
 import { expect, test, type Download, type Page } from '@playwright/test';
 import { readFile } from 'node:fs/promises';
+import { unzipSync } from 'fflate';
 import { seedScene } from './support';
 
 test.describe.configure({ timeout: 90_000 });
@@ -76,6 +77,44 @@ test('PDF page is the region in points; SVG starts with the background rect', as
   const svg = (await bytesOf(await exportWith(page, 'Export SVG'))).toString('utf8');
   const bg = await page.evaluate(() => window.__plotch!.engine.bgHex());
   expect(svg).toMatch(new RegExp(`<svg[^>]*viewBox="76 76 251 111"[^>]*><rect x="76" y="76" width="251" height="111" fill="${bg}"/>`));
+});
+
+test('the SVG of a text holding control characters is well-formed XML, the text as the canvas shows it', async ({ page }) => {
+  // A vertical tab (a word processor's soft line break), a form feed, U+0001 and U+FFFE.
+  const text = 'one\vtwo\fthree\u0001four\uFFFEfive';
+  const label = {
+    type: 'IText', version: '7.3.1', left: 200, top: 200, originX: 'center', originY: 'center', text, fontSize: 20,
+    fontFamily: 'sans-serif', fill: '#f0f0f4', styles: [], qpId: 'tttttttt', qpKind: 'text',
+  };
+  await open(page, { ...scene, scene: { ...scene.scene, objects: [label] as unknown as typeof scene.scene.objects } });
+  // The canvas keeps it one line, the vertical tab and the form feed drawn as spaces.
+  expect(await page.evaluate(() => (window.__plotch!.engine.canvas.getObjects()[0] as unknown as { _textLines: string[][] })._textLines.length)).toBe(1);
+  await page.keyboard.press('Control+Shift+E');
+  await option(page, 'SVG').click();
+  const svg = (await bytesOf(await exportWith(page, 'Export SVG'))).toString('utf8');
+  const read = await page.evaluate((t) => {
+    const doc = new DOMParser().parseFromString(t, 'image/svg+xml');
+    const error = doc.querySelector('parsererror');
+    return {
+      error: error?.textContent ?? null,
+      lines: [...doc.querySelectorAll('text')].map((el) => [...el.querySelectorAll('tspan')].map((s) => s.textContent).join('')),
+    };
+  }, svg);
+  expect(read).toEqual({ error: null, lines: ['one two threefourfive'] });
+});
+
+test('frames named with 300 characters give archive entries of at most 255 bytes, each its own, all PNG', async ({ page }) => {
+  const long = 'Chapter '.repeat(40).slice(0, 300);
+  const frame = (id: string, left: number) => ({ ...rect(id, left), fill: 'transparent', strokeWidth: 1, width: 99, height: 99, qpKind: 'frame', qpFrameName: long, qpFrameIndex: 1 });
+  await open(page, { ...scene, scene: { ...scene.scene, objects: [frame('ffffffff', 400), frame('gggggggg', 600)] } });
+  await page.keyboard.press('Control+Shift+E');
+  await expect(dialog(page).getByText('Frames / slides (2)')).toBeVisible();
+  const entries = Object.entries(unzipSync(new Uint8Array(await bytesOf(await exportWith(page, 'PNG (2x)')))));
+  const names = entries.map(([name]) => name);
+  expect(names.map((n) => Buffer.byteLength(n))).toEqual([255, 255]);
+  expect(names[0]).toBe(`Plan-${long}`.slice(0, 251) + '.png');
+  expect(names[1]).toBe(`Plan-${long}`.slice(0, 249) + '-2.png');
+  expect(entries.map(([, bytes]) => pngSize(Buffer.from(bytes)))).toEqual([{ width: 200, height: 200 }, { width: 200, height: 200 }]);
 });
 
 test('selection export: a selection made offers "Selection only" and exports its box', async ({ page }) => {

@@ -151,3 +151,65 @@ test.describe('with seeded scenes', () => {
     await expect(page.locator('.scene-tile')).toHaveCount(4);
   });
 });
+
+test('over 10,000 stored scenes the home screen and the panel build what is in view; the keyboard reaches the last tile, renames, duplicates and deletes it', async ({ page }) => {
+  const now = Date.now();
+  const many = Array.from({ length: 10000 }, (_, i) => record(`s${String(i).padStart(9, '0')}`, `Scene ${i + 1}`, now - 60_000 * (i + 1)));
+  await seed(page, { [K.scenes]: JSON.stringify(many), [K.active]: 's000000000' });
+  await open(page);
+  await page.getByTitle('Home — all scenes').click();
+  const tiles = page.locator('.scene-tile');
+  await expect(tiles.first()).toBeVisible();
+  expect(await tiles.count()).toBeLessThan(200);
+  const focusedName = () => page.evaluate(() => document.activeElement?.closest('.scene-tile')?.querySelector('.scene-tile-name')?.textContent);
+
+  // The keyboard starts on the active scene's tile, and the tiles are one stop of the Tab key: back
+  // from the import button below them, at the first tile in view.
+  await expect.poll(focusedName).toBe('Scene 1');
+  await page.keyboard.press('Tab');
+  await expect(page.getByRole('button', { name: 'Import .quarnplotch file' })).toBeFocused();
+  await page.keyboard.press('Shift+Tab');
+  expect(Number((await focusedName())?.slice('Scene '.length))).toBeGreaterThan(9900);
+  await page.keyboard.press('Home');
+  expect(await focusedName()).toBe('Scene 1');
+  await expect(page.locator('.scene-tile[data-scene-id="s000000000"]')).toBeInViewport();
+  await page.keyboard.press('End');
+  expect(await focusedName()).toBe('Scene 10000');
+  const last = page.locator('.scene-tile[data-scene-id="s000009999"]');
+  await expect(last).toBeInViewport();
+  await expect(last).toHaveAttribute('aria-posinset', '10000');
+
+  const menuItem = (label: string) => page.locator('.scene-menu button', { hasText: label });
+  await page.keyboard.press('Shift+F10');
+  await expect(menuItem('Open')).toBeFocused();
+  await page.keyboard.press('Tab');
+  await page.keyboard.press('Enter');
+  const field = last.locator('input');
+  await expect(field).toBeFocused();
+  await field.fill('The oldest');
+  await page.keyboard.press('Enter');
+  // Every save writes the whole list of 10,000: a busy machine takes its time.
+  await expect.poll(async () => (await storedScenes(page))?.find((s) => s.id === 's000009999')?.name, { timeout: 30_000 }).toBe('The oldest');
+  expect(await focusedName()).toBe('The oldest');
+
+  await page.keyboard.press('Shift+F10');
+  await menuItem('Duplicate').focus();
+  await page.keyboard.press('Enter');
+  await expect.poll(async () => (await storedScenes(page))?.length, { timeout: 30_000 }).toBe(10001);
+
+  await page.locator('.home-overlay').evaluate((o) => (o.scrollTop = o.scrollHeight));
+  await last.focus();
+  await page.keyboard.press('Shift+F10');
+  await menuItem('Delete').focus();
+  await page.keyboard.press('Enter');
+  await page.getByRole('dialog', { name: 'Delete scene?' }).getByRole('button', { name: 'Delete scene' }).click();
+  await expect.poll(async () => (await storedScenes(page))?.some((s) => s.id === 's000009999'), { timeout: 30_000 }).toBe(false);
+  expect((await storedScenes(page))?.length).toBe(10000);
+
+  // The scenes panel, too, builds only the rows in view.
+  await page.keyboard.press('Escape');
+  await expect(page.locator('.home-overlay')).toHaveCount(0);
+  await page.getByTitle('Scenes', { exact: true }).click();
+  await expect(page.locator('.scene-row').first()).toBeVisible();
+  expect(await page.locator('.scene-row').count()).toBeLessThan(200);
+});

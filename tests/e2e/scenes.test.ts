@@ -121,6 +121,55 @@ test('a dropped picture lands where it falls, a dropped text file does nothing, 
   await expect(status(page, 'count')).toHaveText('2 els');
 });
 
+test('a dropped picture of more pixels than it shows is stored as it came and drawn the same after a reload', async ({ page }) => {
+  await seed(page, { [SCENES]: JSON.stringify([sceneRecord('aaaaaaaaaa', 'A', 9)]), 'quarnplotch:activeScene': 'aaaaaaaaaa' });
+  await open(page);
+  // 4000 × 2000 pixels, red on the left half and blue on the right: inserted at 800 × 400.
+  const dropped = await page.evaluate(async () => {
+    const c = new OffscreenCanvas(4000, 2000);
+    const ctx = c.getContext('2d')!;
+    ctx.fillStyle = '#ff0000';
+    ctx.fillRect(0, 0, 2000, 2000);
+    ctx.fillStyle = '#0000ff';
+    ctx.fillRect(2000, 0, 2000, 2000);
+    const file = new File([await c.convertToBlob({ type: 'image/png' })], 'big.png', { type: 'image/png' });
+    const url = await new Promise<string>((resolve) => {
+      const r = new FileReader();
+      r.onload = () => resolve(String(r.result));
+      r.readAsDataURL(file);
+    });
+    const dt = new DataTransfer();
+    dt.items.add(file);
+    document.querySelector('.canvas-area > div')!.dispatchEvent(new DragEvent('drop', { dataTransfer: dt, clientX: 300, clientY: 300, bubbles: true, cancelable: true }));
+    return url;
+  });
+  // Decoded off the page's thread, which a busy machine gives little time.
+  await expect(page.getByText('Imported big.png')).toBeVisible({ timeout: 30_000 });
+  // What the canvas shows a quarter and three quarters across, and the size of the bitmap it draws.
+  const shown = () => page.evaluate(() => {
+    const e = window.__plotch!.engine;
+    const img = e.canvas.getObjects()[0] as unknown as { getElement(): { width: number }; getBoundingRect(): { left: number; top: number; width: number; height: number } };
+    e.canvas.renderAll();
+    const box = img.getBoundingRect();
+    const v = e.canvas.viewportTransform;
+    const r = e.canvas.getRetinaScaling();
+    const at = (fx: number) => [...e.canvas.getContext().getImageData(Math.round((box.left + box.width * fx) * v[0] * r + v[4] * r), Math.round((box.top + box.height / 2) * v[3] * r + v[5] * r), 1, 1).data.slice(0, 3)];
+    return { drawnWidth: img.getElement().width, size: [Math.round(box.width), Math.round(box.height)], colours: [at(0.25), at(0.75)] };
+  });
+  const want = { drawnWidth: 3200, size: [800, 400], colours: [[255, 0, 0], [0, 0, 255]] };
+  expect(await shown()).toEqual(want);
+  // Stored as the file came, every pixel of it (compared as a flag: the text is long).
+  const storedPicture = () => page.evaluate((url) => {
+    const rec = JSON.parse(localStorage.getItem('quarnplotch:scenes')!)[0].scene.objects[0];
+    return { same: rec?.src === url, width: rec?.width, height: rec?.height, scaleX: rec?.scaleX };
+  }, dropped);
+  await expect.poll(storedPicture, { timeout: 30_000 }).toEqual({ same: true, width: 4000, height: 2000, scaleX: 0.2 });
+  await page.reload();
+  await expect(status(page, 'count')).toHaveText('1 el', { timeout: 30_000 });
+  expect(await shown()).toEqual(want);
+  expect(await storedPicture()).toEqual({ same: true, width: 4000, height: 2000, scaleX: 0.2 });
+});
+
 test('Ctrl+S downloads the scene on the canvas as a document, and it imports again', async ({ page }) => {
   await seed(page, { [SCENES]: JSON.stringify([sceneRecord('aaaaaaaaaa', 'Plan', 9, 'a', 'b')]) });
   const nextChooser = catchFileChoosers(page);

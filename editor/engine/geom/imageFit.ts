@@ -7,10 +7,23 @@ export interface CropInsets {
 
 export const IMAGE_MAX_SIDE = 800;
 
+/**
+ * Longest side, in pixels, of the bitmap a picture is drawn from: four pixels a scene unit at the
+ * largest inserted size, what a 4x export or a 400% zoom of such a picture shows. The stored
+ * picture keeps every pixel it came with; only its drawing is made from fewer.
+ */
+export const SHOWN_MAX_SIDE = IMAGE_MAX_SIDE * 4;
+
 /** Uniform scale that brings the longest side down to the limit; never enlarges. */
 export function fitScale(w: number, h: number, max = IMAGE_MAX_SIDE): number {
   const l = Math.max(w || 1, h || 1);
   return l > max ? max / l : 1;
+}
+
+/** Whole-pixel size of the bitmap a W × H picture is drawn from: its own, or scaled down to fit. */
+export function shownSize(w: number, h: number): { width: number; height: number } {
+  const s = fitScale(w, h, SHOWN_MAX_SIDE);
+  return s === 1 ? { width: w, height: h } : { width: Math.max(1, Math.round(w * s)), height: Math.max(1, Math.round(h * s)) };
 }
 
 const clampInset = (v: number) => (Number.isFinite(v) ? Math.min(0.45, Math.max(0, v)) : 0);

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { distToSegment, nearEllipse, nearBoxEdges, insideQuad, pathEndPoints } from './outlineHit';
-import { fitScale, clampInsets, cropRegion } from './imageFit';
+import { fitScale, clampInsets, cropRegion, shownSize } from './imageFit';
 
 describe('outline hit maths', () => {
   it.each([
@@ -61,6 +61,16 @@ describe('picture maths', () => {
     [300, 2400, 1 / 3],
   ])('fitScale(%i, %i) = %f', (w, h, s) => {
     expect(fitScale(w, h)).toBeCloseTo(s, 12);
+  });
+
+  it.each([
+    [12000, 12000, 3200, 3200],
+    [3200, 1000, 3200, 1000],
+    [9000, 30, 3200, 11],
+    [30, 90000, 1, 3200],
+    [640, 480, 640, 480],
+  ])('a %i × %i picture is drawn from %i × %i pixels', (w, h, bw, bh) => {
+    expect(shownSize(w, h)).toEqual({ width: bw, height: bh });
   });
 
   it('clamps insets to 0 … 0.45 and replaces bad numbers by 0', () => {
