@@ -29,6 +29,20 @@ std::string pattern_for(const std::string& ext) {
   return pattern;
 }
 
+// The height `text` takes in `view` at this width, up to `most`. A text this
+// long fills any box a screen has room for, and is not measured.
+int text_height(GtkWidget* view, const std::string& text, int width, int most) {
+  constexpr std::size_t kAlwaysFills = 16 * 1024;
+  if (text.size() >= kAlwaysFills) return most;
+  PangoLayout* layout = gtk_widget_create_pango_layout(view, text.c_str());
+  pango_layout_set_width(layout, width * PANGO_SCALE);
+  pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+  int w = 0, h = 0;
+  pango_layout_get_pixel_size(layout, &w, &h);
+  g_object_unref(layout);
+  return std::min(h, most);
+}
+
 }  // namespace
 
 void run_guarded(const char* where, const std::function<void()>& run) {
@@ -101,8 +115,10 @@ void Dialogs::message(GtkWindow* parent, const std::string& title, const std::st
   GtkWidget* scroller = gtk_scrolled_window_new(nullptr, nullptr);
   gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
   gtk_scrolled_window_set_propagate_natural_height(GTK_SCROLLED_WINDOW(scroller), TRUE);
-  gtk_scrolled_window_set_max_content_height(GTK_SCROLLED_WINDOW(scroller), std::max(80, screen.height * 2 / 3));
-  gtk_widget_set_size_request(scroller, std::clamp(screen.width - 120, 160, 440), -1);
+  const int max_height = std::max(80, screen.height * 2 / 3);
+  const int width = std::clamp(screen.width - 120, 160, 440);
+  gtk_scrolled_window_set_max_content_height(GTK_SCROLLED_WINDOW(scroller), max_height);
+  gtk_widget_set_size_request(scroller, width, -1);
 
   GtkWidget* view = gtk_text_view_new();
   // The text can be selected with the mouse; the keys stay with the button.
@@ -119,6 +135,12 @@ void Dialogs::message(GtkWindow* parent, const std::string& title, const std::st
   const std::string shown = break_long_paragraphs(valid, 1000);
   g_free(valid);
   gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)), shown.data(), static_cast<gint>(shown.size()));
+  // The text view learns its height line by line after the box is up, and a
+  // box that grew then would run off the screen: it starts at its full height.
+  const int height = text_height(view, shown, width, max_height);
+  gtk_scrolled_window_set_min_content_height(GTK_SCROLLED_WINDOW(scroller), height);
+  // A text that fits needs no scroll bar, nor the room one takes.
+  if (height < max_height) gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_NEVER, GTK_POLICY_NEVER);
   gtk_container_add(GTK_CONTAINER(scroller), view);
   gtk_box_pack_start(GTK_BOX(area), scroller, TRUE, TRUE, 0);
   gtk_widget_show_all(scroller);

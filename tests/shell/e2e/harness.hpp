@@ -108,6 +108,7 @@ bool drag_on_screen(int x0, int y0, int x1, int y1);
 
 struct ScreenRect {
   int x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const ScreenRect&) const = default;
 };
 ScreenRect screen_rect();
 // The pixels of a part of the screen, row by row; empty without a display.

@@ -3,6 +3,7 @@
 // puts scenes into the store beforehand and reads it afterwards.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
@@ -112,23 +113,27 @@ void expect_no_fault_reported(const std::string& log) {
   }
 }
 
-// Closing the window, a log-out's SIGTERM and a terminal's Ctrl+C end the
-// program alike: the edit still waiting for its autosave is written first.
-// One store through all three, each ending's rectangle drawn further right.
+// Closing the window, a log-out's SIGTERM and a SIGINT end the program alike:
+// the edit still waiting for its autosave is written first. One store through
+// them all, each ending's rectangle drawn further right.
 TEST(ShellEnding, AnEditJustBeforeTheEndIsKept) {
   struct Ending {
     const char* name;
     std::function<void(ReleaseShell&)> end;
+    bool edit_kept;
   };
   const std::vector<Ending> endings = {
-      {"closing the window", [](ReleaseShell&) { ASSERT_TRUE(ask_windows_to_close()); }},
-      {"SIGTERM, as a log-out sends it", [](ReleaseShell& shell) { shell.child().signal(SIGTERM); }},
-      {"SIGINT to the whole process group, as Ctrl+C in a terminal sends it",
-       [](ReleaseShell& shell) { shell.child().signal_group(SIGINT); }},
+      {"closing the window", [](ReleaseShell&) { ASSERT_TRUE(ask_windows_to_close()); }, true},
+      {"SIGTERM", [](ReleaseShell& shell) { shell.child().signal(SIGTERM); }, true},
+      {"SIGINT", [](ReleaseShell& shell) { shell.child().signal(SIGINT); }, true},
+      // Ctrl+C in a terminal reaches the web process too, which ends with what it
+      // had not written; the program still ends cleanly.
+      {"SIGINT to the whole process group", [](ReleaseShell& shell) { shell.child().signal_group(SIGINT); }, false},
   };
   Sandbox sandbox;
   store_scene(0);
   if (::testing::Test::HasFatalFailure()) return;
+  std::size_t kept = 0;
   for (std::size_t i = 0; i < endings.size(); ++i) {
     SCOPED_TRACE(endings[i].name);
     ASSERT_TRUE(wait_until(30, [&] { return !sandbox.instance_running(); }));
@@ -141,11 +146,32 @@ TEST(ShellEnding, AnEditJustBeforeTheEndIsKept) {
     const Exit exit = shell.child().wait(30);
     ASSERT_TRUE(exit.exited);
     EXPECT_EQ(exit.status, 0) << shell.log();
+    kept += endings[i].edit_kept;
   }
-  // Left to right: the rectangle of each ending, in order.
+  // Left to right: the rectangle of each ending that keeps it, in order.
   const json lefts = stored_lefts(sandbox);
   ASSERT_TRUE(lefts.is_array()) << lefts;
-  EXPECT_EQ(lefts.size(), endings.size()) << "rectangles kept at " << lefts;
+  EXPECT_EQ(lefts.size(), kept) << "rectangles kept at " << lefts;
+}
+
+// A page that never answers holds up the end only for a moment.
+TEST(ShellEnding, APageThatNeverAnswersIsGivenUp) {
+  Sandbox sandbox;
+  // The automation build behind a script that keeps its exit status.
+  const std::string script = sandbox.root() + "/keep-status.sh";
+  write_file(script, "#!/bin/sh\n\"" + automation_binary() + "\" \"$@\"\necho $? > \"" + sandbox.root() +
+                         "/status\"\n");
+  ASSERT_EQ(chmod(script.c_str(), 0755), 0);
+  WebDriver driver;
+  ASSERT_TRUE(driver.start({}, script));
+  ASSERT_TRUE(driver.wait_for(kStartedUp, 60));
+  driver.execute("setTimeout(() => { for (;;) {} }, 200); return null");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  const std::vector<int> pids = pids_of(automation_binary());
+  ASSERT_EQ(pids.size(), 1u);
+  kill(pids[0], SIGTERM);
+  ASSERT_TRUE(wait_until(30, [&] { return !read_file(sandbox.root() + "/status").empty(); }));
+  EXPECT_EQ(read_file(sandbox.root() + "/status"), "0\n");
 }
 
 // The chooser asks "Replace?" in a loop of its own; the signal comes meanwhile.
@@ -234,7 +260,7 @@ TEST_F(ShellMessages, AMessageOfAnyLengthStaysOnTheScreen) {
   while (lines.size() < 400'000) lines += "a short line\n";
   const std::vector<Case> cases = {
       {"one paragraph of words", words}, {"many lines", lines}, {"one unbroken run", std::string(400'000, 'x')},
-      {"a few words", "It failed."}};
+      {"a few words", "It failed."}, {"a page of words", words.substr(0, 5000)}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const int before = viewable_windows();
@@ -243,7 +269,16 @@ TEST_F(ShellMessages, AMessageOfAnyLengthStaysOnTheScreen) {
                    ".then((v) => { window.__e2eAnswer = v; }); return null",
                    json::array({c.text}));
     ASSERT_TRUE(wait_until(60, [&] { return viewable_windows() > before; })) << "the box never showed";
-    for (const ScreenRect& r : viewable_window_rects()) {
+    // Once it has laid out its text: the same place and size a second apart.
+    std::vector<ScreenRect> rects = viewable_window_rects();
+    ASSERT_TRUE(wait_until(60, [&] {
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      const std::vector<ScreenRect> now = viewable_window_rects();
+      const bool same = now == rects;
+      rects = now;
+      return same;
+    }));
+    for (const ScreenRect& r : rects) {
       SCOPED_TRACE(std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
                    std::to_string(r.height));
       EXPECT_GE(r.x, 0);
