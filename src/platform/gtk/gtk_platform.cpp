@@ -195,7 +195,7 @@ void GtkPlatform::close_page() {
         } else if (self->quit_.page_closed() == QuitSequence::Step::End) {
           // The page has gone with its process (a Ctrl+C reaches the whole group):
           // a navigation now would only start another.
-          self->end_program();
+          post_to_main([self] { self->end_program(); });
         }
       },
       this);

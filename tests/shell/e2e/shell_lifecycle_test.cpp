@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -154,24 +155,82 @@ TEST(ShellEnding, AnEditJustBeforeTheEndIsKept) {
   EXPECT_EQ(lefts.size(), kept) << "rectangles kept at " << lefts;
 }
 
+// The automation build behind a script that writes its exit status to
+// `status_file()`: the driver starts the program and never tells it.
+class StatusKeepingBinary {
+ public:
+  explicit StatusKeepingBinary(const Sandbox& sandbox)
+      : script_(sandbox.root() + "/keep-status.sh"), status_(sandbox.root() + "/status") {
+    write_file(script_, "#!/bin/sh\n\"" + automation_binary() + "\" \"$@\"\necho $? > \"" + status_ + "\"\n");
+    chmod(script_.c_str(), 0755);
+  }
+  const std::string& path() const { return script_; }
+  // The exit status once the program has ended.
+  std::optional<int> wait(double seconds) const {
+    if (!wait_until(seconds, [&] { return !read_file(status_).empty(); })) return std::nullopt;
+    return std::stoi(read_file(status_));
+  }
+
+ private:
+  std::string script_;
+  std::string status_;
+};
+
+// A rectangle dragged out through the driver, on a drawing that has none; true once the page has it.
+bool draw_rectangle_through(WebDriver& driver, int x, int y) {
+  const json moves = json::array({
+      {{"type", "pointerMove"}, {"x", x}, {"y", y}, {"duration", 0}},
+      {{"type", "pointerDown"}, {"button", 0}},
+      {{"type", "pointerMove"}, {"x", x + 60}, {"y", y + 40}, {"duration", 50}},
+      {{"type", "pointerMove"}, {"x", x + 120}, {"y", y + 80}, {"duration", 50}},
+      {{"type", "pointerUp"}, {"button", 0}},
+  });
+  // The page's first drag after its start-up is now and then taken for a click: a second one is drawn.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    driver.execute("window.__plotch.engine.setTool('rect'); return null");
+    driver.perform_actions(json::array(
+        {{{"type", "pointer"}, {"id", "mouse"}, {"parameters", {{"pointerType", "mouse"}}}, {"actions", moves}}}));
+    if (driver.wait_for("return window.__plotch.engine.toSceneJSON().objects.length === 1", 5)) return true;
+  }
+  return false;
+}
+
+// The page is busy when the signal comes, as it is while it makes a thumbnail:
+// the program waits for it rather than ending under it.
+TEST(ShellEnding, ABusyPageStillWritesItsLastEdit) {
+  Sandbox sandbox;
+  store_scene(0);
+  if (::testing::Test::HasFatalFailure()) return;
+  const StatusKeepingBinary binary(sandbox);
+  {
+    WebDriver driver;
+    ASSERT_TRUE(driver.start({}, binary.path()));
+    ASSERT_TRUE(driver.wait_for(kStartedUp, 60));
+    ASSERT_TRUE(draw_rectangle_through(driver, 400, 300));
+    driver.execute("setTimeout(() => { const t = performance.now(); while (performance.now() - t < 1000) {} });"
+                   "return null");
+    const std::vector<int> pids = pids_of(automation_binary());
+    ASSERT_EQ(pids.size(), 1u);
+    kill(pids[0], SIGTERM);
+    EXPECT_EQ(binary.wait(30), 0);
+    driver.stop();
+  }
+  EXPECT_EQ(stored_lefts(sandbox).size(), 1u);
+}
+
 // A page that never answers holds up the end only for a moment.
 TEST(ShellEnding, APageThatNeverAnswersIsGivenUp) {
   Sandbox sandbox;
-  // The automation build behind a script that keeps its exit status.
-  const std::string script = sandbox.root() + "/keep-status.sh";
-  write_file(script, "#!/bin/sh\n\"" + automation_binary() + "\" \"$@\"\necho $? > \"" + sandbox.root() +
-                         "/status\"\n");
-  ASSERT_EQ(chmod(script.c_str(), 0755), 0);
+  const StatusKeepingBinary binary(sandbox);
   WebDriver driver;
-  ASSERT_TRUE(driver.start({}, script));
+  ASSERT_TRUE(driver.start({}, binary.path()));
   ASSERT_TRUE(driver.wait_for(kStartedUp, 60));
   driver.execute("setTimeout(() => { for (;;) {} }, 200); return null");
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   const std::vector<int> pids = pids_of(automation_binary());
   ASSERT_EQ(pids.size(), 1u);
   kill(pids[0], SIGTERM);
-  ASSERT_TRUE(wait_until(30, [&] { return !read_file(sandbox.root() + "/status").empty(); }));
-  EXPECT_EQ(read_file(sandbox.root() + "/status"), "0\n");
+  EXPECT_EQ(binary.wait(30), 0);
 }
 
 // The chooser asks "Replace?" in a loop of its own; the signal comes meanwhile.
