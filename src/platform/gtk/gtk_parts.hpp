@@ -51,8 +51,17 @@ class Dialogs {
 
   void choose(GtkWindow* parent, const DialogOptions& options, GtkFileChooserAction action, PathCallback done);
   void message(GtkWindow* parent, const std::string& title, const std::string& text, std::function<void()> done);
+  // A question with two answers; `done` gets true for the second (the default)
+  // and for a box closed without an answer, false for the first.
+  void ask(GtkWindow* parent, const std::string& question, const std::string& detail, const char* first,
+           const char* second, std::function<void(bool second)> done);
+  // Answers every box on the screen as its close button would, through its
+  // own response, whoever opened it: GTK's chooser runs its "Replace?" in a
+  // loop of its own that ends only so. File choosers are left to `close_all`.
+  void answer_boxes();
+  // Closes every dialog of ours. Never from inside a box's own loop: the
+  // chooser it belongs to would go while that loop still uses it.
   void close_all();
-  bool any_open() const { return !open_.empty(); }
 
 #ifdef PLOTCH_ALLOW_AUTOMATION
   // Test runs: dialogs answer these paths in turn (an empty line cancels) instead of asking.

@@ -74,17 +74,21 @@ int GtkPlatform::run(std::string& error) {
   return status;
 }
 
+// Once the program is ending no dialog opens: each answers as cancelled.
 void GtkPlatform::open_dialog(const DialogOptions& options, PathCallback done) {
+  if (quit_.quitting()) return post_to_main([done = std::move(done)] { done(std::nullopt); });
   dialogs_.choose(window_, options,
                   options.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN,
                   std::move(done));
 }
 
 void GtkPlatform::save_dialog(const DialogOptions& options, PathCallback done) {
+  if (quit_.quitting()) return post_to_main([done = std::move(done)] { done(std::nullopt); });
   dialogs_.choose(window_, options, GTK_FILE_CHOOSER_ACTION_SAVE, std::move(done));
 }
 
 void GtkPlatform::message_dialog(const std::string& title, const std::string& message, std::function<void()> done) {
+  if (quit_.quitting()) return post_to_main(std::move(done));
   dialogs_.message(window_, title, message, std::move(done));
 }
 
@@ -128,20 +132,83 @@ void GtkPlatform::open_external(const std::string& uri) {
 }
 
 gboolean GtkPlatform::on_quit_signal(gpointer data) {
-  auto* self = static_cast<GtkPlatform*>(data);
-  // A box a dialog runs in a loop of its own (the chooser's "Replace?" for
-  // one) would hold the program past the quit: every window goes first.
-  self->dialogs_.close_all();
-  GList* windows = gtk_window_list_toplevels();
-  for (GList* w = windows; w; w = w->next) g_object_ref(w->data);
-  for (GList* w = windows; w; w = w->next) {
-    if (GTK_IS_WINDOW(w->data) && w->data != self->window_) gtk_widget_destroy(GTK_WIDGET(w->data));
-    g_object_unref(w->data);
-  }
-  g_list_free(windows);
-  if (self->window_) gtk_widget_destroy(GTK_WIDGET(self->window_));
-  g_application_quit(G_APPLICATION(self->app_));
+  static_cast<GtkPlatform*>(data)->request_quit();
   return G_SOURCE_CONTINUE;
+}
+
+// The page goes away as it does when the window is closed: by a navigation,
+// which gives it its pagehide, so the edit still waiting for its autosave is
+// written. A page that never lets go is given up after the sequence's bound.
+void GtkPlatform::request_quit() {
+  switch (quit_.requested(SteadyClock::now(), view_ && page_alive_)) {
+    case QuitSequence::Step::End:
+      return end_program();
+    case QuitSequence::Step::ClosePage:
+      // A box GTK runs in a loop of its own (the chooser's "Replace?") is
+      // answered the way a click answers it; the rest waits until that loop is over.
+      dialogs_.answer_boxes();
+      g_timeout_add(20, on_quit_tick, this);
+      return;
+    case QuitSequence::Step::Nothing:
+      return;
+  }
+}
+
+gboolean GtkPlatform::on_quit_tick(gpointer data) {
+  auto* self = static_cast<GtkPlatform*>(data);
+  if (!self->window_) return G_SOURCE_REMOVE;
+  if (self->quit_.waited(SteadyClock::now()) == QuitSequence::Step::End) {
+    self->end_program();
+    return G_SOURCE_REMOVE;
+  }
+  if (self->page_closing_) return G_SOURCE_CONTINUE;
+  // Called from inside a box's own loop: nothing it belongs to may go yet.
+  if (g_main_depth() > 1) {
+    self->dialogs_.answer_boxes();
+    return G_SOURCE_CONTINUE;
+  }
+  self->dialogs_.close_all();
+  self->page_closing_ = true;
+  self->close_page();
+  return G_SOURCE_CONTINUE;
+}
+
+// Input the window has already taken may still be on its way to the page, one
+// event at a time: two of the page's frames pass before it is sent away.
+void GtkPlatform::close_page() {
+  static constexpr const char* kSettle =
+      "for (let i = 0; i < 2; i++) await new Promise((done) => requestAnimationFrame(() => setTimeout(done)));";
+  quit_cancel_ = g_cancellable_new();
+  webkit_web_view_call_async_javascript_function(
+      view_, kSettle, -1, nullptr, nullptr, nullptr, quit_cancel_,
+      +[](GObject* source, GAsyncResult* result, gpointer data) {
+        GError* err = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &err);
+        if (value) g_object_unref(value);
+        const bool cancelled = err && g_error_matches(err, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+        const bool answered = !err;
+        if (err) g_error_free(err);
+        if (cancelled) return;
+        auto* self = static_cast<GtkPlatform*>(data);
+        if (answered && self->view_ && self->page_alive_) {
+          webkit_web_view_load_uri(self->view_, "about:blank");
+        } else if (self->quit_.page_closed() == QuitSequence::Step::End) {
+          // The page has gone with its process (a Ctrl+C reaches the whole group):
+          // a navigation now would only start another.
+          post_to_main([self] { self->end_program(); });
+        }
+      },
+      this);
+}
+
+void GtkPlatform::end_program() {
+  if (quit_cancel_) {
+    g_cancellable_cancel(quit_cancel_);
+    g_clear_object(&quit_cancel_);
+  }
+  if (g_main_depth() <= 1) dialogs_.close_all();
+  if (window_) gtk_widget_destroy(GTK_WIDGET(window_));
+  g_application_quit(G_APPLICATION(app_));
 }
 
 int GtkPlatform::on_command_line(GApplication*, GApplicationCommandLine* line, gpointer data) {

@@ -7,6 +7,7 @@
 
 #include "app_config.hpp"
 #include "gtk_parts.hpp"
+#include "page_life.hpp"
 #include "shell.hpp"
 #include "startup_report.hpp"
 
@@ -30,15 +31,26 @@ class GtkPlatform final : public Platform {
 
  private:
   static gboolean on_quit_signal(gpointer data);
+  static gboolean on_quit_tick(gpointer data);
   static int on_command_line(GApplication*, GApplicationCommandLine* line, gpointer data);
   static gboolean on_page_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                   gpointer data);
+  // Ending the program: a signal or window "main" being closed.
+  void request_quit();
+  void close_page();
+  void end_program();
   void let_storage_settle();
 
   // main_window.cpp
   WebKitWebContext* make_web_context();
   WebKitUserContentManager* make_page_bridge();
   void create_main_window();
+  void on_page_committed();
+
+  // page_recovery.cpp
+  void on_web_process_ended();
+  void reload_editor();
+  void show_reload_notice();
 
   const AppContext& context_;
   std::vector<std::string> args_;
@@ -50,6 +62,14 @@ class GtkPlatform final : public Platform {
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   WebKitWebContext* web_context_ = nullptr;
+  GtkOverlay* overlay_ = nullptr;
+  GtkWidget* notice_ = nullptr;
+  std::string editor_url_;
+  bool page_alive_ = false;
+  bool page_closing_ = false;
+  GCancellable* quit_cancel_ = nullptr;
+  QuitSequence quit_;
+  WebProcessRecovery recovery_;
   bool automation_ = false;
 };
 

@@ -114,12 +114,16 @@ void GtkPlatform::create_main_window() {
   g_object_unref(web_settings);
   apply_navigation_policy(view_, *this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-                     if (event == WEBKIT_LOAD_COMMITTED) static_cast<GtkPlatform*>(data)->shell_.on_page_replaced();
+                     if (event == WEBKIT_LOAD_COMMITTED) static_cast<GtkPlatform*>(data)->on_page_committed();
+                   }),
+                   this);
+  g_signal_connect(view_, "web-process-terminated",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+                     static_cast<GtkPlatform*>(data)->on_web_process_ended();
                    }),
                    this);
   g_signal_connect(view_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer data) {
-                     auto* self = static_cast<GtkPlatform*>(data);
-                     if (self->window_) gtk_widget_destroy(GTK_WIDGET(self->window_));
+                     static_cast<GtkPlatform*>(data)->request_quit();
                    }),
                    this);
   // The web view's own menu (Back, Reload, ...) would let a click restart the
@@ -132,8 +136,9 @@ void GtkPlatform::create_main_window() {
   g_signal_connect(view_, "drag-motion", G_CALLBACK(on_refuse_drag), nullptr);
   g_signal_connect(view_, "drag-drop", G_CALLBACK(on_refuse_drag), nullptr);
 
-  const std::string url = std::string(kAssetOrigin) + "/" + settings.url;
-  webkit_web_view_load_uri(view_, url.c_str());
+  editor_url_ = std::string(kAssetOrigin) + "/" + settings.url;
+  webkit_web_view_load_uri(view_, editor_url_.c_str());
+  page_alive_ = true;
   startup_.mark("load-started");
 
   // Loading the theme (and its dark variant) takes a while; the window needs it only to show.
@@ -155,11 +160,22 @@ void GtkPlatform::create_main_window() {
   gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
   if (settings.center) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
   gtk_window_set_resizable(window_, settings.resizable);
-  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  // The overlay holds the notice shown over the page after a reload.
+  overlay_ = GTK_OVERLAY(gtk_overlay_new());
+  gtk_container_add(GTK_CONTAINER(overlay_), GTK_WIDGET(view_));
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(overlay_));
   g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                      auto* self = static_cast<GtkPlatform*>(data);
                      self->window_ = nullptr;
                      self->view_ = nullptr;
+                     self->overlay_ = nullptr;
+                     self->notice_ = nullptr;
+                   }),
+                   this);
+  // Closing the window ends the program the way a signal does: the page first.
+  g_signal_connect(window_, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) {
+                     static_cast<GtkPlatform*>(data)->request_quit();
+                     return TRUE;
                    }),
                    this);
   if (startup_.enabled()) {
@@ -172,6 +188,13 @@ void GtkPlatform::create_main_window() {
 
   gtk_widget_show_all(GTK_WIDGET(window_));
   gtk_window_present(window_);
+}
+
+void GtkPlatform::on_page_committed() {
+  shell_.on_page_replaced();
+  if (!page_closing_) return;
+  // Left in its own turn: the view is still inside this signal.
+  if (quit_.page_closed() == QuitSequence::Step::End) post_to_main([this] { end_program(); });
 }
 
 }  // namespace gtk

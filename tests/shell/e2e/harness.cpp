@@ -1,6 +1,7 @@
 #include "harness.hpp"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -88,6 +90,10 @@ void Child::signal(int sig) const {
   if (pid_ > 0) kill(pid_, sig);
 }
 
+void Child::signal_group(int sig) const {
+  if (pid_ > 0) kill(-pid_, sig);
+}
+
 std::vector<int> pids_of(const std::string& exe) {
   std::vector<int> pids;
   for (const auto& entry : fs::directory_iterator("/proc")) {
@@ -100,7 +106,10 @@ std::vector<int> pids_of(const std::string& exe) {
   return pids;
 }
 
-std::vector<std::string> descendants_of(int pid) {
+namespace {
+
+// Every process below `pid`, with its executable.
+std::map<int, std::string> processes_below(int pid) {
   std::map<int, std::pair<int, std::string>> all;  // pid: parent, executable
   for (const auto& entry : fs::directory_iterator("/proc")) {
     const std::string name = entry.path().filename().string();
@@ -112,6 +121,7 @@ std::vector<std::string> descendants_of(int pid) {
     std::string state;
     int parent = 0;
     rest >> state >> parent;
+    if (state == "Z") continue;  // ended, not yet reaped
     std::error_code ec;
     all[std::stoi(name)] = {parent, fs::read_symlink(entry.path() / "exe", ec).string()};
   }
@@ -122,9 +132,25 @@ std::vector<std::string> descendants_of(int pid) {
       if (below.contains(info.first) && below.insert(p).second) grew = true;
     }
   }
-  std::vector<std::string> out;
+  std::map<int, std::string> out;
   for (const int p : below) {
-    if (p != pid && all.contains(p)) out.push_back(all[p].second);
+    if (p != pid && all.contains(p)) out[p] = all[p].second;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> descendants_of(int pid) {
+  std::vector<std::string> out;
+  for (const auto& [p, exe] : processes_below(pid)) out.push_back(exe);
+  return out;
+}
+
+std::vector<int> descendant_pids_of(int pid, const std::string& exe_suffix) {
+  std::vector<int> out;
+  for (const auto& [p, exe] : processes_below(pid)) {
+    if (exe.ends_with(exe_suffix)) out.push_back(p);
   }
   return out;
 }
@@ -164,33 +190,128 @@ bool click_on_screen(int x, int y, unsigned button) {
   return true;
 }
 
-bool press_key_on_screen(const char* key_name) {
+bool press_key_on_screen(const char* key_name) { return press_keys_on_screen({key_name}); }
+
+bool press_keys_on_screen(const std::vector<const char*>& key_names) {
   Display* display = XOpenDisplay(nullptr);
   if (!display) return false;
-  const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(key_name));
-  XTestFakeKeyEvent(display, code, True, CurrentTime);
-  XTestFakeKeyEvent(display, code, False, CurrentTime);
+  std::vector<KeyCode> codes;
+  for (const char* name : key_names) codes.push_back(XKeysymToKeycode(display, XStringToKeysym(name)));
+  const bool known = std::find(codes.begin(), codes.end(), 0) == codes.end();
+  if (known) {
+    for (const KeyCode code : codes) XTestFakeKeyEvent(display, code, True, CurrentTime);
+    for (auto it = codes.rbegin(); it != codes.rend(); ++it) XTestFakeKeyEvent(display, *it, False, CurrentTime);
+  }
   XSync(display, False);
   XCloseDisplay(display);
-  return code != 0;
+  return known;
 }
 
-int viewable_windows() {
+bool drag_on_screen(int x0, int y0, int x1, int y1) {
   Display* display = XOpenDisplay(nullptr);
-  if (!display) return -1;
+  if (!display) return false;
+  constexpr int kSteps = 8;
+  XTestFakeMotionEvent(display, -1, x0, y0, CurrentTime);
+  XSync(display, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  XTestFakeButtonEvent(display, 1, True, CurrentTime);
+  for (int i = 1; i <= kSteps; ++i) {
+    XSync(display, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    XTestFakeMotionEvent(display, -1, x0 + (x1 - x0) * i / kSteps, y0 + (y1 - y0) * i / kSteps, CurrentTime);
+  }
+  XSync(display, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  XTestFakeButtonEvent(display, 1, False, CurrentTime);
+  XSync(display, False);
+  XCloseDisplay(display);
+  return true;
+}
+
+ScreenRect screen_rect() {
+  ScreenRect out;
+  if (Display* display = XOpenDisplay(nullptr)) {
+    out.width = DisplayWidth(display, DefaultScreen(display));
+    out.height = DisplayHeight(display, DefaultScreen(display));
+    XCloseDisplay(display);
+  }
+  return out;
+}
+
+std::vector<unsigned long> screen_pixels(int x, int y, int width, int height) {
+  std::vector<unsigned long> out;
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return out;
+  if (XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(width),
+                                static_cast<unsigned>(height), AllPlanes, ZPixmap)) {
+    for (int row = 0; row < height; ++row) {
+      for (int col = 0; col < width; ++col) out.push_back(XGetPixel(image, col, row));
+    }
+    XDestroyImage(image);
+  }
+  XCloseDisplay(display);
+  return out;
+}
+
+namespace {
+
+// Runs `each` on every mapped and viewable top-level window of the display.
+bool for_each_viewable(const std::function<void(Display*, Window, const XWindowAttributes&)>& each) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
   Window root = 0, parent = 0;
   Window* children = nullptr;
   unsigned count = 0;
-  int viewable = 0;
   if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
     for (unsigned i = 0; i < count; ++i) {
       XWindowAttributes attributes{};
-      if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable) ++viewable;
+      if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable) {
+        each(display, children[i], attributes);
+      }
     }
     if (children) XFree(children);
   }
+  XSync(display, False);
   XCloseDisplay(display);
+  return true;
+}
+
+}  // namespace
+
+int viewable_windows() {
+  int viewable = 0;
+  if (!for_each_viewable([&](Display*, Window, const XWindowAttributes&) { ++viewable; })) return -1;
   return viewable;
+}
+
+std::vector<ScreenRect> viewable_window_rects() {
+  std::vector<ScreenRect> out;
+  for_each_viewable([&](Display*, Window, const XWindowAttributes& a) { out.push_back({a.x, a.y, a.width, a.height}); });
+  return out;
+}
+
+std::optional<ScreenRect> largest_window() {
+  std::optional<ScreenRect> best;
+  for (const ScreenRect& r : viewable_window_rects()) {
+    if (!best || r.width * r.height > best->width * best->height) best = r;
+  }
+  return best;
+}
+
+bool ask_windows_to_close() {
+  int asked = 0;
+  for_each_viewable([&](Display* display, Window window, const XWindowAttributes&) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    ++asked;
+  });
+  return asked > 0;
 }
 
 std::string read_file(const std::string& path) {

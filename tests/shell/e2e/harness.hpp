@@ -28,6 +28,8 @@ class Child {
   int pid() const { return pid_; }
   Exit wait(double seconds);
   void signal(int sig) const;
+  // To the child and every process of its group, as a terminal sends Ctrl+C.
+  void signal_group(int sig) const;
 
  private:
   int pid_ = -1;
@@ -88,6 +90,8 @@ std::vector<int> pids_of(const std::string& exe);
 
 // Executables of every process below `pid`.
 std::vector<std::string> descendants_of(int pid);
+// Process ids below `pid` whose executable ends with `exe_suffix`.
+std::vector<int> descendant_pids_of(int pid, const std::string& exe_suffix);
 
 // Whether process `pid` holds the listening TCP socket of `port`.
 bool listens_on(int pid, int port);
@@ -97,6 +101,25 @@ bool listens_on(int pid, int port);
 bool click_on_screen(int x, int y, unsigned button);
 // A press and release of the key with this X key name ("Return") on the focused window.
 bool press_key_on_screen(const char* key_name);
+// The keys pressed in order and released in reverse: {"Control_L", "s"}.
+bool press_keys_on_screen(const std::vector<const char*>& key_names);
+// A press of the left button, moves in steps and a release, as a hand draws.
+bool drag_on_screen(int x0, int y0, int x1, int y1);
+
+struct ScreenRect {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const ScreenRect&) const = default;
+};
+ScreenRect screen_rect();
+// The pixels of a part of the screen, row by row; empty without a display.
+std::vector<unsigned long> screen_pixels(int x, int y, int width, int height);
+// Where the mapped top-level windows are on the screen.
+std::vector<ScreenRect> viewable_window_rects();
+// The largest of them: window "main" while no dialog covers it.
+std::optional<ScreenRect> largest_window();
+
+// Asks every mapped window to close, as a window manager's close button does.
+bool ask_windows_to_close();
 
 // How many windows on the display are mapped and viewable (menus and dialogs included).
 int viewable_windows();

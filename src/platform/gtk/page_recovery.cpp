@@ -1,0 +1,59 @@
+// A web process that ends while the program runs: the editor comes back
+// instead of leaving the window a still picture of the dead page.
+#include "gtk_platform.hpp"
+
+namespace app_lib::gtk {
+
+void GtkPlatform::on_web_process_ended() {
+  page_alive_ = false;
+  if (quit_.quitting()) {
+    if (quit_.page_closed() == QuitSequence::Step::End) post_to_main([this] { end_program(); });
+    return;
+  }
+  if (!view_) return;
+  if (recovery_.ended(SteadyClock::now()) == WebProcessRecovery::Step::ReloadAndTell) {
+    reload_editor();
+    show_reload_notice();
+    return;
+  }
+  dialogs_.ask(window_, "The editor stopped again",
+               "It stopped twice within a short time. Reload it to go on, or quit Quarn Plotch.", "_Quit",
+               "_Reload", [this](bool reload) {
+                 // Closed because the program is ending: nothing more to do.
+                 if (quit_.quitting()) return;
+                 if (!reload) return request_quit();
+                 recovery_.reloaded(SteadyClock::now());
+                 reload_editor();
+               });
+}
+
+void GtkPlatform::reload_editor() {
+  if (!view_) return;
+  page_alive_ = true;
+  webkit_web_view_load_uri(view_, editor_url_.c_str());
+}
+
+// Said over the top of the page, until the user closes it.
+void GtkPlatform::show_reload_notice() {
+  if (!overlay_) return;
+  if (!notice_) {
+    notice_ = gtk_info_bar_new();
+    GtkInfoBar* bar = GTK_INFO_BAR(notice_);
+    gtk_info_bar_set_message_type(bar, GTK_MESSAGE_WARNING);
+    gtk_info_bar_set_show_close_button(bar, TRUE);
+    GtkWidget* text =
+        gtk_label_new("The editor stopped unexpectedly and has been reopened with your drawing as last saved.");
+    gtk_label_set_line_wrap(GTK_LABEL(text), TRUE);
+    gtk_label_set_xalign(GTK_LABEL(text), 0);
+    gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(bar)), text);
+    gtk_widget_set_valign(notice_, GTK_ALIGN_START);
+    g_signal_connect(bar, "response", G_CALLBACK(+[](GtkInfoBar* b, gint, gpointer) {
+                       gtk_widget_hide(GTK_WIDGET(b));
+                     }),
+                     nullptr);
+    gtk_overlay_add_overlay(overlay_, notice_);
+  }
+  gtk_widget_show_all(notice_);
+}
+
+}  // namespace app_lib::gtk
