@@ -1,17 +1,25 @@
 // Times the desktop shell from exec to the editor's engine being ready, with
-// the milestones the binary reports on the way, and reads the resident (RSS)
-// and proportional (PSS) memory of the shell, web and network processes.
-// No WebDriver: the binary writes its own milestones when PLOTCH_STARTUP_REPORT
-// names a file. Run through scripts/bench-shell.sh (it provides the display
-// and the session bus).
+// the milestones the binary reports on the way, beside the floor: the same
+// shell around a page that does nothing (quarn-plotch-floor). Also reads the
+// resident (RSS) and proportional (PSS) memory of the shell, web and network
+// processes. No WebDriver: each binary writes its own milestones when
+// PLOTCH_STARTUP_REPORT names a file. Run through scripts/bench-shell.sh (it
+// provides the display and the session bus).
+//   node scripts/bench-shell.mjs RUNS WORK_DIR LABEL=BINARY...
+// The programs take turns, so that all meet the same load on a shared
+// machine. Each keeps a profile of its own; its first start is made with a
+// fresh one (PLOTCH_BENCH_FIRST starts, each in a new profile, default 1), the
+// RUNS after it reuse the last.
 import { spawn } from 'node:child_process';
-import { existsSync, readFileSync, readdirSync, readlinkSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, readdirSync, readlinkSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 
-const [binary, runsArg, workDir, baseBinary] = process.argv.slice(2);
+const [runsArg, workDir, ...programArgs] = process.argv.slice(2);
 const runs = Number(runsArg ?? 7);
-if (!binary || !workDir) {
-  console.error('usage: node scripts/bench-shell.mjs BINARY RUNS WORK_DIR [BASE_BINARY]');
+const firstStarts = Math.max(1, Number(process.env.PLOTCH_BENCH_FIRST ?? 1));
+const programs = programArgs.map((a) => [a.slice(0, a.indexOf('=')), a.slice(a.indexOf('=') + 1)]);
+if (!workDir || programs.length === 0 || programs.some(([label, path]) => !label || !path)) {
+  console.error('usage: node scripts/bench-shell.mjs RUNS WORK_DIR LABEL=BINARY...');
   process.exit(2);
 }
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -62,11 +70,22 @@ function memoryOf(shellPid) {
   return sum;
 }
 
-async function oneRun(run, program) {
-  const report = join(workDir, `startup-${run}.txt`);
+// A profile as a new user has it: nothing under home, configuration, cache or data.
+function makeProfile(dir) {
+  rmSync(dir, { recursive: true, force: true });
+  for (const sub of ['home', 'config', 'cache', 'data']) mkdirSync(join(dir, sub), { recursive: true });
+  return {
+    HOME: join(dir, 'home'), XDG_CONFIG_HOME: join(dir, 'config'),
+    XDG_CACHE_HOME: join(dir, 'cache'), XDG_DATA_HOME: join(dir, 'data'),
+  };
+}
+
+async function oneRun(program, profile) {
+  const report = join(workDir, 'startup.txt');
   rmSync(report, { force: true });
   const started = nowUs();
-  const child = spawn(program, [], { stdio: ['ignore', 'ignore', 'pipe'], env: { ...process.env, PLOTCH_STARTUP_REPORT: report } });
+  const env = { ...process.env, ...profile, PLOTCH_STARTUP_REPORT: report };
+  const child = spawn(program, [], { stdio: ['ignore', 'ignore', 'pipe'], env });
   let stderr = '';
   child.stderr.on('data', (d) => (stderr += d));
   const exited = new Promise((r) => child.on('exit', r));
@@ -92,38 +111,77 @@ const median = (xs) => {
   return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
 };
 const mb = (kb) => (kb / 1024).toFixed(1);
-const TARGET_MS = 500;
+const FLOOR_MARGIN_MS = 250;
+const FIRST_START_MARGIN_MS = 500;
+const labels = programs.map(([label]) => label);
+const inTurns = (round) => (round % 2 ? [...programs].reverse() : programs);
 
-// With a base binary the two take turns, so that both meet the same load on a shared machine.
-const programs = baseBinary ? [['base', baseBinary], ['this', binary]] : [['this', binary]];
-const results = Object.fromEntries(programs.map(([label]) => [label, []]));
-for (let run = 0; run < runs; run++) {
-  for (const [label, program] of run % 2 ? [...programs].reverse() : programs) {
-    const r = await oneRun(run, program);
-    results[label].push(r);
-    console.log(`run ${run + 1}${baseBinary ? ` ${label}` : ''}: ${r.marks['editor-ready'].toFixed(0)} ms`);
+const first = Object.fromEntries(labels.map((label) => [label, []]));
+const warm = Object.fromEntries(labels.map((label) => [label, []]));
+const profiles = {};
+for (let round = 0; round < firstStarts; round++) {
+  for (const [label, program] of inTurns(round)) {
+    profiles[label] = makeProfile(join(workDir, `profile-${label}`));
+    const r = await oneRun(program, profiles[label]);
+    first[label].push(r);
+    console.log(`first start ${round + 1} ${label}: ${r.marks['editor-ready'].toFixed(0)} ms`);
   }
 }
-const all = Object.values(results).flat();
+for (let run = 0; run < runs; run++) {
+  for (const [label, program] of inTurns(run)) {
+    const r = await oneRun(program, profiles[label]);
+    warm[label].push(r);
+    console.log(`run ${run + 1} ${label}: ${r.marks['editor-ready'].toFixed(0)} ms`);
+  }
+}
+const all = [...Object.values(first), ...Object.values(warm)].flat();
 const notes = new Set(all.flatMap((r) => r.stderr.split('\n').filter((l) => l.startsWith('Quarn Plotch:'))));
 for (const n of notes) console.log(n);
 
-const labels = programs.map(([label]) => label);
-const first = results[labels[labels.length - 1]][0].marks;
-const names = [...new Set(all.flatMap((r) => Object.keys(r.marks)))]
-  .sort((a, b) => (first[a] ?? Infinity) - (first[b] ?? Infinity));
-const cell = (label, n) => {
-  const xs = results[label].map((r) => r.marks[n]).filter((x) => x !== undefined);
-  return (xs.length ? median(xs).toFixed(0) : '-').padStart(6);
+// What each milestone is, in the order the work happens.
+const meaning = {
+  'shell-started': 'the shell\'s own code runs',
+  'gtk-ready': 'the display is open',
+  registered: 'the single instance is held on the bus',
+  'window-creating': 'the window is being made',
+  'context-made': 'the web context (and its sandbox) is set up',
+  'load-started': 'the web view asks for the page',
+  'window-mapped': 'the window is on the screen',
+  'page-committed': 'the page\'s first bytes are in',
+  'page-parsed': 'the page is parsed',
+  'script-fetched': 'the main script is fetched',
+  'dom-ready': 'the main script is evaluated',
+  'page-loaded': 'the page and its pictures are loaded',
+  'engine-ready': 'the editor\'s engine exists',
+  'first-paint': 'the first paint (the splash)',
+  'editor-ready': 'the first frame with the engine',
 };
-console.log(`start-up milestones after exec (median ms)${baseBinary ? `: ${labels.join(' / ')}` : ''}:`);
-for (const n of names) console.log(`  ${n.padEnd(16)} ${labels.map((l) => cell(l, n)).join(' ')}`);
+const last = labels[labels.length - 1];
+const order = warm[last][0].marks;
+const names = [...new Set(all.flatMap((r) => Object.keys(r.marks)))]
+  .sort((a, b) => (order[a] ?? Infinity) - (order[b] ?? Infinity));
+const medianOf = (rs, n) => {
+  const xs = rs.map((r) => r.marks[n]).filter((x) => x !== undefined);
+  return xs.length ? median(xs) : undefined;
+};
+const cell = (x) => (x === undefined ? '-' : x.toFixed(0)).padStart(Math.max(6, ...labels.map((l) => l.length + 1)));
+console.log(`start-up milestones after exec, median ms of ${runs} runs with a used profile:`);
+console.log(`  ${''.padEnd(16)} ${labels.map((l) => l.padStart(cell(0).length)).join(' ')}`);
+for (const n of names) {
+  console.log(`  ${n.padEnd(16)} ${labels.map((l) => cell(medianOf(warm[l], n))).join(' ')}   ${meaning[n] ?? ''}`);
+}
+console.log(`  ${'first start'.padEnd(16)} ${labels.map((l) => cell(medianOf(first[l], 'editor-ready'))).join(' ')}   editor ready with a fresh profile (${firstStarts} each)`);
+const floor = warm.floor ? median(warm.floor.map((r) => r.marks['editor-ready'])) : undefined;
 for (const label of labels) {
-  const ready = results[label].map((r) => r.marks['editor-ready']);
-  const rss = (kind) => median(results[label].map((r) => r.memory[kind].rss));
-  const pss = (kind) => median(results[label].map((r) => r.memory[kind].pss));
+  const ready = warm[label].map((r) => r.marks['editor-ready']);
+  const readyMs = median(ready);
+  const firstMs = median(first[label].map((r) => r.marks['editor-ready']));
+  const rss = (kind) => median(warm[label].map((r) => r.memory[kind].rss));
+  const pss = (kind) => median(warm[label].map((r) => r.memory[kind].pss));
   const line = (kind) => `${kind} RSS ${mb(rss(kind))} MB / PSS ${mb(pss(kind))} MB`;
-  const who = baseBinary ? `${label}: ` : '';
-  console.log(`${who}exec to editor ready: median ${median(ready).toFixed(0)} ms (target ${TARGET_MS} ms) over ${runs} runs (min ${Math.min(...ready).toFixed(0)}, max ${Math.max(...ready).toFixed(0)})`);
-  console.log(`${who}memory (median): ${line('shell')}; ${line('web')}; ${line('network')}`);
+  const overFloor = floor !== undefined && label !== 'floor'
+    ? `, ${(readyMs - floor).toFixed(0)} ms over the floor (target ${FLOOR_MARGIN_MS})` : '';
+  console.log(`${label}: exec to editor ready: median ${readyMs.toFixed(0)} ms over ${runs} runs (min ${Math.min(...ready).toFixed(0)}, max ${Math.max(...ready).toFixed(0)})${overFloor}`);
+  console.log(`${label}: first start ${firstMs.toFixed(0)} ms, ${(firstMs - readyMs).toFixed(0)} ms over a used profile (target ${FIRST_START_MARGIN_MS})`);
+  console.log(`${label}: memory (median): ${line('shell')}; ${line('web')}; ${line('network')}`);
 }

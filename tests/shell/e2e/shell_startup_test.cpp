@@ -31,7 +31,7 @@ TEST(ShellStart, ReportsItsStartUpMilestonesInOrder) {
   const auto marks = milestones(read_file(report));
   const std::vector<std::string> order = {"shell-started", "gtk-ready",      "registered",  "window-creating",
                                           "context-made",  "load-started",   "page-committed", "page-parsed",
-                                          "dom-ready",     "editor-ready"};
+                                          "dom-ready",     "engine-ready",   "editor-ready"};
   for (std::size_t i = 0; i < order.size(); ++i) {
     ASSERT_TRUE(marks.count(order[i])) << order[i] << " missing:\n" << read_file(report);
     if (i > 0) {
