@@ -61,3 +61,42 @@ test('the editor starts on its entry scripts alone; a drawing PDF is made withou
   await slides.click();
   expect((await download).suggestedFilename()).toBe('Plan-slides.pdf');
 });
+
+/** Every script the page asks for after `open`, by path, in order. */
+function scriptsAsked(page: Page): string[] {
+  const asked: string[] = [];
+  page.on('request', (r) => {
+    const path = new URL(r.url()).pathname;
+    if (path.endsWith('.js')) asked.push(path);
+  });
+  return asked;
+}
+
+test('the gzip and zip codec is not part of the start: a share link and a frame archive each bring it on first use', async ({ page, context }) => {
+  await context.grantPermissions(['clipboard-read', 'clipboard-write']);
+  const entry = await entryScripts(page);
+  const record = sceneRecord('zipscene01', 'Plan', 1, 'r1');
+  const frame = {
+    ...record.scene.objects[0], qpId: 'ffffffff', left: 400, width: 199, height: 99, fill: 'transparent', strokeWidth: 1,
+    qpKind: 'frame', qpFrameName: 'Intro', qpFrameIndex: 1,
+  };
+  await seedScene(page, { ...record, scene: { ...record.scene, objects: [frame, ...record.scene.objects] } });
+  const asked = scriptsAsked(page);
+  await openPage(page);
+  expect(asked.filter((p) => !entry.has(p))).toEqual([]);
+  await page.locator('[title="Copy share link · Shift+click = read-only"]').click();
+  await expect(page.getByText('Editable link copied.')).toBeVisible();
+  const codec = asked.filter((p) => !entry.has(p));
+  expect(codec).toHaveLength(1);
+  expect(await page.evaluate(() => navigator.clipboard.readText())).toMatch(/#plotch=[^+/=]+$/);
+
+  const other = await context.newPage();
+  const askedByOther = scriptsAsked(other);
+  await openPage(other);
+  expect(askedByOther.filter((p) => !entry.has(p))).toEqual([]);
+  await other.locator('[data-control="export"]').click();
+  const download = other.waitForEvent('download');
+  await dialog(other).getByRole('button', { name: 'PNG (2x)', exact: true }).click();
+  expect((await download).suggestedFilename()).toBe('Plan-frames.zip');
+  expect(askedByOther).toContain(codec[0]);
+});
