@@ -89,17 +89,16 @@ async function oneRun(program, profile) {
   let stderr = '';
   child.stderr.on('data', (d) => (stderr += d));
   const exited = new Promise((r) => child.on('exit', r));
-  let marks = null;
-  for (let i = 0; i < 1200 && !marks; i++) {
+  const readMarks = () => Object.fromEntries(readFileSync(report, 'utf8').trim().split('\n').map((l) => l.split(' '))
+    .map(([n, t]) => [n, (Number(t) - started) / 1000]));
+  let ready = false;
+  for (let i = 0; i < 1200 && !ready; i++) {
     await sleep(10);
-    if (!existsSync(report)) continue;
-    const text = readFileSync(report, 'utf8');
-    if (text.includes('editor-ready')) {
-      marks = Object.fromEntries(text.trim().split('\n').map((l) => l.split(' ')).map(([n, t]) => [n, (Number(t) - started) / 1000]));
-    }
+    ready = existsSync(report) && readFileSync(report, 'utf8').includes('editor-ready');
   }
-  if (!marks) throw new Error(`the editor never became ready:\n${stderr}`);
+  if (!ready) throw new Error(`the editor never became ready:\n${stderr}`);
   await sleep(1500); // let the first paint and idle work settle before reading memory
+  const marks = readMarks();
   const memory = memoryOf(child.pid);
   child.kill('SIGTERM');
   await exited;
@@ -149,8 +148,7 @@ const meaning = {
   'window-mapped': 'the window is on the screen',
   'page-committed': 'the page\'s first bytes are in',
   'page-parsed': 'the page is parsed',
-  'script-fetched': 'the main script is fetched',
-  'dom-ready': 'the main script is evaluated',
+  'dom-ready': 'the main script has run',
   'page-loaded': 'the page and its pictures are loaded',
   'engine-ready': 'the editor\'s engine exists',
   'first-paint': 'the first paint (the splash)',

@@ -62,6 +62,23 @@ test('the editor starts on its entry scripts alone; a drawing PDF is made withou
   expect((await download).suggestedFilename()).toBe('Plan-slides.pdf');
 });
 
+test('the engine is in place under the opaque splash by the time the main script has run, and the splash then leaves', async ({ page }) => {
+  await page.addInitScript(() => {
+    document.addEventListener('DOMContentLoaded', () => {
+      const splash = document.querySelector('.app-splash');
+      (window as unknown as { atScriptEnd: unknown }).atScriptEnd = {
+        engine: Boolean(window.__plotch?.engine),
+        staticSplash: Boolean(document.getElementById('splash')),
+        splash: splash ? getComputedStyle(splash).opacity : null,
+      };
+    });
+  });
+  await openPage(page);
+  expect(await page.evaluate(() => (window as unknown as { atScriptEnd: unknown }).atScriptEnd))
+    .toEqual({ engine: true, staticSplash: false, splash: '1' });
+  await expect(page.locator('.app-splash')).toHaveCount(0, { timeout: 10_000 });
+});
+
 /** Every script the page asks for after `open`, by path, in order. */
 function scriptsAsked(page: Page): string[] {
   const asked: string[] = [];
@@ -80,7 +97,8 @@ test('the gzip and zip codec is not part of the start: a share link and a frame 
     ...record.scene.objects[0], qpId: 'ffffffff', left: 400, width: 199, height: 99, fill: 'transparent', strokeWidth: 1,
     qpKind: 'frame', qpFrameName: 'Intro', qpFrameIndex: 1,
   };
-  await seedScene(page, { ...record, scene: { ...record.scene, objects: [frame, ...record.scene.objects] } });
+  const withFrame = { ...record, scene: { ...record.scene, objects: [frame, ...record.scene.objects] } };
+  await seedScene(page, withFrame);
   const asked = scriptsAsked(page);
   await openPage(page);
   expect(asked.filter((p) => !entry.has(p))).toEqual([]);

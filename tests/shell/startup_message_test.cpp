@@ -18,7 +18,6 @@ TEST(StartupMessage, TakesTheKnownMilestonesWithAPlainAge) {
       {"editor-ready", true, "editor-ready", 0},
       {"page-parsed", true, "page-parsed", 0},
       {"engine-ready", true, "engine-ready", 0},
-      {"script-fetched 41.25", true, "script-fetched", 41250},
       {"first-paint 812.5", true, "first-paint", 812500},
       {"first-paint 0", true, "first-paint", 0},
       {"first-paint 600000", true, "first-paint", 600000000},

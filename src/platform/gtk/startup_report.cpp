@@ -11,27 +11,28 @@ namespace {
 constexpr const char* kChannel = "plotchStartup";
 
 // Posts the page's own milestones. The document is parsed before its module
-// scripts run and ready after them, so the two bracket the scripts'
-// evaluation; the main script's fetch ends in between. The editor hands its
-// engine over as `window.__plotch.engine`, seen the moment it is set; the
-// next frame is the first one with the editor in it. Milestones known only
-// afterwards (the first paint, the fetch) go with how long ago they were.
+// scripts run and ready after them. The editor hands its engine over as
+// `window.__plotch.engine`, seen the moment it is set; the editor is ready
+// once the first frame with the engine in it has been painted (a task queued
+// from that frame's animation callback runs after its paint). The first paint
+// is known only afterwards: it goes with how long ago it was.
 constexpr const char* kWatchScript = R"JS((function () {
   const post = (name) => window.webkit.messageHandlers.plotchStartup.postMessage(name);
-  const ago = (at) => Math.max(0, performance.now() - at).toFixed(1);
   document.addEventListener('readystatechange', () => {
     if (document.readyState === 'interactive') post('page-parsed');
   });
   document.addEventListener('DOMContentLoaded', () => post('dom-ready'));
+  new PerformanceObserver((list) => {
+    for (const paint of list.getEntriesByName('first-contentful-paint')) {
+      post('first-paint ' + Math.max(0, performance.now() - paint.startTime).toFixed(1));
+    }
+  }).observe({ type: 'paint', buffered: true });
   const arrived = () => {
     post('engine-ready');
     requestAnimationFrame(() => {
-      const main = document.querySelector('script[type="module"][src]');
-      const fetched = main && performance.getEntriesByName(main.src)[0];
-      if (fetched && fetched.responseEnd > 0) post('script-fetched ' + ago(fetched.responseEnd));
-      const paint = performance.getEntriesByName('first-contentful-paint')[0];
-      if (paint) post('first-paint ' + ago(paint.startTime));
-      post('editor-ready');
+      const afterPaint = new MessageChannel();
+      afterPaint.port1.onmessage = () => post('editor-ready');
+      afterPaint.port2.postMessage(null);
     });
   };
   let held;

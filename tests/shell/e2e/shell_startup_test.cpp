@@ -20,7 +20,9 @@ std::map<std::string, long long> milestones(const std::string& text) {
 }
 
 // The release binary reports its own start-up for the benchmark: every
-// milestone once, in the order the work happens.
+// milestone once, in the order the work happens. The editor's engine is in
+// place before its main script has finished running, and the editor is ready
+// once a frame with the engine has been painted.
 TEST(ShellStart, ReportsItsStartUpMilestonesInOrder) {
   Sandbox sandbox;
   const std::string report = sandbox.root() + "/startup.txt";
@@ -31,7 +33,7 @@ TEST(ShellStart, ReportsItsStartUpMilestonesInOrder) {
   const auto marks = milestones(read_file(report));
   const std::vector<std::string> order = {"shell-started", "gtk-ready",      "registered",  "window-creating",
                                           "context-made",  "load-started",   "page-committed", "page-parsed",
-                                          "dom-ready",     "engine-ready",   "editor-ready"};
+                                          "engine-ready",  "dom-ready",      "editor-ready"};
   for (std::size_t i = 0; i < order.size(); ++i) {
     ASSERT_TRUE(marks.count(order[i])) << order[i] << " missing:\n" << read_file(report);
     if (i > 0) {
