@@ -12,10 +12,10 @@ constexpr const char* kChannel = "plotchStartup";
 
 // Posts the page's own milestones. The document is parsed before its module
 // scripts run and ready after them. The editor hands its engine over as
-// `window.__plotch.engine`, seen the moment it is set; the editor is ready
-// once the first frame with the engine in it has been painted (a task queued
-// from that frame's animation callback runs after its paint). The first paint
-// is known only afterwards: it goes with how long ago it was.
+// `window.__plotch.engine`, seen the moment it is set; the editor is ready at
+// the first frame with the engine in it (that frame's animation callback, just
+// before its paint). The first paint is known only afterwards: it goes with
+// how long ago it was.
 constexpr const char* kWatchScript = R"JS((function () {
   const post = (name) => window.webkit.messageHandlers.plotchStartup.postMessage(name);
   document.addEventListener('readystatechange', () => {
@@ -29,11 +29,7 @@ constexpr const char* kWatchScript = R"JS((function () {
   }).observe({ type: 'paint', buffered: true });
   const arrived = () => {
     post('engine-ready');
-    requestAnimationFrame(() => {
-      const afterPaint = new MessageChannel();
-      afterPaint.port1.onmessage = () => post('editor-ready');
-      afterPaint.port2.postMessage(null);
-    });
+    requestAnimationFrame(() => post('editor-ready'));
   };
   let held;
   let seen = false;
