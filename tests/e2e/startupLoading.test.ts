@@ -62,6 +62,16 @@ test('the editor starts on its entry scripts alone; a drawing PDF is made withou
   expect((await download).suggestedFilename()).toBe('Plan-slides.pdf');
 });
 
+test('the entry page names the two large libraries as module preloads, asked for with the main script', async ({ page }) => {
+  const html = await (await page.request.get('/')).text();
+  const preloads = [...html.matchAll(/<link rel="modulepreload"[^>]*href="([^"]+)"/g)].map((m) => m[1]);
+  expect(preloads.some((p) => /\/assets\/react-[\w-]+\.js$/.test(p))).toBe(true);
+  expect(preloads.some((p) => /\/assets\/fabric-[\w-]+\.js$/.test(p))).toBe(true);
+  const asked = scriptsAsked(page);
+  await openPage(page);
+  for (const p of preloads) expect(asked).toContain(p);
+});
+
 test('the engine is in place under the opaque splash by the time the main script has run, and the splash then leaves', async ({ page }) => {
   await page.addInitScript(() => {
     document.addEventListener('DOMContentLoaded', () => {
