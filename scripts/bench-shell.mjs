@@ -7,16 +7,18 @@
 // provides the display and the session bus).
 //   node scripts/bench-shell.mjs RUNS WORK_DIR LABEL=BINARY...
 // The programs take turns, so that all meet the same load on a shared
-// machine. Each keeps a profile of its own; its first start is made with a
-// fresh one (PLOTCH_BENCH_FIRST starts, each in a new profile, default 1), the
-// RUNS after it reuse the last.
+// machine. Each keeps a profile of its own, used once before the RUNS timed
+// starts in it; PLOTCH_BENCH_FIRST first starts of each (default 2), each with
+// a new profile, are spread over the same rounds. One untimed start of the
+// first program brings up the session's own services before all of them.
+// With a base binary, a floor built beside it may come as "base-floor".
 import { spawn } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, readdirSync, readlinkSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 
 const [runsArg, workDir, ...programArgs] = process.argv.slice(2);
 const runs = Number(runsArg ?? 7);
-const firstStarts = Math.max(1, Number(process.env.PLOTCH_BENCH_FIRST ?? 1));
+const firstStarts = Math.min(runs, Math.max(1, Number(process.env.PLOTCH_BENCH_FIRST ?? 2)));
 const programs = programArgs.map((a) => [a.slice(0, a.indexOf('=')), a.slice(a.indexOf('=') + 1)]);
 if (!workDir || programs.length === 0 || programs.some(([label, path]) => !label || !path)) {
   console.error('usage: node scripts/bench-shell.mjs RUNS WORK_DIR LABEL=BINARY...');
@@ -92,11 +94,14 @@ async function oneRun(program, profile) {
   const readMarks = () => Object.fromEntries(readFileSync(report, 'utf8').trim().split('\n').map((l) => l.split(' '))
     .map(([n, t]) => [n, (Number(t) - started) / 1000]));
   let ready = false;
-  for (let i = 0; i < 1200 && !ready; i++) {
+  for (const until = Date.now() + 90_000; !ready && Date.now() < until; ) {
     await sleep(10);
     ready = existsSync(report) && readFileSync(report, 'utf8').includes('editor-ready');
   }
-  if (!ready) throw new Error(`the editor never became ready:\n${stderr}`);
+  if (!ready) {
+    child.kill('SIGKILL');
+    throw new Error(`the editor never became ready:\n${stderr}`);
+  }
   await sleep(1500); // let the first paint and idle work settle before reading memory
   const marks = readMarks();
   const memory = memoryOf(child.pid);
@@ -115,19 +120,28 @@ const FIRST_START_MARGIN_MS = 500;
 const labels = programs.map(([label]) => label);
 const inTurns = (round) => (round % 2 ? [...programs].reverse() : programs);
 
+// A desktop session has its accessibility bus and portals running before any program starts; the
+// session made for the bench starts them on the first program's call. An untimed start brings
+// them up, so the first starts below meet a fresh profile, not a fresh session.
+await oneRun(programs[0][1], makeProfile(join(workDir, 'profile-session')));
 const first = Object.fromEntries(labels.map((label) => [label, []]));
 const warm = Object.fromEntries(labels.map((label) => [label, []]));
+// Each program's profile has seen one untimed start before its timed ones.
 const profiles = {};
-for (let round = 0; round < firstStarts; round++) {
-  for (const [label, program] of inTurns(round)) {
-    profiles[label] = makeProfile(join(workDir, `profile-${label}`));
-    const r = await oneRun(program, profiles[label]);
-    first[label].push(r);
-    console.log(`first start ${round + 1} ${label}: ${r.marks['editor-ready'].toFixed(0)} ms`);
-  }
+for (const [label, program] of programs) {
+  profiles[label] = makeProfile(join(workDir, `profile-${label}`));
+  await oneRun(program, profiles[label]);
 }
+// The first starts are spread over the rounds, so that they and the others meet the same load.
+const firstIn = (run) => Math.floor(((run + 1) * firstStarts) / runs) > Math.floor((run * firstStarts) / runs);
+let fresh = 0;
 for (let run = 0; run < runs; run++) {
   for (const [label, program] of inTurns(run)) {
+    if (firstIn(run)) {
+      const r = await oneRun(program, makeProfile(join(workDir, `fresh-${fresh++}`)));
+      first[label].push(r);
+      console.log(`first start ${first[label].length} ${label}: ${r.marks['editor-ready'].toFixed(0)} ms`);
+    }
     const r = await oneRun(program, profiles[label]);
     warm[label].push(r);
     console.log(`run ${run + 1} ${label}: ${r.marks['editor-ready'].toFixed(0)} ms`);
@@ -169,7 +183,11 @@ for (const n of names) {
   console.log(`  ${n.padEnd(16)} ${labels.map((l) => cell(medianOf(warm[l], n))).join(' ')}   ${meaning[n] ?? ''}`);
 }
 console.log(`  ${'first start'.padEnd(16)} ${labels.map((l) => cell(medianOf(first[l], 'editor-ready'))).join(' ')}   editor ready with a fresh profile (${firstStarts} each)`);
-const floor = warm.floor ? median(warm.floor.map((r) => r.marks['editor-ready'])) : undefined;
+// Each program against its own floor: "base-floor" is the floor built with the base binary.
+const floorOf = (label) => {
+  const f = label === 'base' && warm['base-floor'] ? 'base-floor' : 'floor';
+  return label.endsWith('floor') || !warm[f] ? undefined : median(warm[f].map((r) => r.marks['editor-ready']));
+};
 for (const label of labels) {
   const ready = warm[label].map((r) => r.marks['editor-ready']);
   const readyMs = median(ready);
@@ -177,8 +195,8 @@ for (const label of labels) {
   const rss = (kind) => median(warm[label].map((r) => r.memory[kind].rss));
   const pss = (kind) => median(warm[label].map((r) => r.memory[kind].pss));
   const line = (kind) => `${kind} RSS ${mb(rss(kind))} MB / PSS ${mb(pss(kind))} MB`;
-  const overFloor = floor !== undefined && label !== 'floor'
-    ? `, ${(readyMs - floor).toFixed(0)} ms over the floor (target ${FLOOR_MARGIN_MS})` : '';
+  const floor = floorOf(label);
+  const overFloor = floor !== undefined ? `, ${(readyMs - floor).toFixed(0)} ms over the floor (target ${FLOOR_MARGIN_MS})` : '';
   console.log(`${label}: exec to editor ready: median ${readyMs.toFixed(0)} ms over ${runs} runs (min ${Math.min(...ready).toFixed(0)}, max ${Math.max(...ready).toFixed(0)})${overFloor}`);
   console.log(`${label}: first start ${firstMs.toFixed(0)} ms, ${(firstMs - readyMs).toFixed(0)} ms over a used profile (target ${FIRST_START_MARGIN_MS})`);
   console.log(`${label}: memory (median): ${line('shell')}; ${line('web')}; ${line('network')}`);

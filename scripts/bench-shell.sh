@@ -6,8 +6,9 @@
 # network processes.
 #   scripts/bench-shell.sh [RUNS]
 # PLOTCH_BENCH_BASE=OTHER_BINARY runs that binary in turns with this one and
-# prints both, so that a before/after pair meets the same machine load.
-# PLOTCH_BENCH_FIRST=N makes N first starts of each, each with a new profile.
+# prints both, so that a before/after pair meets the same machine load;
+# PLOTCH_BENCH_BASE_FLOOR=ITS_FLOOR adds the floor built beside it.
+# PLOTCH_BENCH_FIRST=N makes N first starts of each (default 2), each with a new profile.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
@@ -28,5 +29,6 @@ mkdir -m 700 "$sandbox/run"
 export HOME=$sandbox/home XDG_CONFIG_HOME=$sandbox/config XDG_CACHE_HOME=$sandbox/cache \
   XDG_DATA_HOME=$sandbox/data XDG_RUNTIME_DIR=$sandbox/run TMPDIR=$sandbox/tmp
 xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- \
-  node "$here/bench-shell.mjs" "${1:-7}" "$sandbox" floor="$floor" ${PLOTCH_BENCH_BASE:+base="$PLOTCH_BENCH_BASE"} \
-  this="$binary" 2>&1 | grep -v -e '^dbus-daemon\[' -e 'Failed to set fd limit'
+  node "$here/bench-shell.mjs" "${1:-7}" "$sandbox" ${PLOTCH_BENCH_BASE_FLOOR:+base-floor="$PLOTCH_BENCH_BASE_FLOOR"} \
+  ${PLOTCH_BENCH_BASE:+base="$PLOTCH_BENCH_BASE"} floor="$floor" this="$binary" 2>&1 \
+  | grep -v -e '^dbus-daemon\[' -e 'Failed to set fd limit'
