@@ -1,10 +1,11 @@
 // Times the desktop shell from exec to the editor's engine being ready, with
 // the milestones the binary reports on the way, beside the floor: the same
 // shell around a page that does nothing (quarn-plotch-floor). Also reads the
-// resident (RSS) and proportional (PSS) memory of the shell, web and network
-// processes. No WebDriver: each binary writes its own milestones when
-// PLOTCH_STARTUP_REPORT names a file. Run through scripts/bench-shell.sh (it
-// provides the display and the session bus).
+// processor time spent until ready and the resident (RSS) and proportional
+// (PSS) memory of the shell, web and network processes. No WebDriver: each
+// binary writes its own milestones when PLOTCH_STARTUP_REPORT names a file.
+// Run through scripts/bench-shell.sh (it provides the display and the session
+// bus).
 //   node scripts/bench-shell.mjs RUNS WORK_DIR LABEL=BINARY...
 // The programs take turns, so that all meet the same load on a shared
 // machine. Each keeps a profile of its own, used once before the RUNS timed
@@ -48,23 +49,50 @@ function memoryKb(pid) {
   return { rss: field(rollup, 'Rss'), pss: field(rollup, 'Pss') };
 }
 
-// The shell and every process below it (the web process may sit under bubblewrap).
-function memoryOf(shellPid) {
+// The shell and every process below it (the web process may sit under bubblewrap), by kind.
+function processTree(shellPid) {
   const all = processes();
   const below = new Set([shellPid]);
   for (let grew = true; grew; ) {
     grew = false;
     for (const p of all) if (below.has(p.ppid) && !below.has(p.pid)) below.add(p.pid), (grew = true);
   }
+  return all.filter((q) => below.has(q.pid)).map((p) => ({
+    ...p,
+    kind: p.pid === shellPid ? 'shell' : p.exe.endsWith('WebKitWebProcess') ? 'web'
+      : p.exe.endsWith('WebKitNetworkProcess') ? 'network' : 'other',
+  }));
+}
+
+function memoryOf(shellPid) {
   const sum = { shell: { rss: 0, pss: 0 }, web: { rss: 0, pss: 0 }, network: { rss: 0, pss: 0 } };
-  for (const p of all.filter((q) => below.has(q.pid))) {
-    const kind = p.pid === shellPid ? 'shell' : p.exe.endsWith('WebKitWebProcess') ? 'web'
-      : p.exe.endsWith('WebKitNetworkProcess') ? 'network' : null;
-    if (!kind) continue;
+  for (const p of processTree(shellPid).filter((q) => q.kind !== 'other')) {
     try {
       const m = memoryKb(p.pid);
-      sum[kind].rss += m.rss;
-      sum[kind].pss += m.pss;
+      sum[p.kind].rss += m.rss;
+      sum[p.kind].pss += m.pss;
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return sum;
+}
+
+// Processor time spent so far, in ms: of every process of the tree, and of the web process's
+// main thread (where the page's scripts, layout and paint run). On a shared machine it moves far
+// less with the load than the time on the clock does.
+const TICKS_PER_S = 100;
+function cpuMs(statPath) {
+  const stat = readFileSync(statPath, 'utf8');
+  const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+  return ((Number(f[11]) + Number(f[12])) * 1000) / TICKS_PER_S;
+}
+function cpuOf(shellPid) {
+  const sum = { all: 0, webMain: 0 };
+  for (const p of processTree(shellPid)) {
+    try {
+      sum.all += cpuMs(`/proc/${p.pid}/stat`);
+      if (p.kind === 'web') sum.webMain += cpuMs(`/proc/${p.pid}/task/${p.pid}/stat`);
     } catch {
       // gone meanwhile
     }
@@ -95,19 +123,20 @@ async function oneRun(program, profile) {
     .map(([n, t]) => [n, (Number(t) - started) / 1000]));
   let ready = false;
   for (const until = Date.now() + 90_000; !ready && Date.now() < until; ) {
-    await sleep(10);
+    await sleep(5);
     ready = existsSync(report) && readFileSync(report, 'utf8').includes('editor-ready');
   }
   if (!ready) {
     child.kill('SIGKILL');
     throw new Error(`the editor never became ready:\n${stderr}`);
   }
+  const cpu = cpuOf(child.pid);
   await sleep(1500); // let the first paint and idle work settle before reading memory
   const marks = readMarks();
   const memory = memoryOf(child.pid);
   child.kill('SIGTERM');
   await exited;
-  return { marks, memory, stderr };
+  return { marks, memory, cpu, stderr };
 }
 
 const median = (xs) => {
@@ -200,4 +229,6 @@ for (const label of labels) {
   console.log(`${label}: exec to editor ready: median ${readyMs.toFixed(0)} ms over ${runs} runs (min ${Math.min(...ready).toFixed(0)}, max ${Math.max(...ready).toFixed(0)})${overFloor}`);
   console.log(`${label}: first start ${firstMs.toFixed(0)} ms, ${(firstMs - readyMs).toFixed(0)} ms over a used profile (target ${FIRST_START_MARGIN_MS})`);
   console.log(`${label}: memory (median): ${line('shell')}; ${line('web')}; ${line('network')}`);
+  const cpu = (kind) => median(warm[label].map((r) => r.cpu[kind])).toFixed(0);
+  console.log(`${label}: processor time to ready (median): ${cpu('all')} ms in all its processes, ${cpu('webMain')} ms on the web process's main thread`);
 }

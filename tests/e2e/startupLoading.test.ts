@@ -16,6 +16,16 @@ async function entryScripts(page: Page): Promise<Set<string>> {
 
 const dialog = (page: Page) => page.getByRole('dialog', { name: 'Export' });
 
+/** A scene "Plan" of one rectangle and the frame "Intro" beside it. */
+function planWithFrame(id: string) {
+  const record = sceneRecord(id, 'Plan', 1, 'r1');
+  const frame = {
+    ...record.scene.objects[0], qpId: 'ffffffff', left: 400, width: 199, height: 99, fill: 'transparent', strokeWidth: 1,
+    qpKind: 'frame', qpFrameName: 'Intro', qpFrameIndex: 1,
+  };
+  return { ...record, scene: { ...record.scene, objects: [frame, ...record.scene.objects] } };
+}
+
 test('the editor starts on its entry scripts alone; a drawing PDF is made without the others, and a frames PDF whose library cannot load leaves the dialog open until the next try', async ({ page }) => {
   const entry = await entryScripts(page);
   let refusing = true;
@@ -28,13 +38,7 @@ test('the editor starts on its entry scripts alone; a drawing PDF is made withou
     }
     return route.continue();
   });
-  const record = sceneRecord('pdfscene01', 'Plan', 1, 'r1');
-  const frame = {
-    ...record.scene.objects[0], qpId: 'ffffffff', left: 400, width: 199, height: 99, fill: 'transparent', strokeWidth: 1,
-    qpKind: 'frame', qpFrameName: 'Intro', qpFrameIndex: 1,
-  };
-  const withFrame = { ...record, scene: { ...record.scene, objects: [frame, ...record.scene.objects] } };
-  await seedScene(page, withFrame);
+  await seedScene(page, planWithFrame('pdfscene01'));
   await openPage(page);
   expect(refused).toEqual([]);
 
@@ -102,13 +106,7 @@ function scriptsAsked(page: Page): string[] {
 test('the gzip and zip codec is not part of the start: a share link and a frame archive each bring it on first use', async ({ page, context }) => {
   await context.grantPermissions(['clipboard-read', 'clipboard-write']);
   const entry = await entryScripts(page);
-  const record = sceneRecord('zipscene01', 'Plan', 1, 'r1');
-  const frame = {
-    ...record.scene.objects[0], qpId: 'ffffffff', left: 400, width: 199, height: 99, fill: 'transparent', strokeWidth: 1,
-    qpKind: 'frame', qpFrameName: 'Intro', qpFrameIndex: 1,
-  };
-  const withFrame = { ...record, scene: { ...record.scene, objects: [frame, ...record.scene.objects] } };
-  await seedScene(page, withFrame);
+  await seedScene(page, planWithFrame('zipscene01'));
   const asked = scriptsAsked(page);
   await openPage(page);
   expect(asked.filter((p) => !entry.has(p))).toEqual([]);
