@@ -1,7 +1,6 @@
 // Frames exported as slides: a PNG archive, PDF pages or presentation slides.
-// The zip codec is part of the main code already: the PDF writer uses it.
-import { zipSync } from 'fflate';
 import type { FabricObject, StaticCanvas } from 'fabric';
+import { loadCodec } from './codec';
 import { dataUrlToBytes, downloadFile } from './download';
 import { archiveEntryName, distinctNames, frameDisplayName, frameOrderIndex, slideBackground, slideFit, sortByIndex, SLIDE_H, SLIDE_W } from './frameMath';
 import { buildPdf } from './pdfWriter';
@@ -47,6 +46,7 @@ export function renderFrameRegion(canvas: StaticCanvas, region: ExportRegion, mu
 }
 
 export async function buildFramesZip(canvas: StaticCanvas, frames: readonly FrameRecord[], baseName: string, multiplier: number, color: string | null | undefined): Promise<Uint8Array> {
+  const { zipSync } = await loadCodec();
   const names = distinctNames(frames.map((f) => archiveEntryName(baseName, f.name)));
   const entries: Record<string, [Uint8Array, { level: 6 }]> = {};
   frames.forEach((f, i) => {

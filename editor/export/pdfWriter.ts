@@ -1,20 +1,10 @@
 // Builds PDF files of whole-page pictures: one page per picture, 1 unit = 1 point.
 import type { jsPDF } from 'jspdf';
+import { lazyModule } from './lazyModule';
 import { pdfPageSize } from './pdfPage';
 
-let library: Promise<typeof import('jspdf')> | null = null;
-
-/** The PDF library is large: it loads with the first PDF, not with the page; a failed load is tried again. */
-function loadPdfLibrary(): Promise<typeof import('jspdf')> {
-  library ??= import('jspdf').then(
-    (m) => m,
-    (e: unknown) => {
-      library = null;
-      throw e;
-    },
-  );
-  return library;
-}
+/** The PDF library is large: it loads with the first PDF, not with the page. */
+const loadPdfLibrary = lazyModule(() => import('jspdf'));
 
 export interface PdfPicture {
   /** Page size in points. */

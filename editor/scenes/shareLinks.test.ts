@@ -51,13 +51,13 @@ describe('share links', () => {
     expect(await decodeShareFragment(frag, 6000)).not.toBeNull();
   });
 
-  it('unpacks input of many steps whole, and stops a stream past the limit or not of JSON text', () => {
+  it('unpacks input of many steps whole, and stops a stream past the limit or not of JSON text', async () => {
     const text = strToU8(JSON.stringify({ v: 1, scene: { pad: Array.from({ length: 60_000 }, (_, i) => i * 7919) } }));
-    expect(gunzipBounded(gzipSync(text))).toEqual(text);
+    expect(await gunzipBounded(gzipSync(text))).toEqual(text);
     const spaces = gzipSync(new Uint8Array(48 * 1024 * 1024).fill(0x20));
-    expect(() => gunzipBounded(spaces, 1024 * 1024)).toThrow('too large');
-    expect(() => gunzipBounded(gzipSync(new Uint8Array(48 * 1024 * 1024)))).toThrow('not a shared scene');
-    expect(gunzipBounded(gzipSync(new Uint8Array(0)))).toEqual(new Uint8Array(0));
+    await expect(gunzipBounded(spaces, 1024 * 1024)).rejects.toThrow('too large');
+    await expect(gunzipBounded(gzipSync(new Uint8Array(48 * 1024 * 1024)))).rejects.toThrow('not a shared scene');
+    expect(await gunzipBounded(gzipSync(new Uint8Array(0)))).toEqual(new Uint8Array(0));
   }, 120_000); // compresses 96 MB: slow on a busy machine
 
   it('stops the encoded text at "&"', async () => {

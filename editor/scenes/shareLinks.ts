@@ -1,9 +1,8 @@
 // Share links: the scene data, gzipped and Base64-encoded, in the address after "#plotch=".
 import type { SceneData } from '../engine/types';
 import type { SharedSceneLink } from './sceneController';
-// The PDF writer in the main code already carries this codec, so a lazy import would gain nothing.
-import { Gunzip, gzipSync, strFromU8, strToU8 } from 'fflate';
 import { joinBytes } from '../engine/joinBytes';
+import { loadCodec } from '../export/codec';
 
 export interface SharePayload { v: number; scene: SceneData | null; readonly: boolean; }
 export type SharedScene = SharedSceneLink;
@@ -49,7 +48,8 @@ const payloadStarts = new Set([0x20, 0x09, 0x0a, 0x0d, 0x7b, 0x6e]);
  * Unpacks a gzip member step by step, stopping as soon as the output passes `limit` bytes,
  * or at once when it does not begin like the JSON text of a payload.
  */
-export function gunzipBounded(bytes: Uint8Array, limit = MAX_SHARED_BYTES): Uint8Array {
+export async function gunzipBounded(bytes: Uint8Array, limit = MAX_SHARED_BYTES): Promise<Uint8Array> {
+  const { Gunzip } = await loadCodec();
   const parts: Uint8Array[] = [];
   let total = 0;
   const stream = new Gunzip((chunk) => {
@@ -68,6 +68,7 @@ export function gunzipBounded(bytes: Uint8Array, limit = MAX_SHARED_BYTES): Uint
 
 export async function encodeSharePayload(scene: SceneData | null, readonly = false): Promise<string> {
   const payload: SharePayload = { v: 1, scene, readonly };
+  const { gzipSync, strToU8 } = await loadCodec();
   return encodeURIComponent(bytesToBase64(gzipSync(strToU8(JSON.stringify(payload)), { level: 6 })));
 }
 
@@ -84,7 +85,9 @@ export async function decodeShareFragment(hash: string, limit = MAX_SHARED_BYTES
   const m = /#plotch=([^&]+)/.exec(hash);
   if (!m) return null;
   try {
-    const value: unknown = JSON.parse(strFromU8(gunzipBounded(base64ToBytes(decodeURIComponent(m[1])), limit)));
+    const bytes = await gunzipBounded(base64ToBytes(decodeURIComponent(m[1])), limit);
+    const { strFromU8 } = await loadCodec();
+    const value: unknown = JSON.parse(strFromU8(bytes));
     if (typeof value === 'object' && value !== null && 'scene' in value && 'v' in value) {
       const p = value as { scene: SceneData | null; readonly?: unknown };
       return { scene: p.scene, readonly: truthy(p.readonly) };

@@ -152,15 +152,17 @@ describe('service worker', () => {
     expect(await res!.text()).toBe('entry');
   });
 
-  it('keeps the entry page\'s script and stylesheet at installation, so an address two levels deep opens offline', async () => {
-    const entry = '<script type="module" crossorigin src="/assets/index-A1.js"></script><link rel="stylesheet" crossorigin href="/assets/index-B2.css">';
+  it('keeps the entry page\'s script, its module preloads and stylesheet at installation, so an address two levels deep opens offline', async () => {
+    const entry = '<script type="module" crossorigin src="/assets/index-A1.js"></script>'
+      + '<link rel="modulepreload" crossorigin href="/assets/fabric-C3.js"><link rel="stylesheet" crossorigin href="/assets/index-B2.css">';
     let online = true;
     const w = loadWorker((url) => (!online ? new Error('offline') : url.endsWith('/index.html') ? page(entry) : page(`file ${url}`)));
     await w.lifecycle('install');
-    expect(w.cached('quarnplotch-v1').slice(-2)).toEqual(['/assets/index-A1.js', '/assets/index-B2.css']);
+    expect(w.cached('quarnplotch-v1').slice(-3)).toEqual(['/assets/index-A1.js', '/assets/fabric-C3.js', '/assets/index-B2.css']);
     online = false;
     expect(await (await w.request('/a/b/', { mode: 'navigate' }))!.text()).toBe(entry);
     expect(await (await w.request('/assets/index-A1.js'))!.text()).toBe(`file ${ORIGIN}/assets/index-A1.js`);
+    expect(await (await w.request('/assets/fabric-C3.js'))!.text()).toBe(`file ${ORIGIN}/assets/fabric-C3.js`);
   });
 
   it('keeps the workers the entry script starts at installation, so an export paints in them offline', async () => {

@@ -6,7 +6,8 @@
 namespace app_lib {
 namespace {
 
-constexpr std::array<std::string_view, 4> kPageMilestones = {"page-parsed", "dom-ready", "first-paint", "editor-ready"};
+constexpr std::array<std::string_view, 5> kPageMilestones = {"page-parsed", "dom-ready", "engine-ready", "first-paint",
+                                                              "editor-ready"};
 constexpr double kLongestAgeMs = 600000;
 
 }  // namespace

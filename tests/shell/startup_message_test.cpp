@@ -17,6 +17,7 @@ TEST(StartupMessage, TakesTheKnownMilestonesWithAPlainAge) {
       {"dom-ready", true, "dom-ready", 0},
       {"editor-ready", true, "editor-ready", 0},
       {"page-parsed", true, "page-parsed", 0},
+      {"engine-ready", true, "engine-ready", 0},
       {"first-paint 812.5", true, "first-paint", 812500},
       {"first-paint 0", true, "first-paint", 0},
       {"first-paint 600000", true, "first-paint", 600000000},

@@ -1,12 +1,14 @@
 #pragma once
 // The parts of the GTK and WebKitGTK backend, one file each: the asset
-// scheme, the navigation policy, downloads, native dialogs, the web
-// process sandbox and (in the automation build) WebDriver sessions.
+// scheme, the navigation policy, downloads, native dialogs, the GPU probe,
+// the web process sandbox and (in the automation build) WebDriver sessions.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "asset_table.hpp"
@@ -80,9 +82,26 @@ class Dialogs {
 #endif
 };
 
-// Turns the web process sandbox on where this machine can start it; answers
+// A GPU this process may draw with: a render node it can open.
+bool has_gpu_device();
+
+// Whether bubblewrap can confine the web processes on this machine. Started
+// early, it finds out on a thread of its own while the display and the bus
+// are set up.
+class SandboxProbe {
+ public:
+  void start();
+  // Waits for the answer: nothing when the sandbox can run, else why not.
+  std::optional<std::string> unavailable();
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
+// Turns the web process sandbox on where the probe found it can start; answers
 // whether it is on. Says why on standard error when it cannot be.
-bool enable_web_sandbox(WebKitWebContext* context);
+bool enable_web_sandbox(WebKitWebContext* context, SandboxProbe& probe);
 
 #ifdef PLOTCH_ALLOW_AUTOMATION
 // Lets WebDriver sessions drive `view()`.

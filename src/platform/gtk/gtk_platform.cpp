@@ -36,6 +36,8 @@ GtkPlatform::GtkPlatform(const AppContext& context, std::vector<std::string> arg
 
 int GtkPlatform::run(std::string& error) {
   startup_.mark("shell-started");
+  // Answered by the time the window's web context needs it.
+  sandbox_probe_.start();
   if (!gtk_init_check(nullptr, nullptr)) {
     error = "cannot open display";
     return 101;

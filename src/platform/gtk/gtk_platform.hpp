@@ -57,6 +57,7 @@ class GtkPlatform final : public Platform {
   Shell shell_;
   Downloads downloads_;
   Dialogs dialogs_;
+  SandboxProbe sandbox_probe_;
   StartupReport startup_;
   GtkApplication* app_ = nullptr;
   GtkWindow* window_ = nullptr;

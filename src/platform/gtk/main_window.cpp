@@ -1,6 +1,7 @@
 // Window "main": its web context, the bridge into the page, and the web view.
 #include <nlohmann/json.hpp>
 
+#include "acceleration.hpp"
 #include "gtk_platform.hpp"
 
 namespace app_lib {
@@ -30,7 +31,7 @@ WebKitWebContext* GtkPlatform::make_web_context() {
   WebKitWebContext* ctx = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
 
-  enable_web_sandbox(ctx);
+  enable_web_sandbox(ctx, sandbox_probe_);
   register_asset_scheme(ctx, *context_.assets);
   downloads_.attach(ctx);
 #ifdef PLOTCH_ALLOW_AUTOMATION
@@ -97,9 +98,8 @@ void GtkPlatform::create_main_window() {
   // gestures, which need no extra right.
   webkit_settings_set_javascript_can_access_clipboard(web_settings, FALSE);
   webkit_settings_set_enable_developer_extras(web_settings, FALSE);
-  // WebKit's own policy uses a GPU where there is one and falls back without;
-  // test machines that have none may say so up front.
-  if (const char* policy = g_getenv("PLOTCH_HARDWARE_ACCELERATION"); policy && g_str_equal(policy, "never")) {
+  const char* acceleration = g_getenv("PLOTCH_HARDWARE_ACCELERATION");
+  if (choose_acceleration(acceleration ? acceleration : "", has_gpu_device()) == Acceleration::Off) {
     webkit_settings_set_hardware_acceleration_policy(web_settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }
 #ifdef PLOTCH_ALLOW_AUTOMATION

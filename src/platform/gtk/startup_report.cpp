@@ -10,28 +10,40 @@ namespace {
 
 constexpr const char* kChannel = "plotchStartup";
 
-// Posts the page's own milestones; the last once the editor's engine is in
-// place. The document is parsed before its module scripts run and ready after
-// them, so the two bracket the scripts' evaluation. The first paint is known
-// only afterwards: it goes with how long ago it was.
+// Posts the page's own milestones. The document is parsed before its module
+// scripts run and ready after them. The editor hands its engine over as
+// `window.__plotch.engine`, seen the moment it is set; the editor is ready at
+// the first frame with the engine in it (that frame's animation callback, just
+// before its paint). The first paint is known only afterwards: it goes with
+// how long ago it was.
 constexpr const char* kWatchScript = R"JS((function () {
   const post = (name) => window.webkit.messageHandlers.plotchStartup.postMessage(name);
   document.addEventListener('readystatechange', () => {
     if (document.readyState === 'interactive') post('page-parsed');
   });
   document.addEventListener('DOMContentLoaded', () => post('dom-ready'));
-  const check = () => {
-    if (window.__plotch && window.__plotch.engine) {
-      requestAnimationFrame(() => {
-        const paint = performance.getEntriesByName('first-contentful-paint')[0];
-        if (paint) post('first-paint ' + Math.max(0, performance.now() - paint.startTime).toFixed(1));
-        post('editor-ready');
-      });
-      return;
+  new PerformanceObserver((list) => {
+    for (const paint of list.getEntriesByName('first-contentful-paint')) {
+      post('first-paint ' + Math.max(0, performance.now() - paint.startTime).toFixed(1));
     }
-    requestAnimationFrame(check);
+  }).observe({ type: 'paint', buffered: true });
+  const arrived = () => {
+    post('engine-ready');
+    requestAnimationFrame(() => post('editor-ready'));
   };
-  check();
+  let held;
+  let seen = false;
+  Object.defineProperty(window, '__plotch', {
+    configurable: true,
+    get: () => held,
+    set: (value) => {
+      held = value;
+      if (!seen && value && value.engine) {
+        seen = true;
+        arrived();
+      }
+    },
+  });
 })();)JS";
 
 }  // namespace

@@ -1,4 +1,7 @@
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <thread>
 
 #include "gtk_parts.hpp"
 
@@ -30,8 +33,36 @@ std::optional<std::string> sandbox_unavailable() {
 
 }  // namespace
 
-bool enable_web_sandbox(WebKitWebContext* context) {
-  if (const auto why = sandbox_unavailable()) {
+struct SandboxProbe::State {
+  std::mutex lock;
+  std::condition_variable answered;
+  bool done = false;
+  std::optional<std::string> why;
+};
+
+void SandboxProbe::start() {
+  if (state_) return;
+  state_ = std::make_shared<State>();
+  // Detached: a later launch that only hands over ends without waiting, and
+  // bubblewrap dies with it.
+  std::thread([state = state_] {
+    auto why = sandbox_unavailable();
+    const std::lock_guard<std::mutex> hold(state->lock);
+    state->why = std::move(why);
+    state->done = true;
+    state->answered.notify_all();
+  }).detach();
+}
+
+std::optional<std::string> SandboxProbe::unavailable() {
+  start();
+  std::unique_lock<std::mutex> hold(state_->lock);
+  state_->answered.wait(hold, [&] { return state_->done; });
+  return state_->why;
+}
+
+bool enable_web_sandbox(WebKitWebContext* context, SandboxProbe& probe) {
+  if (const auto why = probe.unavailable()) {
     std::fprintf(stderr, "Quarn Plotch: running the web page without its sandbox: %s\n", why->c_str());
     return false;
   }

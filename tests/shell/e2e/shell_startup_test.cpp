@@ -20,7 +20,8 @@ std::map<std::string, long long> milestones(const std::string& text) {
 }
 
 // The release binary reports its own start-up for the benchmark: every
-// milestone once, in the order the work happens.
+// milestone once, in the order the work happens. The editor's engine is in
+// place before its main script has finished running.
 TEST(ShellStart, ReportsItsStartUpMilestonesInOrder) {
   Sandbox sandbox;
   const std::string report = sandbox.root() + "/startup.txt";
@@ -31,7 +32,7 @@ TEST(ShellStart, ReportsItsStartUpMilestonesInOrder) {
   const auto marks = milestones(read_file(report));
   const std::vector<std::string> order = {"shell-started", "gtk-ready",      "registered",  "window-creating",
                                           "context-made",  "load-started",   "page-committed", "page-parsed",
-                                          "dom-ready",     "editor-ready"};
+                                          "engine-ready",  "dom-ready",      "editor-ready"};
   for (std::size_t i = 0; i < order.size(); ++i) {
     ASSERT_TRUE(marks.count(order[i])) << order[i] << " missing:\n" << read_file(report);
     if (i > 0) {
@@ -40,10 +41,7 @@ TEST(ShellStart, ReportsItsStartUpMilestonesInOrder) {
   }
   ASSERT_TRUE(marks.count("window-mapped"));
   EXPECT_LE(marks.at("load-started"), marks.at("window-mapped"));
-  if (marks.count("first-paint")) {
-    EXPECT_LE(marks.at("page-committed"), marks.at("first-paint"));
-    EXPECT_LE(marks.at("first-paint"), marks.at("editor-ready"));
-  }
+  if (marks.count("first-paint")) EXPECT_LE(marks.at("page-committed"), marks.at("first-paint"));
   shell.signal(SIGTERM);
   EXPECT_TRUE(shell.wait(30).exited);
 }
