@@ -7,13 +7,17 @@
 
 #include "app_config.hpp"
 #include "gtk_parts.hpp"
+#include "loop_probe.hpp"
 #include "shell.hpp"
 #include "startup_report.hpp"
+#include "work_pool.hpp"
 
 namespace app_lib::gtk {
 
 class GtkPlatform final : public Platform {
  public:
+  static constexpr std::size_t kWorkThreads = 4;
+
   GtkPlatform(const AppContext& context, std::vector<std::string> args, std::optional<std::string> launch_path);
 
   // Runs until window "main" closes; fills `error` when the program cannot start.
@@ -46,11 +50,14 @@ class GtkPlatform final : public Platform {
   Downloads downloads_;
   Dialogs dialogs_;
   StartupReport startup_;
+  LoopProbe loop_probe_;
   GtkApplication* app_ = nullptr;
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   WebKitWebContext* web_context_ = nullptr;
   bool automation_ = false;
+  // Last, so that it goes first: its threads finish while the shell they answer still stands.
+  WorkPool pool_{kWorkThreads};
 };
 
 }  // namespace app_lib::gtk

@@ -1,0 +1,225 @@
+// How long the desktop program's main loop stalls while it reads, writes and
+// hands over large documents. The automation build runs under WebKitWebDriver
+// with PLOTCH_LOOP_REPORT set: a 5 ms timer in the program notes every gap of
+// its main loop (see src/platform/gtk/loop_probe.cpp), and each operation's
+// longest gap is read from those notes. The page's own round trip is printed
+// beside it. Run through scripts/bench-shell-documents.sh (it provides the
+// display and the session bus).
+import { spawn } from 'node:child_process';
+import { existsSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { join } from 'node:path';
+
+const [automation, release, runsArg, workDir, baseAutomation, baseRelease] = process.argv.slice(2);
+if (!automation || !release || !workDir) {
+  console.error('usage: node scripts/bench-shell-documents.mjs AUTOMATION RELEASE RUNS WORK_DIR [BASE_AUTOMATION BASE_RELEASE]');
+  process.exit(2);
+}
+const runs = Number(runsArg ?? 2);
+const sizesMb = (process.env.DOC_SIZES ?? '30,70').split(',').map(Number);
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+// process.hrtime reads the same monotonic clock as the program's g_get_monotonic_time.
+const nowUs = () => Number(process.hrtime.bigint() / 1000n);
+
+// A scene of hand-drawn paths as the editor writes it, grown to `bytes`. The
+// page builds the same text from the same source.
+const makeDocument = `(bytes) => {
+  const objects = [];
+  const record = (i) => ({ type: 'Path', version: '7.4.0', originX: 'left', originY: 'top', left: i % 997, top: i % 991,
+    stroke: '#f0f0f4', strokeWidth: 2, fill: 'transparent', qpId: 'p' + String(i).padStart(7, '0'), qpKind: 'pencil',
+    path: [['M', i % 13, 7.25], ['Q', 10.5, 20.125, 30.75, 40.5], ['Q', 50.5, 60.25, 70.125, 80.5], ['L', 90.5, 100.75]] });
+  for (let i = 0, used = 400; used < bytes; i++) {
+    const r = record(i);
+    used += JSON.stringify(r).length + 1;
+    if (used < bytes) objects.push(r);
+  }
+  const doc = { id: 'bench00001', name: 'Bench "large" scene', created: 1700000000000, modified: 1700000000000,
+    scene: { version: '7.4.0', objects, background: 'quarn' }, gridMode: 'dots', gridSize: 20, background: 'quarn',
+    scale: null };
+  const text = JSON.stringify(doc);
+  return text + ' '.repeat(Math.max(0, bytes - text.length));
+}`;
+const documentOf = eval(makeDocument);
+
+function freePort() {
+  return new Promise((resolve) => {
+    const s = createServer().listen(0, '127.0.0.1', () => {
+      const { port } = s.address();
+      s.close(() => resolve(port));
+    });
+  });
+}
+
+async function http(port, method, path, body) {
+  const res = await fetch(`http://127.0.0.1:${port}${path}`, {
+    method,
+    headers: { 'content-type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  return res.json();
+}
+
+class Session {
+  static async start(binary, args, env) {
+    const port = await freePort();
+    const driver = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: 'ignore', env: { ...process.env, ...env } });
+    for (let i = 0; i < 100; i++) {
+      try {
+        await http(port, 'GET', '/status');
+        break;
+      } catch {
+        await sleep(100);
+      }
+    }
+    const caps = { capabilities: { alwaysMatch: { browserName: 'QuarnPlotch',
+      'webkitgtk:browserOptions': { binary, args: ['--automation', ...args] } } } };
+    const reply = await http(port, 'POST', '/session', caps);
+    const id = reply?.value?.sessionId;
+    if (!id) throw new Error(`no session: ${JSON.stringify(reply)}`);
+    const s = new Session();
+    Object.assign(s, { port, driver, id });
+    return s;
+  }
+
+  async execute(script, args = []) {
+    return (await http(this.port, 'POST', `/session/${this.id}/execute/async`, { script, args })).value;
+  }
+
+  async waitFor(script, seconds) {
+    const until = Date.now() + seconds * 1000;
+    while (Date.now() < until) {
+      if ((await http(this.port, 'POST', `/session/${this.id}/execute/sync`, { script, args: [] })).value === true) return;
+      await sleep(100);
+    }
+    throw new Error(`timed out waiting for ${script}`);
+  }
+
+  async stop() {
+    await http(this.port, 'DELETE', `/session/${this.id}`).catch(() => {});
+    this.driver.kill('SIGTERM');
+    await new Promise((r) => this.driver.once('exit', r));
+  }
+}
+
+// Runs a shell request in the page; answers its outcome and the page's own round trip.
+const invokeInPage = `const [cmd, args, done] = [arguments[0], arguments[1], arguments[arguments.length - 1]];
+  const started = performance.now();
+  window.__plotchShell.invoke(cmd, args).then(
+    (v) => done({ ok: true, ms: performance.now() - started, size: typeof v === 'string' ? v.length : null }),
+    (e) => done({ ok: false, ms: performance.now() - started, error: String(e && e.message) }));`;
+
+// The text is made first, so that the timed part is the request alone.
+const makeTextInPage = `const [bytes, done] = [arguments[0], arguments[arguments.length - 1]];
+  window.__benchText = (${makeDocument})(bytes);
+  done(window.__benchText.length);`;
+
+const writeInPage = `const [path, done] = [arguments[0], arguments[arguments.length - 1]];
+  const started = performance.now();
+  window.__plotchShell.invoke('plugin:fs|write_text_file', { path, data: window.__benchText }).then(
+    () => done({ ok: true, ms: performance.now() - started, size: window.__benchText.length }),
+    (e) => done({ ok: false, ms: performance.now() - started, error: String(e && e.message) }));`;
+
+const listenInPage = `const done = arguments[arguments.length - 1];
+  window.__benchGot = [];
+  const s = window.__plotchShell;
+  const key = s.transformCallback((r) => window.__benchGot.push({ at: performance.now(), size: r.payload.length }));
+  s.invoke('plugin:event|listen', { event: 'open-plotch-file', target: { kind: 'Any' }, handler: key }).then(() => done(true));`;
+
+function longestGap(report, fromUs, toUs) {
+  if (!existsSync(report)) return 0;
+  let longest = 0;
+  for (const line of readFileSync(report, 'utf8').trim().split('\n')) {
+    const [gap, end] = line.split(' ').map(Number);
+    if (!gap) continue;
+    // A gap counts when any part of it lies inside the operation's window.
+    if (end >= fromUs && end - gap <= toUs) longest = Math.max(longest, gap);
+  }
+  return longest / 1000;
+}
+
+async function oneRun(label, binary, releaseBinary, run) {
+  const report = join(workDir, `loop-${label}-${run}.txt`);
+  rmSync(report, { force: true });
+  const docs = Object.fromEntries(sizesMb.map((mb) => [mb, join(workDir, `read-${mb}.quarnplotch`)]));
+  const targets = Object.fromEntries(sizesMb.map((mb) => [mb, join(workDir, `written-${label}-${mb}.quarnplotch`)]));
+  const answers = join(workDir, `answers-${label}-${run}.txt`);
+  writeFileSync(answers, [...sizesMb.map((mb) => targets[mb]), ...sizesMb.map((mb) => docs[mb])].join('\n') + '\n');
+  const session = await Session.start(binary, [`--dialog-answers=${answers}`], { PLOTCH_LOOP_REPORT: report });
+  const out = {};
+  try {
+    await session.waitFor('return !!(window.__plotch && window.__plotch.engine)', 60);
+    await sleep(1500); // start-up's own work settles
+    const idleFrom = nowUs();
+    await sleep(1000);
+    out.idle = { stall: longestGap(report, idleFrom, nowUs()) };
+
+    const measure = async (name, run) => {
+      const from = nowUs();
+      const result = await run();
+      await sleep(300); // the probe notes a gap when the loop runs again
+      out[name] = { ...result, stall: longestGap(report, from, nowUs()) };
+    };
+    for (const mb of sizesMb) {
+      rmSync(targets[mb], { force: true });
+      await session.execute(invokeInPage, ['plugin:dialog|save', { options: { defaultPath: 'x.quarnplotch' } }]);
+      await session.execute(makeTextInPage, [mb * 1e6]);
+      await sleep(500);
+      await measure(`write ${mb} MB`, async () => {
+        const r = await session.execute(writeInPage, [targets[mb]]);
+        const size = existsSync(targets[mb]) ? statSync(targets[mb]).size : 0;
+        return { ...r, ok: r.ok && size === r.size };
+      });
+    }
+    for (const mb of sizesMb) {
+      await session.execute(invokeInPage, ['plugin:dialog|open', { options: {} }]);
+      await measure(`read ${mb} MB`, () => session.execute(invokeInPage, ['plugin:fs|read_text_file', { path: docs[mb] }]));
+    }
+    await session.execute('window.__benchText = null; arguments[0](null)');
+    await session.execute(listenInPage);
+    for (const mb of sizesMb) {
+      await measure(`hand-over ${mb} MB`, async () => {
+        const before = await session.execute('arguments[0](window.__benchGot.length)');
+        const started = nowUs();
+        const later = spawn(releaseBinary, [docs[mb]], { stdio: 'ignore' });
+        await new Promise((r) => later.once('exit', r));
+        for (let i = 0; i < 600; i++) {
+          if ((await session.execute('arguments[0](window.__benchGot.length)')) > before) {
+            return { ok: true, ms: (nowUs() - started) / 1000 };
+          }
+          await sleep(50);
+        }
+        return { ok: false, ms: (nowUs() - started) / 1000, error: 'nothing arrived in 30 s' };
+      });
+    }
+  } finally {
+    await session.stop();
+  }
+  return out;
+}
+
+for (const mb of sizesMb) {
+  const path = join(workDir, `read-${mb}.quarnplotch`);
+  if (!existsSync(path)) writeFileSync(path, documentOf(mb * 1e6));
+}
+const programs = baseAutomation
+  ? [['base', baseAutomation, baseRelease], ['this', automation, release]]
+  : [['this', automation, release]];
+const results = {};
+for (let run = 0; run < runs; run++) {
+  for (const [label, binary, rel] of run % 2 ? [...programs].reverse() : programs) {
+    const r = await oneRun(label, binary, rel, run);
+    (results[label] ??= []).push(r);
+    console.log(`run ${run + 1} ${label}:`);
+    for (const [name, m] of Object.entries(r)) {
+      if (process.env.BENCH_VERBOSE) console.log(JSON.stringify(m));
+      const status = m.ok === undefined ? '' : m.ok ? ` round trip ${m.ms.toFixed(0)} ms` : ` FAILED (${m.error ?? 'wrong size'})`;
+      console.log(`  ${name.padEnd(16)} longest main-loop stall ${m.stall.toFixed(0).padStart(5)} ms${status}`);
+    }
+  }
+}
+const names = Object.keys(Object.values(results)[0][0]);
+console.log(`longest main-loop stall, ms (target 50), each run${baseAutomation ? ': base | this' : ''}:`);
+for (const name of names) {
+  const cells = programs.map(([label]) => results[label].map((r) => r[name].stall.toFixed(0).padStart(5)).join(' '));
+  console.log(`  ${name.padEnd(16)} ${cells.join(' |')}`);
+}
