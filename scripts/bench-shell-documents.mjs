@@ -119,6 +119,14 @@ const writeInPage = `const [path, done] = [arguments[0], arguments[arguments.len
     () => done({ ok: true, ms: performance.now() - started, size: window.__benchText.length }),
     (e) => done({ ok: false, ms: performance.now() - started, error: String(e && e.message) }));`;
 
+// The same text posted whole to the shell's channel, past the bridge and its parts:
+// what the web view itself costs to hand one large string to the program.
+const postWholeInPage = `const done = arguments[arguments.length - 1];
+  const started = performance.now();
+  const settle = () => done({ ok: true, ms: performance.now() - started });
+  // Not JSON from its first character, so that no parse of it costs anything.
+  window.webkit.messageHandlers.plotch.postMessage('#' + window.__benchText).then(settle, settle);`;
+
 const listenInPage = `const done = arguments[arguments.length - 1];
   window.__benchGot = [];
   const s = window.__plotchShell;
@@ -164,6 +172,7 @@ async function oneRun(label, binary, releaseBinary, run) {
       await session.execute(invokeInPage, ['plugin:dialog|save', { options: { defaultPath: 'x.quarnplotch' } }]);
       await session.execute(makeTextInPage, [mb * 1e6]);
       await sleep(500);
+      await measure(`${mb} MB whole`, () => session.execute(postWholeInPage));
       await measure(`write ${mb} MB`, async () => {
         const r = await session.execute(writeInPage, [targets[mb]]);
         const size = existsSync(targets[mb]) ? statSync(targets[mb]).size : 0;

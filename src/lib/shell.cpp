@@ -13,6 +13,9 @@ namespace {
 
 using nlohmann::json;
 
+// What a request answers when its work on a worker failed before it could say more.
+const CommandAnswer kNotCarriedOut = CommandAnswer::error("the shell could not carry out the request");
+
 std::string not_provided(const std::string& key) {
   return "Command " + key + " is not provided by this program";
 }
@@ -160,7 +163,7 @@ void Shell::dispatch_guarded(json message, CommandRequest& request) {
   } catch (const std::exception& fault) {
     once(CommandAnswer::error(std::string("the shell could not carry out the request: ") + fault.what()));
   } catch (...) {
-    once(CommandAnswer::error("the shell could not carry out the request"));
+    once(kNotCarriedOut);
   }
 }
 
@@ -199,7 +202,7 @@ void Shell::dispatch(json message, CommandRequest& request) {
 
 bool Shell::handle_front_end_command(CommandRequest& request) {
   if (request.key != kTakeLaunchFile) return false;
-  auto answer = std::make_shared<CommandAnswer>();
+  auto answer = std::make_shared<CommandAnswer>(kNotCarriedOut);
   auto pending = pending_;
   platform_.run_in_background(
       [pending, answer] {
@@ -274,7 +277,7 @@ void Shell::file_service(const std::string& op, CommandRequest& request) {
 
   if (op == "read_file" || op == "read_text_file") {
     if (!grants_.may_read(path)) return request.reply(CommandAnswer::error(denied));
-    auto answer = std::make_shared<CommandAnswer>();
+    auto answer = std::make_shared<CommandAnswer>(kNotCarriedOut);
     platform_.run_in_background(
         [path, shown, answer] {
           const auto bytes = read_document_file_bytes(path);
@@ -296,7 +299,7 @@ void Shell::file_service(const std::string& op, CommandRequest& request) {
     if (!has_data) return request.reply(CommandAnswer::error("missing data"));
     // The document is moved, never copied, from the request to the worker.
     auto data = std::make_shared<std::string>(std::move(request.args["data"].get_ref<std::string&>()));
-    auto answer = std::make_shared<CommandAnswer>();
+    auto answer = std::make_shared<CommandAnswer>(kNotCarriedOut);
     platform_.run_in_background(
         [path, shown, data, answer] {
           const FileWrite written = write_file_replacing(path, *data);

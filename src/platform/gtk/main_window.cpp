@@ -74,10 +74,12 @@ gboolean GtkPlatform::on_page_message(WebKitUserContentManager*, JSCValue* value
   // so the reply and its context are let go here whatever happens.
   self->shell_.handle_page_message(std::move(body), source, [reply, js](CommandAnswer answer) {
     auto send = [reply, js, answer = std::move(answer)] {
-      if (answer.ok) {
-        JSCValue* result = jsc_value_new_from_json(js, answer.body.c_str());
+      JSCValue* result = answer.ok ? jsc_value_new_from_json(js, answer.body.c_str()) : nullptr;
+      if (result) {
         webkit_script_message_reply_return_value(reply, result);
         g_object_unref(result);
+      } else if (answer.ok) {
+        webkit_script_message_reply_return_error_message(reply, "the shell answered something that is not JSON");
       } else {
         webkit_script_message_reply_return_error_message(reply, answer.body.c_str());
       }
