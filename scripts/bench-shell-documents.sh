@@ -11,12 +11,8 @@ root=$(dirname "$here")
 build=${PLOTCH_BUILD_DIR:-$root/build/shell}
 PLOTCH_BUILD_DIR=$build bash "$here/build-shell.sh" --target quarn-plotch quarn-plotch-automation >/dev/null
 
-sandbox=$(mktemp -d "${TMPDIR:-/tmp}/plotch-bench-docs.XXXXXX")
-trap 'rm -rf "$sandbox"' EXIT
-mkdir -p "$sandbox/home" "$sandbox/config" "$sandbox/cache" "$sandbox/data" "$sandbox/tmp"
-mkdir -m 700 "$sandbox/run"
-export HOME=$sandbox/home XDG_CONFIG_HOME=$sandbox/config XDG_CACHE_HOME=$sandbox/cache \
-  XDG_DATA_HOME=$sandbox/data XDG_RUNTIME_DIR=$sandbox/run TMPDIR=$sandbox/tmp
+. "$here/shell-sandbox.sh"
+plotch_sandbox plotch-bench-docs
 export PLOTCH_HARDWARE_ACCELERATION=never
 base=()
 if [ -n "${PLOTCH_BENCH_BASE:-}" ]; then
@@ -24,4 +20,4 @@ if [ -n "${PLOTCH_BENCH_BASE:-}" ]; then
 fi
 xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- \
   node "$here/bench-shell-documents.mjs" "$build/quarn-plotch-automation" "$build/quarn-plotch" "${1:-2}" "$sandbox" \
-  "${base[@]}" 2>&1 | grep -v -e '^dbus-daemon\[' -e 'Failed to set fd limit'
+  "${base[@]}" 2>&1 | grep --line-buffered -v -e '^dbus-daemon\[' -e 'Failed to set fd limit'

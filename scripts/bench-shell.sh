@@ -12,12 +12,8 @@ build=${PLOTCH_BUILD_DIR:-$root/build/shell}
 binary=${PLOTCH_BENCH_BINARY:-$build/quarn-plotch}
 [ -n "${PLOTCH_BENCH_BINARY:-}" ] || PLOTCH_BUILD_DIR=$build bash "$here/build-shell.sh" --target quarn-plotch >/dev/null
 
-sandbox=$(mktemp -d "${TMPDIR:-/tmp}/plotch-bench.XXXXXX")
-trap 'rm -rf "$sandbox"' EXIT
-mkdir -p "$sandbox/home" "$sandbox/config" "$sandbox/cache" "$sandbox/data" "$sandbox/tmp"
-mkdir -m 700 "$sandbox/run"
-export HOME=$sandbox/home XDG_CONFIG_HOME=$sandbox/config XDG_CACHE_HOME=$sandbox/cache \
-  XDG_DATA_HOME=$sandbox/data XDG_RUNTIME_DIR=$sandbox/run TMPDIR=$sandbox/tmp
+. "$here/shell-sandbox.sh"
+plotch_sandbox plotch-bench
 xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- \
   node "$here/bench-shell.mjs" "$binary" "${1:-7}" "$sandbox" ${PLOTCH_BENCH_BASE:+"$PLOTCH_BENCH_BASE"} 2>&1 \
   | grep -v -e '^dbus-daemon\[' -e 'Failed to set fd limit'

@@ -152,6 +152,14 @@ TEST_F(DocumentsTest, SecondLaunchHandsItsDocumentToTheRunningWindow) {
   ASSERT_TRUE(wait_until(20, [&] { return driver.execute("return window.__e2eGot.length") == 2; }));
   EXPECT_EQ(driver.execute("return window.__e2eGot[1]"), document("E2E Relative Plan"));
 
+  // A text larger than one message reaches the page whole (it is no document: the editor keeps no scene of it).
+  const std::string large = json({{"pad", std::string(3u << 20, '-')}}).dump();
+  write_file(sandbox.root() + "/Large.quarnplotch", large);
+  const Exit handed = second_launch({sandbox.root() + "/Large.quarnplotch"});
+  ASSERT_TRUE(handed.exited);
+  ASSERT_TRUE(wait_until(60, [&] { return driver.execute("return window.__e2eGot.length") == 3; }));
+  EXPECT_EQ(driver.execute("return window.__e2eGot[2] === arguments[0]", json::array({large})), true);
+
   // With the editor's import in place, each handed-over document adds one scene.
   if (*editor_imports) {
     EXPECT_TRUE(wait_until(20, [&] { return has_scene(driver, "E2E Relative Plan"); })) << driver.execute(kSceneNames);
