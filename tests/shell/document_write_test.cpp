@@ -243,10 +243,14 @@ TEST_F(DocumentWrite, ASaveThatFailsSaysWhyAndLeavesTheOldFile) {
     std::uintmax_t max_bytes = kMaxDocumentBytes;
   };
   std::vector<std::unique_ptr<Mounted>> mounts;
-  const auto mount = [&](const char* name, const char* options) -> std::optional<fs::path> {
-    mounts.push_back(std::make_unique<Mounted>(dir / name, options));
+  // A document "old" on a small disk of its own, with a second hard link, or made read-only.
+  const auto on_small_disk = [&](const char* name, bool linked, bool read_only) -> std::optional<fs::path> {
+    mounts.push_back(std::make_unique<Mounted>(dir / name, "size=64k"));
     if (!mounts.back()->ok()) return std::nullopt;
-    return dir / name;
+    const fs::path doc = file(std::string(name) + "/doc.quarnplotch", "old", 0644);
+    if (linked) fs::create_hard_link(doc, dir / name / "other.quarnplotch");
+    if (read_only && !mounts.back()->make_read_only()) return std::nullopt;
+    return doc;
   };
   const auto nobodys_folder = [&](const char* name) {
     const fs::path folder = dir / name;
@@ -286,31 +290,12 @@ TEST_F(DocumentWrite, ASaveThatFailsSaysWhyAndLeavesTheOldFile) {
          return dir / "foreign-new" / "doc.quarnplotch";
        },
        true, FileFault::NoWritePermission, "you have no permission to write there"},
-      {"a full disk",
-       [&]() -> std::optional<fs::path> {
-         const auto at = mount("full", "size=64k");
-         if (!at) return std::nullopt;
-         return file("full/doc.quarnplotch", "old", 0644);
-       },
+      {"a full disk", [&] { return on_small_disk("full", false, false); }, false, FileFault::DiskFull,
+       "the disk is full"},
+      {"a full disk, saving in place over a hard link", [&] { return on_small_disk("full-linked", true, false); },
        false, FileFault::DiskFull, "the disk is full"},
-      {"a full disk, saving in place over a hard link",
-       [&]() -> std::optional<fs::path> {
-         const auto at = mount("full-linked", "size=64k");
-         if (!at) return std::nullopt;
-         const fs::path doc = file("full-linked/doc.quarnplotch", "old", 0644);
-         fs::create_hard_link(doc, *at / "other.quarnplotch");
-         return doc;
-       },
-       false, FileFault::DiskFull, "the disk is full"},
-      {"a read-only disk",
-       [&]() -> std::optional<fs::path> {
-         const auto at = mount("ro-disk", "size=64k");
-         if (!at) return std::nullopt;
-         const fs::path doc = file("ro-disk/doc.quarnplotch", "old", 0644);
-         if (!mounts.back()->make_read_only()) return std::nullopt;
-         return doc;
-       },
-       false, FileFault::ReadOnlyDisk, "the disk is read-only"},
+      {"a read-only disk", [&] { return on_small_disk("ro-disk", false, true); }, false, FileFault::ReadOnlyDisk,
+       "the disk is read-only"},
       // The same faults where no file system of the test's own can be mounted.
       {"a disk that fills while writing", [&] { return file("filling.quarnplotch", "old"); }, false,
        FileFault::DiskFull, "the disk is full", failing_calls(ENOSPC, 0)},
