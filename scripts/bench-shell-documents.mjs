@@ -139,16 +139,23 @@ const listenInPage = `const done = arguments[arguments.length - 1];
   const key = s.transformCallback((r) => window.__benchGot.push({ at: performance.now(), size: r.payload.length }));
   s.invoke('plugin:event|listen', { event: 'open-plotch-file', target: { kind: 'Any' }, handler: key }).then(() => done(true));`;
 
+// The operation's longest gap, with how much of it the main thread ran and how
+// much it waited for a processor (on a loaded machine that wait is the machine's),
+// and the most the main thread ran in any one gap (`busiest`).
 function longestGap(report, fromUs, toUs) {
-  if (!existsSync(report)) return 0;
-  let longest = 0;
+  const longest = { stall: 0, ran: 0, queued: 0, busiest: 0 };
+  if (!existsSync(report)) return longest;
   for (const line of readFileSync(report, 'utf8').trim().split('\n')) {
-    const [gap, end] = line.split(' ').map(Number);
+    const [gap, end, ran, queued] = line.split(' ').map(Number);
     if (!gap) continue;
     // A gap counts when any part of it lies inside the operation's window.
-    if (end >= fromUs && end - gap <= toUs) longest = Math.max(longest, gap);
+    if (end < fromUs || end - gap > toUs) continue;
+    longest.busiest = Math.max(longest.busiest, (ran ?? 0) / 1000);
+    if (gap / 1000 > longest.stall) {
+      Object.assign(longest, { stall: gap / 1000, ran: (ran ?? 0) / 1000, queued: (queued ?? 0) / 1000 });
+    }
   }
-  return longest / 1000;
+  return longest;
 }
 
 async function oneRun(label, binary, releaseBinary, run) {
@@ -166,20 +173,19 @@ async function oneRun(label, binary, releaseBinary, run) {
     await sleep(1500); // start-up's own work settles
     const idleFrom = nowUs();
     await sleep(1000);
-    out.idle = { stall: longestGap(report, idleFrom, nowUs()) };
+    out.idle = longestGap(report, idleFrom, nowUs());
 
     const measure = async (name, run) => {
       const from = nowUs();
       const result = await run();
       await sleep(300); // the probe notes a gap when the loop runs again
-      out[name] = { ...result, stall: longestGap(report, from, nowUs()) };
+      out[name] = { ...result, ...longestGap(report, from, nowUs()) };
     };
     for (const mb of sizesMb) {
       rmSync(targets[mb], { force: true });
       await session.execute(invokeInPage, ['plugin:dialog|save', { options: { defaultPath: 'x.quarnplotch' } }]);
       await session.execute(makeTextInPage, [mb * 1e6]);
       await sleep(500);
-      await measure(`${mb} MB whole`, () => session.execute(postWholeInPage));
       await measure(`write ${mb} MB`, async () => {
         const r = await session.execute(writeInPage, [targets[mb]]);
         const size = existsSync(targets[mb]) ? statSync(targets[mb]).size : 0;
@@ -207,6 +213,12 @@ async function oneRun(label, binary, releaseBinary, run) {
         return { ok: false, ms: (nowUs() - started) / 1000, error: 'nothing arrived in 30 s' };
       });
     }
+    // Last, as the web view keeps such a text a while after and lets it go on its main loop.
+    for (const mb of sizesMb) {
+      await session.execute(makeTextInPage, [mb * 1e6]);
+      await sleep(500);
+      await measure(`${mb} MB whole`, () => session.execute(postWholeInPage));
+    }
   } finally {
     await session.stop();
   }
@@ -232,13 +244,16 @@ for (let run = 0; run < runs; run++) {
     for (const [name, m] of Object.entries(r)) {
       if (process.env.BENCH_VERBOSE) console.log(JSON.stringify(m));
       const status = m.ok === undefined ? '' : m.ok ? ` round trip ${m.ms.toFixed(0)} ms` : ` FAILED (${m.error ?? 'wrong size'})`;
-      console.log(`  ${name.padEnd(16)} longest main-loop stall ${m.stall.toFixed(0).padStart(5)} ms${status}`);
+      const parts = `(ran ${m.ran.toFixed(0)}, waited for a processor ${m.queued.toFixed(0)}; busiest ${m.busiest.toFixed(0)})`;
+      console.log(`  ${name.padEnd(16)} longest main-loop stall ${m.stall.toFixed(0).padStart(5)} ms ${parts}${status}`);
     }
   }
 }
 const names = Object.keys(Object.values(results)[0][0]);
-console.log(`longest main-loop stall, ms (target 50), each run${baseAutomation ? ': base | this' : ''}:`);
+console.log('longest main-loop stall / most the main thread ran in one gap, ms (target 50), each run' +
+  `${baseAutomation ? ': base | this' : ''}:`);
 for (const name of names) {
-  const cells = programs.map(([label]) => results[label].map((r) => r[name].stall.toFixed(0).padStart(5)).join(' '));
+  const cells = programs.map(([label]) =>
+    results[label].map((r) => `${r[name].stall.toFixed(0)}/${r[name].busiest.toFixed(0)}`.padStart(11)).join(' '));
   console.log(`  ${name.padEnd(16)} ${cells.join(' |')}`);
 }

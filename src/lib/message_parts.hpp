@@ -20,7 +20,7 @@
 
 namespace app_lib {
 
-inline constexpr std::size_t kPartBytes = 1 << 20;
+inline constexpr std::size_t kPartBytes = 256 * 1024;
 inline constexpr char kPartMark = '\x01';
 inline constexpr std::string_view kTakePart = "plotch:part";
 inline constexpr std::string_view kPartsKey = "plotch.parts";

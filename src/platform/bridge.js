@@ -11,7 +11,7 @@
   const post = channel.postMessage.bind(channel);
   const stringify = JSON.stringify;
   const parse = JSON.parse;
-  const PART_CHARS = 512 * 1024; // at most 1.5 MiB of UTF-8: the shell's parts are 1 MiB
+  const PART_CHARS = 128 * 1024; // at most 384 KiB of UTF-8, about what the shell sends in one part
   const PARTS_KEY = 'plotch.parts';
   const callbacks = new Map();
   let nextCallback = 1;

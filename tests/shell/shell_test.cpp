@@ -487,7 +487,7 @@ TEST_F(ShellTest, MessagesAndAnswersTooLargeForOnePieceTravelInParts) {
   platform.dialog_answers.push_back(target);
   send(*shell, "plugin:dialog|save");
 
-  // A document of 1.5 MiB with characters of every width, cut into three parts.
+  // A document of one and a half parts with characters of every width, sent in three parts.
   std::string doc;
   while (doc.size() < kPartBytes * 3 / 2) doc += "{\"n\":\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x96\x8C\"},";
   const std::string message =
