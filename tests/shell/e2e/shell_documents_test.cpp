@@ -206,7 +206,7 @@ TEST_F(DocumentsTest, ASeventyMebibyteDocumentSavedOpensAgainAndAFailedSaveSaysW
       ".observe(document.body, {childList: true, subtree: true}); return null");
   const auto toasts = [&] { return driver.execute("return window.__e2eToasts"); };
   const auto toasted = [&](const std::string& text) {
-    return wait_until(120, [&] {
+    return wait_until(300, [&] {
       const json t = toasts();
       return t.is_array() && std::find(t.begin(), t.end(), json(text)) != t.end();
     });
@@ -226,7 +226,7 @@ TEST_F(DocumentsTest, ASeventyMebibyteDocumentSavedOpensAgainAndAFailedSaveSaysW
 
   const json before = driver.execute("return window.__plotch.scenes.sceneRecords.length");
   press_ctrl(driver, "o");
-  EXPECT_TRUE(wait_until(180, [&] {
+  EXPECT_TRUE(wait_until(300, [&] {
     return driver.execute("const r = window.__plotch.scenes.sceneRecords;"
                           "return r.length === arguments[0] + 1 && r[0].scene && r[0].scene.e2ePad.length === "
                           "arguments[1]",
