@@ -21,13 +21,9 @@ elif [ -z "${PLOTCH_BENCH_FLOOR:-}" ]; then
   PLOTCH_BUILD_DIR=$build bash "$here/build-shell.sh" --target quarn-plotch-floor >/dev/null
 fi
 
-sandbox=$(mktemp -d "${TMPDIR:-/tmp}/plotch-bench.XXXXXX")
-trap 'rm -rf "$sandbox"' EXIT
-# The session's own services live here; each program gets a profile of its own.
-mkdir -p "$sandbox/home" "$sandbox/config" "$sandbox/cache" "$sandbox/data" "$sandbox/tmp"
-mkdir -m 700 "$sandbox/run"
-export HOME=$sandbox/home XDG_CONFIG_HOME=$sandbox/config XDG_CACHE_HOME=$sandbox/cache \
-  XDG_DATA_HOME=$sandbox/data XDG_RUNTIME_DIR=$sandbox/run TMPDIR=$sandbox/tmp
+# The session's own services live in the sandbox; each program gets a profile of its own.
+. "$here/shell-sandbox.sh"
+plotch_sandbox plotch-bench
 xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- \
   node "$here/bench-shell.mjs" "${1:-7}" "$sandbox" ${PLOTCH_BENCH_BASE_FLOOR:+base-floor="$PLOTCH_BENCH_BASE_FLOOR"} \
   ${PLOTCH_BENCH_BASE:+base="$PLOTCH_BENCH_BASE"} floor="$floor" this="$binary" 2>&1 \

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import {
-  bytesToBase64, imageMediaType, isDesktop, listenOpenFile, openDocumentFile, pickImageFile, saveDocumentFile,
-  takeLaunchFile,
+  bytesToBase64, failureReason, imageMediaType, isDesktop, listenOpenFile, openDocumentFile, pickImageFile,
+  type Refusal, saveDocumentFile, takeLaunchFile,
 } from './desktopBridge';
 
 type Answer = unknown | Error;
@@ -62,17 +62,34 @@ describe('outside the shell', () => {
   });
 });
 
+const LIMIT = 'the document is larger than 256 MiB';
+
+describe('failureReason', () => {
+  it.each<[unknown, string | null]>([
+    [new Error('cannot write /home/ann/Plan.quarnplotch: the folder is read-only'), 'the folder is read-only'],
+    [new Error('cannot read /a: b/c.quarnplotch: ' + LIMIT), LIMIT],
+    ['cannot read the launch document: ' + LIMIT, LIMIT],
+    [new Error('Command plugin:fs|read_file not allowed by ACL'), null],
+    [new Error('cannot write x'), null],
+    [new Error('cannot write x: '), null],
+    [undefined, null],
+  ])('finds the reason in %j', (error, reason) => {
+    expect(failureReason(error)).toBe(reason);
+  });
+});
+
 describe('takeLaunchFile', () => {
-  it.each<[string, Answer, string | null]>([
+  it.each<[string, Answer, string | Refusal | null]>([
     ['a text', '{"scene":null}', '{"scene":null}'],
     ['an empty text, as it came', '', ''],
     ['null', null, null],
     ['no answer', undefined, null],
     ['a refusal', new Error('Command take_launch_file not allowed by ACL'), null],
+    ['a document over the limit', new Error('cannot read the launch document: ' + LIMIT), { refused: LIMIT }],
   ])('passes on %s', async (_name, answer, expected) => {
     const shell = install(() => answer);
     expect(isDesktop()).toBe(true);
-    expect(await takeLaunchFile()).toBe(expected);
+    expect(await takeLaunchFile()).toEqual(expected);
     expect(shell.calls).toEqual([{ cmd: 'take_launch_file', args: {} }]);
   });
 });
@@ -108,10 +125,12 @@ describe('saveDocumentFile', () => {
     install(responder(null));
     expect(await saveDocumentFile('{}', 'Other.quarnplotch')).toBe(false);
     expect(written).toEqual([]);
-    install(responder('/read-only/x.quarnplotch', new Error('cannot write /read-only/x.quarnplotch')));
-    expect(await saveDocumentFile('{}')).toBe('failed');
+    install(responder('/read-only/x.quarnplotch', new Error('cannot write /read-only/x.quarnplotch: the folder is read-only')));
+    expect(await saveDocumentFile('{}')).toEqual({ failed: 'the folder is read-only' });
+    install(responder('/x.quarnplotch', new Error('the shell could not carry out the request')));
+    expect(await saveDocumentFile('{}')).toEqual({ failed: null });
     install(responder(new Error('no dialog')));
-    expect(await saveDocumentFile('{}')).toBe('failed');
+    expect(await saveDocumentFile('{}')).toEqual({ failed: null });
   });
 });
 
@@ -171,12 +190,18 @@ describe('openDocumentFile', () => {
     install(() => new Error('Command plugin:dialog|open not allowed by ACL'));
     expect(await openDocumentFile()).toBeNull();
   });
+
+  it('passes on why a chosen file could not be read', async () => {
+    install((cmd) => (cmd === 'plugin:dialog|open' ? '/docs/huge.quarnplotch'
+      : new Error('cannot read /docs/huge.quarnplotch: ' + LIMIT)));
+    expect(await openDocumentFile()).toEqual({ refused: LIMIT });
+  });
 });
 
 describe('listenOpenFile', () => {
   it('passes each payload on and unsubscribes once', async () => {
     const shell = install((cmd) => (cmd === 'plugin:event|listen' ? 12 : null));
-    const got: string[] = [];
+    const got: (string | Refusal)[] = [];
     const off = await listenOpenFile((text) => got.push(text));
     const listen = shell.calls[0];
     expect(listen.cmd).toBe('plugin:event|listen');
@@ -185,7 +210,9 @@ describe('listenOpenFile', () => {
 
     shell.emit({ event: 'open-plotch-file', id: 12, payload: '{"scene":null}' });
     shell.emit({ event: 'open-plotch-file', id: 12, payload: 42 }); // not a document text
-    expect(got).toEqual(['{"scene":null}']);
+    shell.emit({ event: 'open-plotch-file', id: 12, payload: { refused: LIMIT } });
+    shell.emit({ event: 'open-plotch-file', id: 12, payload: { refused: 7 } });
+    expect(got).toEqual(['{"scene":null}', { refused: LIMIT }]);
 
     off();
     off();

@@ -11,8 +11,33 @@ const OPEN_FILE_EVENT = 'open-plotch-file';
 export const DOCUMENT_FILTER = { name: 'Quarn Plotch', extensions: ['quarnplotch'] };
 export const IMAGE_FILTER = { name: 'Images', extensions: ['png', 'jpg', 'jpeg', 'gif', 'webp', 'svg'] };
 
-/** What `saveDocumentFile` answers: written, cancelled, or the dialog or the write failed. */
-export type SaveOutcome = true | false | 'failed';
+/** A document the shell would not hand over, and why: "the document is larger than 256 MiB". */
+export interface Refusal {
+  refused: string;
+}
+
+/**
+ * What `saveDocumentFile` answers: written, cancelled, or the dialog or the write failed, with
+ * the shell's reason when it gave one ("the folder is read-only").
+ */
+export type SaveOutcome = true | false | { failed: string | null };
+
+export function isRefusal(value: unknown): value is Refusal {
+  return typeof value === 'object' && value !== null && typeof (value as Refusal).refused === 'string';
+}
+
+/** The reason the shell gives in an error such as "cannot write Plan.quarnplotch: the disk is full". */
+export function failureReason(error: unknown): string | null {
+  const message = error instanceof Error ? error.message : typeof error === 'string' ? error : '';
+  if (!message.startsWith('cannot ')) return null;
+  const at = message.lastIndexOf(': ');
+  return at < 0 ? null : message.slice(at + 2) || null;
+}
+
+const refusalOf = (error: unknown): Refusal | null => {
+  const reason = failureReason(error);
+  return reason === null ? null : { refused: reason };
+};
 
 const noop = () => {};
 
@@ -30,21 +55,24 @@ export function isDesktop(): boolean {
   return typeof globalThis !== 'undefined' && (globalThis as Record<string, unknown>)[SHELL_GLOBAL] != null;
 }
 
-export async function takeLaunchFile(): Promise<string | null> {
+/** The launch document's text; a refusal when the shell said why it would not read it. */
+export async function takeLaunchFile(): Promise<string | Refusal | null> {
   if (!isDesktop()) return null;
   try {
     const text = await (await loadClient()).invoke('take_launch_file');
     return typeof text === 'string' ? text : null;
-  } catch {
-    return null;
+  } catch (error) {
+    return refusalOf(error);
   }
 }
 
-export async function listenOpenFile(callback: (text: string) => void): Promise<() => void> {
+export async function listenOpenFile(callback: (text: string | Refusal) => void): Promise<() => void> {
   if (!isDesktop()) return noop;
   try {
     return await (await loadClient()).listen<unknown>(OPEN_FILE_EVENT, (event) => {
-      if (typeof event?.payload === 'string') callback(event.payload);
+      const payload = event?.payload;
+      if (typeof payload === 'string') callback(payload);
+      else if (isRefusal(payload)) callback({ refused: payload.refused });
     });
   } catch {
     return noop;
@@ -59,14 +87,14 @@ export async function saveDocumentFile(text: string, defaultName = DOCUMENT_NAME
     shell = await loadClient();
     path = await shell.saveDialog({ defaultPath: defaultName, filters: [DOCUMENT_FILTER] });
   } catch {
-    return 'failed';
+    return { failed: null };
   }
   if (path === null) return false;
   try {
     await shell.writeTextFile(path, text);
     return true;
-  } catch {
-    return 'failed';
+  } catch (error) {
+    return { failed: failureReason(error) };
   }
 }
 
@@ -102,14 +130,21 @@ export async function pickImageFile(): Promise<string | null> {
   }
 }
 
-export async function openDocumentFile(): Promise<string | null> {
+/** The chosen document's text; a refusal when it could not be read and the shell said why. */
+export async function openDocumentFile(): Promise<string | Refusal | null> {
   if (!isDesktop()) return null;
+  let shell: ShellClient;
+  let path: string | null;
   try {
-    const shell = await loadClient();
-    const path = await shell.openDialog({ multiple: false, directory: false, filters: [DOCUMENT_FILTER] });
-    if (path === null) return null;
-    return await shell.readTextFile(path);
+    shell = await loadClient();
+    path = await shell.openDialog({ multiple: false, directory: false, filters: [DOCUMENT_FILTER] });
   } catch {
     return null;
+  }
+  if (path === null) return null;
+  try {
+    return await shell.readTextFile(path);
+  } catch (error) {
+    return refusalOf(error);
   }
 }

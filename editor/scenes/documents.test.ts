@@ -1,9 +1,10 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import {
   importDocument, openLaunchDocuments, parseDocument, recordFromDocument, saveDocument,
-  TEXT_NOT_A_DOCUMENT, TEXT_SAVE_CANCELLED, TEXT_SAVED, TEXT_WRITE_FAILED, type DocumentBridge,
+  TEXT_NOT_A_DOCUMENT, TEXT_SAVE_CANCELLED, TEXT_SAVED, TEXT_WRITE_FAILED, type DocumentBridge, openDocument,
   type DocumentDeps,
 } from './documents';
+import type { Refusal } from './desktopBridge';
 import { brokenScene, FakeEngine, sceneOf } from './fakeEngine';
 import { SceneController, TEXT_SAVE_FAILED } from './sceneController';
 import { storageKeys } from './store';
@@ -72,7 +73,10 @@ describe('import and save', () => {
   let engine: FakeEngine;
   let toasts: string[];
   let scenes: SceneController<FakeEngine>;
-  let bridge: DocumentBridge & { saved: string[]; outcome: unknown; launch: string | null; deliver?: (t: string) => void };
+  let bridge: DocumentBridge & {
+    saved: string[]; outcome: unknown; launch: string | Refusal | null; opened: string | Refusal | null;
+    deliver?: (t: string | Refusal) => void;
+  };
 
   function deps(desktop = false): DocumentDeps<FakeEngine> {
     bridge.isDesktop = () => desktop;
@@ -88,10 +92,10 @@ describe('import and save', () => {
     scenes.begin();
     await scenes.startupLoad();
     bridge = {
-      saved: [], outcome: true, launch: null,
+      saved: [], outcome: true, launch: null, opened: null,
       isDesktop: () => false,
       saveDocumentFile: async (t) => { bridge.saved.push(t); return bridge.outcome; },
-      openDocumentFile: async () => null,
+      openDocumentFile: async () => bridge.opened,
       takeLaunchFile: async () => bridge.launch,
       listenOpenFile: async (cb) => { bridge.deliver = cb; return () => { bridge.deliver = undefined; }; },
     };
@@ -165,10 +169,13 @@ describe('import and save', () => {
     expect(doc).toMatchObject({ id: 'a', name: 'A', modified: 77 });
   });
 
-  it.each([
+  it.each<[unknown, string]>([
     [true, TEXT_SAVED],
     [false, TEXT_SAVE_CANCELLED],
-    ['failed', TEXT_WRITE_FAILED],
+    [{ failed: 'the folder is read-only' }, 'Could not save — the folder is read-only'],
+    [{ failed: 'the document is larger than 256 MiB' }, 'Could not save — the document is larger than 256 MiB'],
+    [{ failed: null }, TEXT_WRITE_FAILED],
+    [new Error('no shell'), TEXT_WRITE_FAILED],
   ])('a desktop save answering %j shows %j', async (outcome, message) => {
     bridge.outcome = outcome;
     await saveDocument(deps(true));
@@ -201,6 +208,21 @@ describe('import and save', () => {
     expect(scenes.sceneRecords[0].name).toBe('Later');
     end();
     expect(bridge.deliver).toBeUndefined();
+  });
+
+  it('says why a document is not opened: from the dialog, at launch or from a later launch', async () => {
+    const refused = { refused: 'the document is larger than 256 MiB' };
+    const said = 'Could not open — the document is larger than 256 MiB';
+    bridge.opened = refused;
+    await openDocument(deps(true));
+    expect(toasts).toEqual([said]);
+    bridge.launch = refused;
+    openLaunchDocuments(deps(true), Promise.resolve());
+    await new Promise((r) => setTimeout(r, 0));
+    expect(toasts).toEqual([said, said]);
+    bridge.deliver!(refused);
+    expect(toasts).toEqual([said, said, said]);
+    expect(scenes.sceneRecords).toHaveLength(1);
   });
 
   it('does nothing for the launch in a browser', async () => {

@@ -1,5 +1,6 @@
 // Document files (".quarnplotch"): one scene record as JSON text, saved, opened and imported.
 import { streamSafe } from '../engine/streamSafe';
+import { isRefusal, type Refusal } from './desktopBridge';
 import { newSceneId } from './ids';
 import type { SceneController, SceneEngine } from './sceneController';
 import { DOCUMENT_NAME } from './shellNames';
@@ -15,15 +16,22 @@ export const TEXT_NOT_A_DOCUMENT = 'Could not import — not a valid Quarn Plotc
 export const TEXT_SAVED = 'Saved .quarnplotch';
 export const TEXT_SAVE_CANCELLED = 'Save cancelled';
 export const TEXT_WRITE_FAILED = 'Could not save the file';
+/** A save that failed for a reason the shell named: "Could not save — the disk is full". */
+export const textSaveFailed = (reason: string) => `Could not save — ${reason}`;
+/** A document the shell would not read, and why: "Could not open — the document is larger than 256 MiB". */
+export const textOpenRefused = (reason: string) => `Could not open — ${reason}`;
 
 /** The desktop bridge as the document flows use it. */
 export interface DocumentBridge {
   isDesktop(): boolean;
-  /** true when written; false when cancelled; "failed" (or an Error) when the dialog or the write failed. */
+  /**
+   * true when written; false when cancelled; { failed: reason or null } (or an Error) when the
+   * dialog or the write failed.
+   */
   saveDocumentFile(text: string, defaultName?: string): Promise<unknown>;
-  openDocumentFile(): Promise<string | null>;
-  takeLaunchFile(): Promise<string | null>;
-  listenOpenFile(cb: (text: string) => void): Promise<() => void> | (() => void);
+  openDocumentFile(): Promise<string | Refusal | null>;
+  takeLaunchFile(): Promise<string | Refusal | null>;
+  listenOpenFile(cb: (text: string | Refusal) => void): Promise<() => void> | (() => void);
 }
 
 /** The file's object when the text is a document: a JSON object with a `scene` member. */
@@ -115,7 +123,15 @@ export async function openDocument<E extends SceneEngine>(deps: DocumentDeps<E>)
     return;
   }
   const text = await deps.bridge.openDocumentFile();
-  if (text !== null) await importDocument(deps, text);
+  if (isRefusal(text)) deps.showToast(textOpenRefused(text.refused));
+  else if (text !== null) await importDocument(deps, text);
+}
+
+/** The reason a desktop save failed, when the shell named one. */
+function saveFailureReason(outcome: unknown): string | null {
+  if (typeof outcome !== 'object' || outcome === null || !('failed' in outcome)) return null;
+  const reason = (outcome as { failed: unknown }).failed;
+  return typeof reason === 'string' && reason !== '' ? reason : null;
 }
 
 /** Starts a download of the text; throws when the page cannot start one. */
@@ -140,9 +156,10 @@ export async function saveDocument<E extends SceneEngine>(
     } catch {
       outcome = 'failed';
     }
+    const reason = saveFailureReason(outcome);
     if (outcome === true) deps.showToast(TEXT_SAVED);
     else if (outcome === false || outcome === null || outcome === 'cancelled') deps.showToast(TEXT_SAVE_CANCELLED);
-    else deps.showToast(TEXT_WRITE_FAILED);
+    else deps.showToast(reason === null ? TEXT_WRITE_FAILED : textSaveFailed(reason));
     return;
   }
   try {
@@ -167,17 +184,20 @@ export function openLaunchDocuments<E extends SceneEngine>(
   void (async () => {
     await startupDone;
     if (ended) return;
-    let text: string | null = null;
+    let text: string | Refusal | null = null;
     try {
       text = await deps.bridge.takeLaunchFile();
     } catch {
       text = null;
     }
     if (ended) return;
-    if (typeof text === 'string' && text !== '') await importDocument(deps, text);
+    if (isRefusal(text)) deps.showToast(textOpenRefused(text.refused));
+    else if (typeof text === 'string' && text !== '') await importDocument(deps, text);
     if (ended) return;
     const off = await deps.bridge.listenOpenFile((t) => {
-      if (!ended) void importDocument(deps, t);
+      if (ended) return;
+      if (isRefusal(t)) deps.showToast(textOpenRefused(t.refused));
+      else void importDocument(deps, t);
     });
     if (ended) off();
     else unlisten = off;

@@ -5,12 +5,9 @@
 namespace app_lib {
 namespace {
 
-std::string record(const std::string& event, std::uint64_t id, const std::string& payload_json) {
-  nlohmann::json r;
-  r["event"] = event;
-  r["id"] = id;
-  r["payload"] = nlohmann::json::parse(payload_json, nullptr, false);
-  return r.dump();
+EventDelivery delivery(std::uint64_t handler, const std::string& event, std::uint64_t id, SharedText payload) {
+  return {handler, "{\"event\":" + nlohmann::json(event).dump() + ",\"id\":" + std::to_string(id) + ",\"payload\":",
+          std::move(payload)};
 }
 
 }  // namespace
@@ -22,7 +19,7 @@ std::pair<std::uint64_t, std::vector<EventDelivery>> EventHub::listen(const std:
   std::vector<EventDelivery> due;
   for (auto it = kept_.begin(); it != kept_.end();) {
     if (it->first == event) {
-      due.push_back({handler, record(event, id, it->second)});
+      due.push_back(delivery(handler, event, id, std::move(it->second)));
       it = kept_.erase(it);
     } else {
       ++it;
@@ -36,14 +33,14 @@ void EventHub::unlisten(const std::string& event, std::uint64_t id) {
   if (it != listeners_.end() && it->second.event == event) listeners_.erase(it);
 }
 
-std::vector<EventDelivery> EventHub::emit(const std::string& event, const std::string& payload_json, bool keep) {
+std::vector<EventDelivery> EventHub::emit(const std::string& event, SharedText payload_json, bool keep) {
   std::vector<EventDelivery> out;
   for (const auto& [id, l] : listeners_) {
-    if (l.event == event) out.push_back({l.handler, record(event, id, payload_json)});
+    if (l.event == event) out.push_back(delivery(l.handler, event, id, payload_json));
   }
   if (out.empty() && keep) {
     if (kept_.size() == kMaxKept) kept_.pop_front();
-    kept_.emplace_back(event, payload_json);
+    kept_.emplace_back(event, std::move(payload_json));
   }
   return out;
 }

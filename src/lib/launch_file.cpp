@@ -1,5 +1,6 @@
 #include "launch_file.hpp"
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -35,31 +36,34 @@ std::string resolve_against(const std::string& path, const std::string& cwd) {
   return (std::filesystem::path(cwd) / p).string();
 }
 
-std::optional<std::string> read_document_file_bytes(const std::string& path, std::uintmax_t max_bytes) {
+FileRead read_document_file_bytes(const std::string& path, std::uintmax_t max_bytes) {
+  const FileProblem too_large{FileFault::TooLarge, 0, max_bytes};
   std::error_code ec;
   const auto status = std::filesystem::status(path, ec);
-  if (ec || !std::filesystem::is_regular_file(status)) return std::nullopt;
+  if (ec) return read_problem(ec.value());
+  if (!std::filesystem::is_regular_file(status)) return FileProblem{FileFault::NotAFile};
   const auto size = std::filesystem::file_size(path, ec);
-  if (ec || size > max_bytes) return std::nullopt;
+  if (ec) return read_problem(ec.value());
+  if (size > max_bytes) return too_large;
 
   std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
+  if (!in) return read_problem(errno);
   std::string text;
   text.reserve(static_cast<std::size_t>(size));
-  // Reads at most one byte past the limit, in case the file grew meanwhile.
+  // Reads at most one buffer past the limit, in case the file grew meanwhile.
   char buffer[65536];
   while (in) {
     in.read(buffer, sizeof buffer);
     text.append(buffer, static_cast<std::size_t>(in.gcount()));
-    if (text.size() > max_bytes) return std::nullopt;
+    if (text.size() > max_bytes) return too_large;
   }
-  if (in.bad()) return std::nullopt;
+  if (in.bad()) return read_problem(errno);
   return text;
 }
 
-std::optional<std::string> read_document_file(const std::string& path, std::uintmax_t max_bytes) {
+FileRead read_document_file(const std::string& path, std::uintmax_t max_bytes) {
   auto text = read_document_file_bytes(path, max_bytes);
-  if (!text || !is_valid_utf8(*text)) return std::nullopt;
+  if (text && !is_valid_utf8(*text)) return FileProblem{FileFault::NotText};
   return text;
 }
 
@@ -70,7 +74,7 @@ std::optional<std::string> PendingOpen::take() {
   return path;
 }
 
-std::optional<std::string> take_launch_file(PendingOpen& state) {
+std::optional<FileRead> take_launch_file(PendingOpen& state) {
   const std::optional<std::string> path = state.take();
   if (!path) return std::nullopt;
   return read_document_file(*path);

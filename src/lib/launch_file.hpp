@@ -5,10 +5,9 @@
 #include <string>
 #include <vector>
 
-namespace app_lib {
+#include "document_file.hpp"
 
-// Documents larger than this are not read; no scene comes near it.
-constexpr std::uintmax_t kMaxDocumentBytes = 64ull * 1024 * 1024;
+namespace app_lib {
 
 // First argument after the program's path whose lower-cased text ends with
 // ".quarnplotch", returned as typed.
@@ -18,13 +17,11 @@ std::optional<std::string> find_launch_file(const std::vector<std::string>& args
 std::string resolve_against(const std::string& path, const std::string& cwd);
 
 // The whole file's bytes, only for a regular file of at most `max_bytes`.
-std::optional<std::string> read_document_file_bytes(const std::string& path,
-                                                    std::uintmax_t max_bytes = kMaxDocumentBytes);
+FileRead read_document_file_bytes(const std::string& path, std::uintmax_t max_bytes = kMaxDocumentBytes);
 
 // The whole file as UTF-8 text, only for a regular file of at most `max_bytes`
-// whose bytes are valid UTF-8; nothing otherwise.
-std::optional<std::string> read_document_file(const std::string& path,
-                                              std::uintmax_t max_bytes = kMaxDocumentBytes);
+// whose bytes are valid UTF-8.
+FileRead read_document_file(const std::string& path, std::uintmax_t max_bytes = kMaxDocumentBytes);
 
 class PendingOpen {
  public:
@@ -38,7 +35,8 @@ class PendingOpen {
   std::optional<std::string> pending_path_;
 };
 
-// The text of the launch document; the path is consumed whether the read succeeds or not.
-std::optional<std::string> take_launch_file(PendingOpen& state);
+// The text of the launch document, or nothing when none is pending; the path
+// is consumed whether the read succeeds or not.
+std::optional<FileRead> take_launch_file(PendingOpen& state);
 
 }  // namespace app_lib

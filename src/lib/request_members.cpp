@@ -24,6 +24,12 @@ std::optional<std::string> Members::text(const char* name) const {
   return v->get<std::string>();
 }
 
+bool Members::has_text(const char* name) const {
+  const json* v = find(name);
+  if (v && !v->is_string()) wrong(name, "a string");
+  return v != nullptr;
+}
+
 std::optional<bool> Members::flag(const char* name) const {
   const json* v = find(name);
   if (!v) return std::nullopt;

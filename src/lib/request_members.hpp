@@ -22,6 +22,8 @@ class Members {
   Members(const nlohmann::json& object, std::string where);
 
   std::optional<std::string> text(const char* name) const;
+  // Whether a text member is there, without copying it (a document may be large).
+  bool has_text(const char* name) const;
   std::optional<bool> flag(const char* name) const;
   std::optional<std::uint64_t> count(const char* name) const;  // a whole number >= 0
   std::optional<Members> object(const char* name) const;

@@ -13,6 +13,9 @@ namespace {
 
 using nlohmann::json;
 
+// What a request answers when its work on a worker failed before it could say more.
+const CommandAnswer kNotCarriedOut = CommandAnswer::error("the shell could not carry out the request");
+
 std::string not_provided(const std::string& key) {
   return "Command " + key + " is not provided by this program";
 }
@@ -51,13 +54,27 @@ std::string requested_path(const Members& args) {
   return *path;
 }
 
-// Answers once: whatever comes after the first answer is dropped.
+// Answers once: whatever comes after the first answer is dropped, and a
+// request whose every callback is dropped unanswered is answered with an
+// error then, so that whoever waits for it is told and let go.
 Reply answer_once(Reply reply) {
-  auto pending = std::make_shared<Reply>(std::move(reply));
+  struct Pending {
+    Reply reply;
+    ~Pending() {
+      if (!reply) return;
+      try {
+        reply(CommandAnswer::error("the request was dropped before it was answered"));
+      } catch (...) {
+        // a destructor must not throw; the page has gone with its reply
+      }
+    }
+  };
+  auto pending = std::make_shared<Pending>();
+  pending->reply = std::move(reply);
   return [pending](CommandAnswer answer) {
-    if (!*pending) return;
-    const Reply r = std::move(*pending);
-    *pending = nullptr;
+    if (!pending->reply) return;
+    const Reply r = std::move(pending->reply);
+    pending->reply = nullptr;
     r(std::move(answer));
   };
 }
@@ -80,37 +97,97 @@ Shell::Shell(const AppContext& context, Platform& platform, std::optional<std::s
     : context_(context),
       platform_(platform),
       pending_(std::make_shared<PendingOpen>(std::move(launch_path))),
-      secret_(std::move(secret)) {}
+      secret_(std::move(secret)),
+      // A document's text inside a request's JSON at most doubles.
+      inbox_(2 * kMaxDocumentBytes + kPartBytes,
+             "cannot write the document: " + describe({FileFault::TooLarge})) {}
 
-void Shell::handle_page_message(const std::string& message_json, const RequestSource& source, Reply reply) {
-  const Reply once = answer_once(std::move(reply));
-  CommandRequest request{"", "{}", source, once};
+void Shell::on_page_replaced() {
+  events_.drop_listeners();
+  inbox_.clear();
+  outbox_.clear();
+}
+
+bool Shell::trusted(const std::string& secret, const RequestSource& source) const {
+  // Only the bridge injected into the top frame knows the secret.
+  return secret == secret_ && source.window_label == "main" && source.local_page;
+}
+
+// Answers too large to cross in one piece wait in the outbox for the page.
+Reply Shell::parting(Reply reply) {
+  return [this, reply = std::move(reply)](CommandAnswer answer) {
+    if (answer.ok && !answer.whole && answer.body.size() > kPartBytes) answer.body = outbox_.put(std::move(answer.body));
+    reply(std::move(answer));
+  };
+}
+
+void Shell::handle_page_message(std::string message_json, const RequestSource& source, Reply reply) {
+  CommandRequest request{"", json::object(), source, answer_once(parting(std::move(reply)))};
+  std::vector<std::string> pieces;
   try {
-    dispatch(message_json, request);
+    if (const auto part = read_part(message_json)) {
+      if (!trusted(part->header.secret, source)) {
+        return request.reply(CommandAnswer::error(refusal_message(std::string(kTakePart))));
+      }
+      auto parts = inbox_.add(*part);
+      if (!parts) return request.reply(CommandAnswer::value("null"));
+      pieces = std::move(*parts);
+    }
+  } catch (const BadRequest& bad) {
+    return request.reply(CommandAnswer::error(bad.what()));
+  }
+  if (pieces.empty() && message_json.size() <= kLargeMessageBytes) {
+    return dispatch_guarded(json::parse(message_json, nullptr, false), request);
+  }
+  if (pieces.empty()) pieces.push_back(std::move(message_json));
+  auto message = std::make_shared<json>();
+  auto texts = std::make_shared<std::vector<std::string>>(std::move(pieces));
+  auto pending = std::make_shared<CommandRequest>(std::move(request));
+  platform_.run_in_background(
+      [message, texts] {
+        // Joined, parsed and let go here, on the worker, rather than on the main thread.
+        std::string text = std::move(texts->front());
+        for (std::size_t i = 1; i < texts->size(); ++i) text += (*texts)[i];
+        texts->clear();
+        *message = json::parse(text, nullptr, false);
+      },
+      [this, message, pending] { dispatch_guarded(std::move(*message), *pending); });
+}
+
+void Shell::dispatch_guarded(json message, CommandRequest& request) {
+  const Reply once = request.reply;
+  try {
+    dispatch(std::move(message), request);
   } catch (const BadRequest& bad) {
     once(CommandAnswer::error(bad.what()));
   } catch (const std::exception& fault) {
     once(CommandAnswer::error(std::string("the shell could not carry out the request: ") + fault.what()));
   } catch (...) {
-    once(CommandAnswer::error("the shell could not carry out the request"));
+    once(kNotCarriedOut);
   }
 }
 
-void Shell::dispatch(const std::string& message_json, CommandRequest& request) {
-  const json message = json::parse(message_json, nullptr, false);
+void Shell::dispatch(json message, CommandRequest& request) {
   if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
     return request.reply(CommandAnswer::error("malformed request"));
   }
   const std::string key = message["cmd"];
   request.key = key;
-  // Only the bridge injected into the top frame knows the secret.
-  const bool trusted = message.contains("secret") && message["secret"].is_string() &&
-                       message["secret"].get<std::string>() == secret_ && request.source.window_label == "main" &&
-                       request.source.local_page;
-  if (!trusted) return request.reply(CommandAnswer::error(refusal_message(key)));
+  const auto secret = message.find("secret");
+  if (secret == message.end() || !secret->is_string() || !trusted(secret->get<std::string>(), request.source)) {
+    return request.reply(CommandAnswer::error(refusal_message(key)));
+  }
   if (message.contains("args")) {
     if (!message["args"].is_object()) throw BadRequest("args must be an object");
-    request.args_json = message["args"].dump();
+    request.args = std::move(message["args"]);
+  }
+  if (key == kTakePart) {
+    const Members args(request.args, "args");
+    const auto part = outbox_.take(args.count("id").value_or(0), args.count("index").value_or(0));
+    if (!part) return request.reply(CommandAnswer::error("no such part"));
+    CommandAnswer answer = CommandAnswer::value(json(*part).dump());
+    answer.whole = true;
+    return request.reply(std::move(answer));
   }
 
   if (handle_front_end_command(request)) return;
@@ -125,12 +202,19 @@ void Shell::dispatch(const std::string& message_json, CommandRequest& request) {
 
 bool Shell::handle_front_end_command(CommandRequest& request) {
   if (request.key != kTakeLaunchFile) return false;
-  auto result = std::make_shared<std::optional<std::string>>();
+  auto answer = std::make_shared<CommandAnswer>(kNotCarriedOut);
   auto pending = pending_;
-  platform_.run_in_background([pending, result] { *result = take_launch_file(*pending); },
-                              [result, reply = request.reply] {
-                                reply(CommandAnswer::value(*result ? json(**result).dump() : "null"));
-                              });
+  platform_.run_in_background(
+      [pending, answer] {
+        const auto read = take_launch_file(*pending);
+        // Only the size limit is said: every other failure stays as quiet as no document.
+        if (read && !*read && read->problem().fault == FileFault::TooLarge) {
+          *answer = CommandAnswer::error("cannot read the launch document: " + describe(read->problem()));
+        } else {
+          *answer = CommandAnswer::value(read && *read ? json(**read).dump() : "null");
+        }
+      },
+      [answer, reply = request.reply] { reply(std::move(*answer)); });
   return true;
 }
 
@@ -151,8 +235,7 @@ void Shell::run_service(CommandRequest& request) {
 }
 
 void Shell::dialog_service(const std::string& op, CommandRequest& request) {
-  const json parsed = json::parse(request.args_json);
-  const Members args(parsed, "args");
+  const Members args(request.args, "args");
   if (op == "open" || op == "save") {
     const DialogOptions options = dialog_options(args);
     const auto raw = args.object("options");
@@ -187,45 +270,51 @@ void Shell::dialog_service(const std::string& op, CommandRequest& request) {
 }
 
 void Shell::file_service(const std::string& op, CommandRequest& request) {
-  const json parsed = json::parse(request.args_json);
-  const Members args(parsed, "args");
+  const Members args(request.args, "args");
   const std::string path = requested_path(args);
   const std::string shown = display_name(path);
   const std::string denied = "path " + shown + " was not chosen in a dialog of this program";
 
   if (op == "read_file" || op == "read_text_file") {
     if (!grants_.may_read(path)) return request.reply(CommandAnswer::error(denied));
-    auto answer = std::make_shared<CommandAnswer>();
+    auto answer = std::make_shared<CommandAnswer>(kNotCarriedOut);
     platform_.run_in_background(
         [path, shown, answer] {
+          const auto bytes = read_document_file_bytes(path);
+          if (!bytes) {
+            *answer = CommandAnswer::error("cannot read " + shown + ": " + describe(bytes.problem()));
+            return;
+          }
           // Bytes cross as Base64 text; the page decodes them.
-          const auto text = read_document_file_bytes(path);
-          *answer = text ? CommandAnswer::value(json(base64_encode(std::span(
-                                                         reinterpret_cast<const std::uint8_t*>(text->data()),
-                                                         text->size())))
-                                                    .dump())
-                         : CommandAnswer::error("cannot read " + shown);
+          *answer = CommandAnswer::value(json(base64_encode(std::span(
+                                                  reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size())))
+                                             .dump());
         },
-        [answer, reply = request.reply] { reply(*answer); });
+        [answer, reply = request.reply] { reply(std::move(*answer)); });
     return;
   }
   if (op == "write_text_file") {
-    const auto data = args.text("data");
+    const bool has_data = args.has_text("data");
     if (!grants_.may_write(path)) return request.reply(CommandAnswer::error(denied));
-    if (!data) return request.reply(CommandAnswer::error("missing data"));
-    auto ok = std::make_shared<bool>(false);
-    platform_.run_in_background([path, d = *data, ok] { *ok = write_file_replacing(path, d); },
-                                [ok, shown, reply = request.reply] {
-                                  reply(*ok ? CommandAnswer::value("null") : CommandAnswer::error("cannot write " + shown));
-                                });
+    if (!has_data) return request.reply(CommandAnswer::error("missing data"));
+    // The document is moved, never copied, from the request to the worker.
+    auto data = std::make_shared<std::string>(std::move(request.args["data"].get_ref<std::string&>()));
+    auto answer = std::make_shared<CommandAnswer>(kNotCarriedOut);
+    platform_.run_in_background(
+        [path, shown, data, answer] {
+          const FileWrite written = write_file_replacing(path, *data);
+          std::string().swap(*data);
+          *answer = written ? CommandAnswer::value("null")
+                            : CommandAnswer::error("cannot write " + shown + ": " + describe(written.problem()));
+        },
+        [answer, reply = request.reply] { reply(std::move(*answer)); });
     return;
   }
   request.reply(CommandAnswer::error(not_provided(request.key)));
 }
 
 void Shell::event_service(const std::string& op, CommandRequest& request) {
-  const json parsed = json::parse(request.args_json);
-  const Members args(parsed, "args");
+  const Members args(request.args, "args");
   const auto event = args.text("event");
   if (!event) return request.reply(CommandAnswer::error("missing event"));
   if (op == "listen") {
@@ -250,20 +339,35 @@ void Shell::event_service(const std::string& op, CommandRequest& request) {
   request.reply(CommandAnswer::error(not_provided(request.key)));
 }
 
-void Shell::deliver(const std::vector<EventDelivery>& deliveries) {
-  for (const EventDelivery& d : deliveries) platform_.deliver_event(d.handler, d.record_json);
+void Shell::deliver(std::vector<EventDelivery> deliveries) {
+  for (EventDelivery& d : deliveries) {
+    if (d.size() <= kPartBytes) {
+      platform_.deliver_event(d.handler, d.record());
+      continue;
+    }
+    platform_.deliver_event(d.handler, outbox_.put({std::make_shared<const std::string>(std::move(d.head)), d.payload,
+                                                    std::make_shared<const std::string>("}")}));
+  }
 }
 
 void Shell::on_second_launch(const std::vector<std::string>& args, const std::string& cwd) {
   platform_.focus_main_window();
   const auto path = find_launch_file(args);
   if (!path) return;
-  auto text = std::make_shared<std::optional<std::string>>();
-  platform_.run_in_background([p = resolve_against(*path, cwd), text] { *text = read_document_file(p); },
-                              [this, text] {
-                                if (!*text) return;
-                                deliver(events_.emit(std::string(kOpenFileEvent), json(**text).dump(), true));
-                              });
+  auto payload = std::make_shared<SharedText>();
+  platform_.run_in_background(
+      [p = resolve_against(*path, cwd), payload] {
+        const FileRead text = read_document_file(p);
+        // The text is made JSON here, on the worker: a document may be large.
+        if (text) {
+          *payload = std::make_shared<const std::string>(json(*text).dump());
+        } else if (text.problem().fault == FileFault::TooLarge) {
+          *payload = std::make_shared<const std::string>(json({{"refused", describe(text.problem())}}).dump());
+        }
+      },
+      [this, payload] {
+        if (*payload) deliver(events_.emit(std::string(kOpenFileEvent), std::move(*payload), true));
+      });
 }
 
 }  // namespace app_lib

@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <string>
@@ -10,6 +11,7 @@
 #include "document_write.hpp"
 #include "event_hub.hpp"
 #include "launch_file.hpp"
+#include "message_parts.hpp"
 #include "permissions.hpp"
 #include "platform.hpp"
 
@@ -22,6 +24,7 @@ inline constexpr std::string_view kTakeLaunchFile = "take_launch_file";
 struct CommandAnswer {
   bool ok = true;
   std::string body;  // JSON text when ok, the error message otherwise
+  bool whole = false;  // goes to the page in one piece however large (a part itself)
 
   static CommandAnswer value(std::string json) { return {true, std::move(json)}; }
   static CommandAnswer error(std::string message) { return {false, std::move(message)}; }
@@ -30,10 +33,14 @@ using Reply = std::function<void(CommandAnswer)>;
 
 struct CommandRequest {
   std::string key;
-  std::string args_json = "{}";
+  nlohmann::json args = nlohmann::json::object();
   RequestSource source;
   Reply reply;
 };
+
+// Messages up to this size are read on the main thread; larger ones (a
+// document being saved) on a worker, so that the window never waits for them.
+inline constexpr std::size_t kLargeMessageBytes = 64 * 1024;
 
 // A fresh random token; only the injected bridge script learns it.
 std::string make_launch_secret();
@@ -63,8 +70,9 @@ class Shell {
 
   // Entry for every message of the bridge: {"secret", "cmd", "args"} as JSON text.
   // Answers every message exactly once and never throws: a malformed request
-  // or a fault inside the shell becomes that request's error.
-  void handle_page_message(const std::string& message_json, const RequestSource& source, Reply reply);
+  // or a fault inside the shell becomes that request's error. Large messages
+  // are parsed in the background, so their answers may overtake earlier ones.
+  void handle_page_message(std::string message_json, const RequestSource& source, Reply reply);
 
   // The program's own command; false when `request.key` is not one of it.
   bool handle_front_end_command(CommandRequest& request);
@@ -72,15 +80,18 @@ class Shell {
   void on_second_launch(const std::vector<std::string>& args, const std::string& cwd);
 
   // Window "main" began showing a new page.
-  void on_page_replaced() { events_.drop_listeners(); }
+  void on_page_replaced();
 
  private:
-  void dispatch(const std::string& message_json, CommandRequest& request);
+  bool trusted(const std::string& secret, const RequestSource& source) const;
+  Reply parting(Reply reply);
+  void dispatch(nlohmann::json message, CommandRequest& request);
+  void dispatch_guarded(nlohmann::json message, CommandRequest& request);
   void run_service(CommandRequest& request);
   void dialog_service(const std::string& op, CommandRequest& request);
   void file_service(const std::string& op, CommandRequest& request);
   void event_service(const std::string& op, CommandRequest& request);
-  void deliver(const std::vector<EventDelivery>& deliveries);
+  void deliver(std::vector<EventDelivery> deliveries);
 
   const AppContext& context_;
   Platform& platform_;
@@ -88,6 +99,8 @@ class Shell {
   std::string secret_;
   EventHub events_;
   DialogGrants grants_;
+  Inbox inbox_;
+  Outbox outbox_;
 };
 
 }  // namespace app_lib

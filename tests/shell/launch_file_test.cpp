@@ -5,6 +5,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "launch_file.hpp"
@@ -62,30 +63,61 @@ TEST(ResolveAgainst, RelativePathsJoinTheGivenFolder) {
   EXPECT_EQ(resolve_against("p.quarnplotch", ""), "p.quarnplotch");
 }
 
+// The text read, or the fault that kept it.
+std::variant<std::string, FileFault> outcome(const FileRead& read) {
+  if (read) return *read;
+  return read.problem().fault;
+}
+
 TEST(ReadDocumentFile, OnlyRegularUtf8FilesOfSaneSize) {
   TempDir dir;
   const std::string bom = "\xEF\xBB\xBF{\"scene\":null}";
-  EXPECT_EQ(read_document_file(dir.file("ok.quarnplotch", "{\"scene\":null}")), "{\"scene\":null}");
-  EXPECT_EQ(read_document_file(dir.file("bom.quarnplotch", bom)), bom);  // the mark stays in the text
-  EXPECT_EQ(read_document_file(dir.file("empty.quarnplotch", "")), "");
-  EXPECT_FALSE(read_document_file(dir.file("latin1.quarnplotch", "caf\xE9")));
-  EXPECT_FALSE(read_document_file((dir.path() / "missing.quarnplotch").string()));
-  EXPECT_FALSE(read_document_file(dir.path().string()));  // a folder
-  EXPECT_FALSE(read_document_file("/dev/zero"));          // not a regular file: never ends
-  EXPECT_FALSE(read_document_file(dir.file("big.quarnplotch", std::string(2000, 'a')), 1000));
-  EXPECT_EQ(read_document_file(dir.file("edge.quarnplotch", std::string(1000, 'a')), 1000)->size(), 1000u);
-  // Bytes that are not text still read as bytes.
-  EXPECT_EQ(read_document_file_bytes(dir.file("pic.png", "\x89PNG\xFF")), "\x89PNG\xFF");
+  using Outcome = std::variant<std::string, FileFault>;
+  struct Case {
+    const char* name;
+    FileRead read;
+    Outcome expected;
+  };
+  const std::string big = dir.file("big.quarnplotch", std::string(2000, 'a'));
+  const std::vector<Case> cases = {
+      {"a document", read_document_file(dir.file("ok.quarnplotch", "{\"scene\":null}")), "{\"scene\":null}"},
+      {"a byte-order mark stays in the text", read_document_file(dir.file("bom.quarnplotch", bom)), bom},
+      {"an empty file", read_document_file(dir.file("empty.quarnplotch", "")), ""},
+      {"Latin-1 bytes", read_document_file(dir.file("latin1.quarnplotch", "caf\xE9")), FileFault::NotText},
+      {"a missing file", read_document_file((dir.path() / "missing.quarnplotch").string()), FileFault::FileMissing},
+      {"a folder", read_document_file(dir.path().string()), FileFault::NotAFile},
+      {"a device that never ends", read_document_file("/dev/zero"), FileFault::NotAFile},
+      {"one byte over the limit", read_document_file(big, 1999), FileFault::TooLarge},
+      {"at the limit", read_document_file(big, 2000), std::string(2000, 'a')},
+      // Bytes that are not text still read as bytes.
+      {"a picture", read_document_file_bytes(dir.file("pic.png", "\x89PNG\xFF")), "\x89PNG\xFF"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(outcome(c.read), c.expected) << c.name;
+}
+
+// A file larger than the limit is refused from its size alone, before a byte is read.
+TEST(ReadDocumentFile, ALargeFileIsRefusedUnread) {
+  TempDir dir;
+  const std::string path = dir.file("huge.quarnplotch", "");
+  std::filesystem::resize_file(path, kMaxDocumentBytes + 1);  // sparse: nothing is stored
+  const FileRead read = read_document_file(path);
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.problem().fault, FileFault::TooLarge);
+  EXPECT_EQ(describe(read.problem()), "the document is larger than 256 MiB");
 }
 
 TEST(TakeLaunchFile, AnswersOnceThenNull) {
   TempDir dir;
   PendingOpen readable(dir.file("plan.quarnplotch", "{\"scene\":{}}"));
-  EXPECT_EQ(take_launch_file(readable), "{\"scene\":{}}");
+  const auto first = take_launch_file(readable);
+  ASSERT_TRUE(first && *first);
+  EXPECT_EQ(**first, "{\"scene\":{}}");
   EXPECT_EQ(take_launch_file(readable), std::nullopt);
 
   PendingOpen missing((dir.path() / "gone.quarnplotch").string());
-  EXPECT_EQ(take_launch_file(missing), std::nullopt);
+  const auto gone = take_launch_file(missing);
+  ASSERT_TRUE(gone);
+  EXPECT_EQ(outcome(*gone), (std::variant<std::string, FileFault>(FileFault::FileMissing)));
   EXPECT_EQ(missing.take(), std::nullopt);  // consumed although the read failed
 
   PendingOpen none(std::nullopt);
@@ -100,7 +132,8 @@ TEST(TakeLaunchFile, RelativePathReadsFromTheWorkingDirectory) {
   PendingOpen pending(std::string("here.quarnplotch"));
   const auto text = take_launch_file(pending);
   fs::current_path(before);
-  EXPECT_EQ(text, "{\"scene\":null}");
+  ASSERT_TRUE(text && *text);
+  EXPECT_EQ(**text, "{\"scene\":null}");
 }
 
 }  // namespace

@@ -24,13 +24,27 @@ class FakePlatform final : public Platform {
   std::vector<std::pair<std::uint64_t, json>> delivered;
   int focus_requests = 0;
   bool dialogs_fail = false;  // the native side throws, as a broken backend might
+  // Background work runs at once, waits until `run_held`, or is lost (as at a quit).
+  enum class Background { Run, Hold, Drop } background = Background::Run;
+  std::deque<std::pair<std::function<void()>, std::function<void()>>> held;
 
   void open_dialog(const DialogOptions& o, PathCallback done) override { answer(o, std::move(done)); }
   void save_dialog(const DialogOptions& o, PathCallback done) override { answer(o, std::move(done)); }
   void message_dialog(const std::string&, const std::string&, std::function<void()> done) override { done(); }
   void run_in_background(std::function<void()> work, std::function<void()> done) override {
+    if (background == Background::Hold) held.emplace_back(std::move(work), std::move(done));
+    if (background != Background::Run) return;
     work();
     done();
+  }
+  // Runs the oldest held piece of work; false when none is held.
+  bool run_held() {
+    if (held.empty()) return false;
+    auto [work, done] = std::move(held.front());
+    held.pop_front();
+    work();
+    done();
+    return true;
   }
   void deliver_event(std::uint64_t handler, const std::string& record) override {
     delivered.emplace_back(handler, json::parse(record));
@@ -80,6 +94,34 @@ class ShellTest : public ::testing::Test {
     if (!secret.empty()) message["secret"] = secret;
     shell.handle_page_message(message.dump(), source, [&](CommandAnswer a) { got = std::move(a); });
     return got;
+  }
+
+  // Sends the text as it stands; "no answer" when the shell has not answered yet.
+  CommandAnswer send_text(Shell& shell, std::string text) {
+    CommandAnswer got{false, "no answer"};
+    shell.handle_page_message(std::move(text), {"main", true}, [&](CommandAnswer a) { got = std::move(a); });
+    return got;
+  }
+
+  // The page's side of an answer or event kept back in parts: takes them and
+  // puts the JSON text together again.
+  json whole(Shell& shell, const json& value) {
+    if (!value.is_object() || !value.contains(kPartsKey)) return value;
+    std::string text;
+    for (std::uint64_t i = 0; i < value[kPartsKey]["count"]; ++i) {
+      const CommandAnswer part =
+          send(shell, std::string(kTakePart), {{"id", value[kPartsKey]["id"]}, {"index", i}});
+      EXPECT_TRUE(part.ok) << part.body;
+      text += json::parse(part.body).get<std::string>();
+    }
+    return json::parse(text);
+  }
+
+  // A file of `size` bytes that takes no room: its holes read as zeros.
+  std::string sparse_file(const std::string& name, std::uintmax_t size) {
+    const std::string p = file(name, "");
+    fs::resize_file(p, size);
+    return p;
   }
 
   fs::path dir;
@@ -183,6 +225,7 @@ TEST_F(ShellTest, SaveWritesTheChosenPathAndReportsFailures) {
   send(*shell, "plugin:dialog|save", save_args);
   const CommandAnswer failed = send(*shell, "plugin:fs|write_text_file", {{"path", unwritable}, {"data", "{}"}});
   EXPECT_FALSE(failed.ok);
+  EXPECT_EQ(failed.body, "cannot write " + unwritable + ": the folder is no longer there");
   EXPECT_FALSE(fs::exists(unwritable));
 }
 
@@ -407,14 +450,141 @@ TEST_F(ShellTest, PageEventsReachListenersOfTheirName) {
   EXPECT_FALSE(send(*shell, "plugin:event|listen", {{"event", "ping"}}).ok);  // no handler
 }
 
+// A document's request is read on a worker, not on the main thread, and only once.
+TEST_F(ShellTest, LargeMessagesAreReadInTheBackground) {
+  auto shell = make_shell();
+  const std::string target = (dir / "big.quarnplotch").string();
+  platform.dialog_answers.push_back(target);
+  send(*shell, "plugin:dialog|save");
+  platform.background = FakePlatform::Background::Hold;
+
+  const std::string doc(kLargeMessageBytes, '"');  // every byte escaped in the request
+  const std::string message =
+      json({{"cmd", "plugin:fs|write_text_file"}, {"args", {{"path", target}, {"data", doc}}}, {"secret", "s3cret"}})
+          .dump();
+  std::vector<CommandAnswer> got;
+  for (int i = 0; i < 2; ++i) {
+    shell->handle_page_message(message, {"main", true}, [&](CommandAnswer a) { got.push_back(std::move(a)); });
+  }
+  EXPECT_TRUE(got.empty());  // nothing done on the main thread yet
+  EXPECT_EQ(platform.held.size(), 2u);
+  int steps = 0;
+  while (platform.run_held()) ++steps;
+  EXPECT_EQ(steps, 4);  // each request's parse, then its write
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_TRUE(got[0].ok && got[1].ok) << got[0].body << got[1].body;
+  std::ifstream in(target, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), doc);
+  platform.background = FakePlatform::Background::Run;
+
+  // A small request is answered at once, as before.
+  EXPECT_TRUE(send(*shell, "plugin:app|version").ok);
+}
+
+TEST_F(ShellTest, MessagesAndAnswersTooLargeForOnePieceTravelInParts) {
+  auto shell = make_shell();
+  const std::string target = (dir / "parts.quarnplotch").string();
+  platform.dialog_answers.push_back(target);
+  send(*shell, "plugin:dialog|save");
+
+  // A document of one and a half parts with characters of every width, sent in three parts.
+  std::string doc;
+  while (doc.size() < kPartBytes * 3 / 2) doc += "{\"n\":\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x96\x8C\"},";
+  const std::string message =
+      json({{"secret", "s3cret"}, {"cmd", "plugin:fs|write_text_file"}, {"args", {{"path", target}, {"data", doc}}}})
+          .dump();
+  const std::size_t third = message.size() / 3;
+  const auto part = [&](std::uint64_t index, const std::string& secret = "s3cret") {
+    return std::string(1, kPartMark) + json({{"secret", secret}, {"part", 9}, {"index", index}, {"count", 3}}).dump() +
+           "\n" + message.substr(index * third, index == 2 ? std::string::npos : third);
+  };
+  EXPECT_FALSE(send_text(*shell, part(0, "guess")).ok);  // parts need the secret too
+  EXPECT_EQ(send_text(*shell, part(0)).body, "null");
+  EXPECT_EQ(send_text(*shell, part(1)).body, "null");
+  EXPECT_FALSE(fs::exists(target));
+  const CommandAnswer written = send_text(*shell, part(2));
+  EXPECT_TRUE(written.ok) << written.body;
+  std::ifstream in(target, std::ios::binary);
+  ASSERT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), doc);
+
+  // Reading it back: the answer waits in parts for the page to take them.
+  platform.dialog_answers.push_back(target);
+  send(*shell, "plugin:dialog|open");
+  const CommandAnswer read = send(*shell, "plugin:fs|read_text_file", {{"path", target}});
+  ASSERT_TRUE(read.ok) << read.body;
+  EXPECT_LT(read.body.size(), 100u);
+  const json text = whole(*shell, json::parse(read.body));
+  ASSERT_TRUE(text.is_string());
+  EXPECT_EQ(text.get<std::string>().size(), (doc.size() + 2) / 3 * 4);
+  EXPECT_FALSE(send(*shell, std::string(kTakePart), {{"id", 1}, {"index", 0}}).ok);  // let go once taken
+}
+
+TEST_F(ShellTest, ALargeHandedOverDocumentReachesEveryListenerInParts) {
+  auto shell = make_shell();
+  const json listen = {{"event", "open-plotch-file"}, {"target", {{"kind", "Any"}}}, {"handler", 1}};
+  send(*shell, "plugin:event|listen", listen);
+  send(*shell, "plugin:event|listen", {{"event", "open-plotch-file"}, {"handler", 2}});
+  const std::string doc = "{\"scene\":null,\"pad\":\"" + std::string(kPartBytes * 2, '\\') + "\"}";
+  shell->on_second_launch({"quarn-plotch", file("large.quarnplotch", doc)}, "");
+  ASSERT_EQ(platform.delivered.size(), 2u);
+  for (const auto& [handler, stand_in] : platform.delivered) {
+    EXPECT_TRUE(stand_in.contains(kPartsKey)) << handler;
+    const json record = whole(*shell, stand_in);
+    EXPECT_EQ(record["event"], "open-plotch-file");
+    EXPECT_EQ(record["payload"], doc) << handler;
+  }
+}
+
+TEST_F(ShellTest, ADocumentOverTheLimitIsRefusedInPlainWordsEveryWay) {
+  const std::string huge = sparse_file("huge.quarnplotch", kMaxDocumentBytes + 1);
+  const std::string said = "the document is larger than 256 MiB";
+
+  auto launched = make_shell(huge);
+  const CommandAnswer launch = send(*launched, "take_launch_file");
+  EXPECT_FALSE(launch.ok);
+  EXPECT_EQ(launch.body, "cannot read the launch document: " + said);
+
+  auto shell = make_shell();
+  platform.dialog_answers.push_back(huge);
+  send(*shell, "plugin:dialog|open");
+  const CommandAnswer opened = send(*shell, "plugin:fs|read_text_file", {{"path", huge}});
+  EXPECT_EQ(opened.body, "cannot read " + huge + ": " + said);
+
+  send(*shell, "plugin:event|listen", {{"event", "open-plotch-file"}, {"handler", 4}});
+  shell->on_second_launch({"quarn-plotch", huge}, "");
+  ASSERT_EQ(platform.delivered.size(), 1u);
+  EXPECT_EQ(platform.delivered[0].second["payload"], json({{"refused", said}}));
+
+  // Other failures stay as quiet as before: no launch document, no event.
+  auto missing = make_shell((dir / "gone.quarnplotch").string());
+  EXPECT_EQ(send(*missing, "take_launch_file").body, "null");
+  shell->on_second_launch({"quarn-plotch", (dir / "gone.quarnplotch").string()}, "");
+  EXPECT_EQ(platform.delivered.size(), 1u);
+}
+
+TEST_F(ShellTest, ARequestWhoseWorkIsLostIsStillAnswered) {
+  auto shell = make_shell(file("plan.quarnplotch", "{}"));
+  platform.background = FakePlatform::Background::Drop;
+  int answers = 0;
+  CommandAnswer got;
+  shell->handle_page_message(json({{"cmd", "take_launch_file"}, {"secret", "s3cret"}}).dump(), {"main", true},
+                             [&](CommandAnswer a) {
+                               ++answers;
+                               got = std::move(a);
+                             });
+  EXPECT_EQ(answers, 1);
+  EXPECT_FALSE(got.ok);
+  EXPECT_EQ(got.body, "the request was dropped before it was answered");
+}
+
 TEST(EventHub, KeepsABoundedNumberOfUnheardEvents) {
   EventHub hub;
   for (int i = 0; i < 20; ++i) hub.emit("open-plotch-file", json(std::to_string(i)).dump(), true);
   hub.emit("other", "1", false);
   const auto [id, due] = hub.listen("open-plotch-file", 9);
   ASSERT_EQ(due.size(), EventHub::kMaxKept);
-  EXPECT_EQ(json::parse(due.front().record_json)["payload"], "4");
-  EXPECT_EQ(json::parse(due.back().record_json)["payload"], "19");
+  EXPECT_EQ(json::parse(due.front().record())["payload"], "4");
+  EXPECT_EQ(json::parse(due.back().record())["payload"], "19");
   EXPECT_TRUE(hub.listen("other", 1).second.empty());  // not kept
 }
 

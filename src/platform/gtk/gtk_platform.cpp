@@ -6,7 +6,6 @@
 
 #include <csignal>
 #include <memory>
-#include <thread>
 
 namespace app_lib {
 namespace gtk {
@@ -67,6 +66,7 @@ int GtkPlatform::run(std::string& error) {
   }
 
   startup_.mark("registered");
+  loop_probe_.start();
   std::vector<char*> argv;
   for (std::string& a : args_) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -95,10 +95,10 @@ void GtkPlatform::message_dialog(const std::string& title, const std::string& me
 }
 
 void GtkPlatform::run_in_background(std::function<void()> work, std::function<void()> done) {
-  std::thread([work = std::move(work), done = std::move(done)]() mutable {
+  pool_.submit([work = std::move(work), done = std::move(done)]() mutable {
     run_guarded("background work", work);
     post_to_main(std::move(done));
-  }).detach();
+  });
 }
 
 void GtkPlatform::deliver_event(std::uint64_t handler, const std::string& record_json) {

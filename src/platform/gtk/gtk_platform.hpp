@@ -8,13 +8,17 @@
 #include "app_config.hpp"
 #include "gtk_parts.hpp"
 #include "page_life.hpp"
+#include "loop_probe.hpp"
 #include "shell.hpp"
 #include "startup_report.hpp"
+#include "work_pool.hpp"
 
 namespace app_lib::gtk {
 
 class GtkPlatform final : public Platform {
  public:
+  static constexpr std::size_t kWorkThreads = 4;
+
   GtkPlatform(const AppContext& context, std::vector<std::string> args, std::optional<std::string> launch_path);
 
   // Runs until window "main" closes; fills `error` when the program cannot start.
@@ -59,6 +63,7 @@ class GtkPlatform final : public Platform {
   Dialogs dialogs_;
   SandboxProbe sandbox_probe_;
   StartupReport startup_;
+  LoopProbe loop_probe_;
   GtkApplication* app_ = nullptr;
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
@@ -72,6 +77,8 @@ class GtkPlatform final : public Platform {
   QuitSequence quit_;
   WebProcessRecovery recovery_;
   bool automation_ = false;
+  // Last, so that it goes first: its threads finish while the shell they answer still stands.
+  WorkPool pool_{kWorkThreads};
 };
 
 }  // namespace app_lib::gtk

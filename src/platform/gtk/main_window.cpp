@@ -71,16 +71,27 @@ gboolean GtkPlatform::on_page_message(WebKitUserContentManager*, JSCValue* value
   }
   webkit_script_message_reply_ref(reply);
   JSCContext* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
-  self->shell_.handle_page_message(body, source, [reply, js](CommandAnswer answer) {
-    if (answer.ok) {
-      JSCValue* result = jsc_value_new_from_json(js, answer.body.c_str());
-      webkit_script_message_reply_return_value(reply, result);
-      g_object_unref(result);
+  // The shell answers every request exactly once, a dropped one with an error,
+  // so the reply and its context are let go here whatever happens.
+  self->shell_.handle_page_message(std::move(body), source, [reply, js](CommandAnswer answer) {
+    auto send = [reply, js, answer = std::move(answer)] {
+      JSCValue* result = answer.ok ? jsc_value_new_from_json(js, answer.body.c_str()) : nullptr;
+      if (result) {
+        webkit_script_message_reply_return_value(reply, result);
+        g_object_unref(result);
+      } else if (answer.ok) {
+        webkit_script_message_reply_return_error_message(reply, "the shell answered something that is not JSON");
+      } else {
+        webkit_script_message_reply_return_error_message(reply, answer.body.c_str());
+      }
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(js);
+    };
+    if (g_main_context_is_owner(g_main_context_default())) {
+      send();
     } else {
-      webkit_script_message_reply_return_error_message(reply, answer.body.c_str());
+      post_to_main(std::move(send));
     }
-    webkit_script_message_reply_unref(reply);
-    g_object_unref(js);
   });
   return TRUE;
 }

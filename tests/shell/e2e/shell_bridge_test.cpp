@@ -65,5 +65,36 @@ TEST_F(BridgeTest, DownloadsLandInTheDownloadFolderWithoutOverwriting) {
   EXPECT_EQ(read_file(folder + "/escape.txt"), "first");
 }
 
+// Texts larger than one message cross in parts, both ways, and come out as they
+// went in: no character is cut in two where a part ends.
+TEST(ShellBridgeParts, LargeTextsCrossWholeAndUnchanged) {
+  Sandbox sandbox;
+  const std::string target = sandbox.root() + "/Parts.quarnplotch";
+  write_file(sandbox.root() + "/answers.txt", target + "\n" + target + "\n" + target + "\n" + target + "\n");
+  WebDriver driver;
+  ASSERT_TRUE(driver.start({"--dialog-answers=" + sandbox.root() + "/answers.txt"}));
+  ASSERT_TRUE(driver.wait_for(kReady, 60));
+  // Pairs of UTF-16 halves after one lead and after two: for one of the two, the
+  // first part ends between the halves of a pair, wherever the text starts.
+  for (const std::string& lead : {std::string("a"), std::string("ab")}) {
+    SCOPED_TRACE(lead);
+    const json written = call(driver,
+                              "window.__plotchShell.invoke('plugin:dialog|save', {options: {}}).then((path) => {"
+                              "  window.__e2eText = '" + lead + "' + '\\ud83d\\ude00'.repeat(600000);"
+                              "  return window.__plotchShell.invoke('plugin:fs|write_text_file',"
+                              "    {path, data: window.__e2eText}); })");
+    ASSERT_EQ(written, json::array({"ok", nullptr}));
+    std::string expected = lead;
+    for (int i = 0; i < 600000; ++i) expected += "\xF0\x9F\x98\x80";
+    EXPECT_TRUE(read_file(target) == expected);
+    const json read = call(driver,
+                           "window.__plotchShell.invoke('plugin:dialog|open', {options: {}}).then((path) =>"
+                           "  window.__plotchShell.invoke('plugin:fs|read_text_file', {path})).then((b64) => {"
+                           "    const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));"
+                           "    return new TextDecoder().decode(bytes) === window.__e2eText; })");
+    EXPECT_EQ(read, json::array({"ok", true}));
+  }
+}
+
 }  // namespace
 }  // namespace e2e

@@ -152,12 +152,90 @@ TEST_F(DocumentsTest, SecondLaunchHandsItsDocumentToTheRunningWindow) {
   ASSERT_TRUE(wait_until(20, [&] { return driver.execute("return window.__e2eGot.length") == 2; }));
   EXPECT_EQ(driver.execute("return window.__e2eGot[1]"), document("E2E Relative Plan"));
 
+  // A text larger than one message reaches the page whole (it is no document: the editor keeps no scene of it).
+  const std::string large = json({{"pad", std::string(3u << 20, '-')}}).dump();
+  write_file(sandbox.root() + "/Large.quarnplotch", large);
+  const Exit handed = second_launch({sandbox.root() + "/Large.quarnplotch"});
+  ASSERT_TRUE(handed.exited);
+  ASSERT_TRUE(wait_until(60, [&] { return driver.execute("return window.__e2eGot.length") == 3; }));
+  EXPECT_EQ(driver.execute("return window.__e2eGot[2] === arguments[0]", json::array({large})), true);
+
   // With the editor's import in place, each handed-over document adds one scene.
   if (*editor_imports) {
     EXPECT_TRUE(wait_until(20, [&] { return has_scene(driver, "E2E Relative Plan"); })) << driver.execute(kSceneNames);
     EXPECT_TRUE(has_scene(driver, "E2E Second Plan"));
     EXPECT_EQ(driver.execute(kSceneNames).size(), scenes_before.size() + 2);
   }
+}
+
+// Ctrl+ and a key, as the user presses them.
+void press_ctrl(WebDriver& driver, const std::string& key) {
+  const std::string ctrl = "\xEE\x80\x89";  // U+E009
+  driver.perform_actions(json::array({{{"type", "key"},
+                                       {"id", "keyboard"},
+                                       {"actions",
+                                        {{{"type", "keyDown"}, {"value", ctrl}},
+                                         {{"type", "keyDown"}, {"value", key}},
+                                         {{"type", "keyUp"}, {"value", key}},
+                                         {{"type", "keyUp"}, {"value", ctrl}}}}}}));
+}
+
+// The editor's own save and open, through the native dialogs (answered from a
+// file) and the file service, with a document far larger than one message.
+TEST_F(DocumentsTest, ASeventyMebibyteDocumentSavedOpensAgainAndAFailedSaveSaysWhy) {
+  constexpr std::size_t kPad = 70u * 1024 * 1024;
+  const std::string big = sandbox.root() + "/Large Plan.quarnplotch";
+  const std::string nowhere = sandbox.root() + "/no such folder/Plan.quarnplotch";
+  write_file(sandbox.root() + "/answers.txt", nowhere + "\n" + big + "\n" + big + "\n");
+  WebDriver driver;
+  ASSERT_TRUE(driver.start({"--dialog-answers=" + sandbox.root() + "/answers.txt"}));
+  ASSERT_TRUE(driver.wait_for(kEngineReady, 60));
+  // A stored scene to work on: keys do nothing on the home screen.
+  const json record = json::parse(document("E2E Large Plan"));
+  driver.execute("localStorage.setItem('quarnplotch:scenes', arguments[0]);"
+                 "localStorage.setItem('quarnplotch:activeScene', arguments[1]); location.reload(); return null",
+                 json::array({json::array({record}).dump(), record["id"]}));
+  ASSERT_TRUE(driver.wait_for("return !!(window.__plotch && window.__plotch.scenes && window.__plotch.engine)"
+                              " && window.__plotch.scenes.getView().homeOpen === false",
+                              60));
+  // Every toast shown, in order; each stands only 2.6 s.
+  driver.execute(
+      "window.__e2eToasts = [];"
+      "new MutationObserver(() => document.querySelectorAll('.toast').forEach((t) => {"
+      "  if (!t.__seen) { t.__seen = true; window.__e2eToasts.push(t.textContent); } }))"
+      ".observe(document.body, {childList: true, subtree: true}); return null");
+  const auto toasts = [&] { return driver.execute("return window.__e2eToasts"); };
+  const auto toasted = [&](const std::string& text) {
+    return wait_until(300, [&] {
+      const json t = toasts();
+      return t.is_array() && std::find(t.begin(), t.end(), json(text)) != t.end();
+    });
+  };
+
+  press_ctrl(driver, "s");
+  EXPECT_TRUE(toasted("Could not save \xE2\x80\x94 the folder is no longer there")) << toasts();
+
+  // The drawing carries 70 MiB of data of its own, as large embedded pictures would.
+  driver.execute(
+      "const e = window.__plotch.engine; const text = e.toSceneText.bind(e); const pad = 'x'.repeat(arguments[0]);"
+      "e.toSceneText = () => '{\"e2ePad\":\"' + pad + '\",' + text().slice(1); return null",
+      json::array({kPad}));
+  press_ctrl(driver, "s");
+  ASSERT_TRUE(toasted("Saved .quarnplotch")) << toasts();
+  EXPECT_GT(std::filesystem::file_size(big), kPad);
+
+  const json before = driver.execute("return window.__plotch.scenes.sceneRecords.length");
+  press_ctrl(driver, "o");
+  EXPECT_TRUE(wait_until(300, [&] {
+    return driver.execute("const r = window.__plotch.scenes.sceneRecords;"
+                          "return r.length === arguments[0] + 1 && r[0].scene && r[0].scene.e2ePad.length === "
+                          "arguments[1]",
+                          json::array({before, kPad})) == json(true);
+  })) << toasts();
+  const json shown = toasts();
+  EXPECT_EQ(std::find(shown.begin(), shown.end(), json("Could not import \xE2\x80\x94 not a valid Quarn Plotch file")),
+            shown.end())
+      << shown;
 }
 
 }  // namespace
