@@ -5,9 +5,9 @@
 // to its own render, a font the page did not load from a file) leaves the export to the page's
 // own way, as does a browser without workers or a worker that fails.
 import type { FabricObject, StaticCanvas } from 'fabric';
-import type { DrawRecord } from '../engine/drawRecords';
-import { elementRecord, layerUnchanged } from '../engine/fastPaint';
-import { cornerBox, paintReach } from '../engine/offscreen';
+import type { DrawRecord } from '../engine/render/drawRecords';
+import { elementRecord, layerUnchanged } from '../engine/render/fastPaint';
+import { cornerBox, paintReach } from '../engine/library/offscreen';
 import type { BandJob, BandOutput, FontSource, HeldScene, PdfBand, PngBand, ViewJob } from './bandJob';
 import { joinBands, joinedCheck, pngChunk } from './bandStream';
 import { isOverlayObject } from './canvasRegions';

@@ -2,7 +2,7 @@
 import type { FabricObject, StaticCanvas, TMat2D } from 'fabric';
 import { isOverlayObject } from './canvasRegions';
 import { pixelSize, type ExportRegion } from './region';
-import { paintElements } from '../engine/fastPaint';
+import { paintElements } from '../engine/render/fastPaint';
 import { backsEveryPixel } from './surfaceFits';
 
 /**

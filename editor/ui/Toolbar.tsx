@@ -1,8 +1,8 @@
 import {
   useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperties, type MouseEvent, type ReactNode, type RefObject,
 } from 'react';
-import { backgroundColors, lightBackgrounds } from '../engine/tables';
-import type { BackgroundKey, GridMode, ToolId } from '../engine/types';
+import { backgroundColors, lightBackgrounds } from '../engine/core/tables';
+import type { BackgroundKey, GridMode, ToolId } from '../engine/core/types';
 import { command, commandTitle, toolButtonTitle, toolButtons, type CommandRunner } from './commands';
 import { lineIcons } from './icons';
 import { openOutward, outwardLinks } from './links';
