@@ -3,7 +3,7 @@ import type { FabricObject, StaticCanvas, TMat2D } from 'fabric';
 import { isOverlayObject } from './canvasRegions';
 import { pixelSize, type ExportRegion } from './region';
 import { paintElements } from '../engine/render/fastPaint';
-import { backsEveryPixel } from './surfaceFits';
+import { backsEveryPixel } from '../engine/render/bands/surfaceFits';
 
 /**
  * Runs the step with the canvas background set to the colour, and always

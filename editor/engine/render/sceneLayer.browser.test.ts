@@ -5,7 +5,7 @@ import { mountEngine, type Mounted } from '../testing/mountEngine';
 import { fire } from '../testing/pointer';
 import { decodePixels } from '../../export/testing/fixtures';
 import { sceneLayer } from './sceneLayer';
-import { BandPool, setBandPool } from '../../export/bandExport';
+import { BandPool, setBandPool } from './bands/bandPool';
 import type { CanvasEngine, ElementKind, ToolId } from '../index';
 
 let m: Mounted;
@@ -274,7 +274,7 @@ describe('the kept scene bitmap', () => {
       await frame();
     }],
   ];
-  const bandWorker = () => new Worker(new URL('../../export/bandPaint.worker.ts', import.meta.url), { type: 'module' });
+  const bandWorker = () => new Worker(new URL('./bands/bandPaint.worker.ts', import.meta.url), { type: 'module' });
   /** Each way to rest set up so that the redraw is still under way when the change comes; the answer to let the held bands go. */
   const restWays: [string, (e: CanvasEngine) => Promise<{ release: () => void; answered: () => boolean }>][] = [
     ['on the page', async (e) => {

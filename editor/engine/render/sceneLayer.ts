@@ -15,9 +15,9 @@ import { watchPropertyWrites } from '../library/propertyWrites';
 import { BoxIndex } from '../geom/boxIndex';
 import { cornerBox, paintReach } from '../library/offscreen';
 import { paintElements } from './fastPaint';
-import { prepareViewWorkers } from '../../export/bandExport';
+import { prepareViewWorkers } from './bands/bandPool';
 import { DragLayers, around, blends, deviceAreas, isOverlay, leafCount, movedBy, overlap, paintClipped, paintOn, sceneBoxes, shifted, type KeptDrawing } from './dragLayers';
-import { ViewMirror } from '../../export/viewMirror';
+import { ViewMirror } from './bands/viewMirror';
 
 /**
  * Quiet time after the last moved or scaled frame before the full-detail redraw starts: two

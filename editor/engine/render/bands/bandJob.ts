@@ -5,7 +5,7 @@
 // rows come out exactly as its rows do; only the elements that meet the band are painted, and
 // only its rows are read. The surface ends below the band where the lowest of those elements
 // may reach: no element is cut there, so the rows below it would change nothing.
-import { RecordPainter, tracePath, type DrawRecord, type KeptOutlines } from '../engine/render/drawRecords';
+import { RecordPainter, tracePath, type DrawRecord, type KeptOutlines } from '../drawRecords';
 import { indexRecords, recordAt, type PackedIndex, type PackedRecords } from './recordPack';
 import { deflateDifferenceBand, deflatePixelBand, pngChunk, type DeflatedBand } from './bandStream';
 import { backsEveryPixel } from './surfaceFits';

@@ -1,5 +1,5 @@
 import { describe, expect, test } from 'vitest';
-import type { DrawRecord } from '../engine/render/drawRecords';
+import type { DrawRecord } from '../drawRecords';
 import { indexRecords, RecordPacker, unpackRecords } from './recordPack';
 
 const paint = {

@@ -1,7 +1,7 @@
 import { inflateSync } from 'node:zlib';
 import { describe, expect, it } from 'vitest';
 import { adler32, adler32Combine, deflateDifferenceBand, deflatePixelBand, joinBands, pngChunk, type DeflatedBand } from './bandStream';
-import { splitRows } from './pdfRaster';
+import { splitRows } from '../../../export/pdfRaster';
 
 function noise(n: number, seed: number): Uint8Array {
   const out = new Uint8Array(n);

@@ -3,9 +3,9 @@
 // records: the records are made again, a part at a time between the page's other work, only
 // after the elements changed, and handed over packed, as one copy of bytes per worker.
 import type { FabricObject } from 'fabric';
-import type { DrawRecord } from '../engine/render/drawRecords';
-import { elementRecord, layerUnchanged } from '../engine/render/fastPaint';
-import { bandPool, bandRows, fontsFor, releaseLater, sceneRows, type BandPool, type ViewBand } from './bandExport';
+import type { DrawRecord } from '../drawRecords';
+import { elementRecord, layerUnchanged } from '../fastPaint';
+import { bandPool, bandRows, fontsFor, releaseLater, sceneRows, type BandPool, type ViewBand } from './bandPool';
 import type { FontSource } from './bandJob';
 import { RecordPacker } from './recordPack';
 

@@ -1,7 +1,7 @@
 // Draw records packed into one array of numbers and one list of strings, so that a whole
 // scene's records travel to each worker as a copy of bytes rather than as ten thousand objects
 // cloned one by one. Each record is packed with the rows band it may paint in, in scene units.
-import type { DrawRecord, Outline } from '../engine/render/drawRecords';
+import type { DrawRecord, Outline } from '../drawRecords';
 
 const KINDS = ['rect', 'ellipse', 'path', 'text'] as const;
 const CAPS: CanvasLineCap[] = ['butt', 'round', 'square'];
