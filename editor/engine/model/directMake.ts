@@ -65,7 +65,7 @@ const baseProto = base as OptionsSetter;
 /** Options of an element made here are written from its record, the short way. */
 export function writeMadeOptionsDirectly() {
   // Read when installed: the shared defaults change the options' write before (see sharedDefaults).
-  replaceMember('CommonMethods.prototype', baseProto, 'setOptions', (setOptions) => function (this: Made, options?: Bag) {
+  replaceMember('BaseFabricObject.prototype', baseProto, 'setOptions', (setOptions) => function (this: Made, options?: Bag) {
     if (making === null || !options || this.initialized) return setOptions.call(this, options);
     const from = making.from;
     making.from = undefined;
