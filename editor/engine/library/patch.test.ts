@@ -11,14 +11,21 @@ class Shape extends Base {
 }
 
 describe('a change to a member of the library', () => {
-  test('wraps the member in place, with the one it replaces, and is noted once by name', () => {
+  test('wraps the member in place, with the one it replaces, each change noted by name', () => {
     const target = Shape.prototype as Shape & Record<string, unknown>;
     replaceMember('Shape.prototype', target, 'draw', (plain) => function (this: Shape) {
       return `wrapped ${plain.call(this)}`;
     });
-    replaceMember('Shape.prototype', target, 'draw', (plain) => plain);
-    expect(new Shape().draw()).toBe('wrapped base');
-    expect(libraryChanges().filter((c) => c === 'Shape.prototype.draw')).toHaveLength(1);
+    replaceMember('Shape.prototype', target, 'draw', (plain) => function (this: Shape) {
+      return `again ${plain.call(this)}`;
+    });
+    expect(new Shape().draw()).toBe('again wrapped base');
+    expect(libraryChanges().filter((c) => c === 'Shape.prototype.draw')).toHaveLength(2);
+  });
+
+  test('a change made on each new object of a kind is noted once', () => {
+    for (let i = 0; i < 3; i++) replaceMember('shape', new Shape() as Shape & Record<string, unknown>, 'draw', (plain) => plain);
+    expect(libraryChanges().filter((c) => c === 'shape.draw')).toHaveLength(1);
   });
 
   test.each([

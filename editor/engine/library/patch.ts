@@ -6,11 +6,19 @@
 
 const installed: string[] = [];
 const noted = new Set<string>();
+/** How many times each member of a target was changed, for telling a second change from a first. */
+const changes = new WeakMap<object, Map<string, number>>();
 
-function note(label: string) {
-  // Changes made on every canvas the program builds are noted once.
-  if (noted.has(label)) return;
-  noted.add(label);
+function note(target: object, label: string) {
+  let counts = changes.get(target);
+  if (!counts) changes.set(target, (counts = new Map()));
+  const nth = (counts.get(label) ?? 0) + 1;
+  counts.set(label, nth);
+  // A member changed twice on one target is noted twice; a change made on each canvas the
+  // program builds, once.
+  const key = `${label}#${nth}`;
+  if (noted.has(key)) return;
+  noted.add(key);
   installed.push(label);
 }
 
@@ -28,8 +36,9 @@ interface Expected {
 
 /**
  * Replaces `target[name]` with what `make` returns for the member in place (its own or the one it
- * inherits). Throws, naming `owner.name`, when the member is missing or not as `expected`. `owner` is the name a reader knows the target by
- * (`Path.prototype`, `canvas`): the library's class names do not survive its minified build.
+ * inherits). Throws, naming `owner.name`, when the member is missing or not as `expected`.
+ * `owner` is the name a reader knows the target by (`Path.prototype`, `canvas`): the library's
+ * class names do not survive its minified build.
  */
 export function replaceMember<T extends object, K extends keyof T & string>(
   owner: string,
@@ -46,7 +55,7 @@ export function replaceMember<T extends object, K extends keyof T & string>(
   if (typeof plain !== kind) throw new Error(`The canvas library's ${label} is a ${typeof plain}, not a ${kind}`);
   const made = make(plain);
   target[name] = made;
-  note(label);
+  note(target, label);
 }
 
 /**
@@ -61,7 +70,7 @@ export function addMember(owner: string, target: object, name: string, descripto
     throw new Error(`The canvas library already defines ${label}`);
   }
   Object.defineProperty(target, name, { configurable: true, enumerable: false, ...descriptor });
-  note(label);
+  note(target, label);
 }
 
 function inheritsAccessor(target: object, name: string): boolean {
