@@ -2,17 +2,8 @@
 // concern files (core, history, viewport, input, ...) through declaration merging;
 // import the engine from ./index so that all of them are present.
 import { Canvas, type FabricObject } from 'fabric';
-import '../library/sharedDefaults';
-import '../model/compactPaths';
-import '../library/offscreen';
-import '../library/painting';
-import '../library/pathBounds';
-import '../style/solidDash';
-import '../style/handDrawnFill';
+import { installLibraryChanges } from '../library';
 import { testCollectionsByMember, widenTargetArea } from '../tools/targeting';
-import '../library/graphemes';
-import '../render/textLayout';
-import '../render/textDraw';
 import { keepScenePixels } from '../render/sceneLayer';
 import { hideBlankTop } from '../library/topLayer';
 import { keepMemberTextsCurrent } from '../history/memberTexts';
@@ -22,6 +13,8 @@ import type {
   BackgroundKey, Binding, ChangeListener, EndpointDrag, GridMode, LinePoint, PinchState, Point,
   ScaleReference, Style, ToolId,
 } from './types';
+
+installLibraryChanges();
 
 export class CanvasEngine {
   canvas: Canvas;

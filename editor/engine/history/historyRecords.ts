@@ -5,6 +5,7 @@ import { ActiveSelection, Canvas, config, FabricObject, Group, util, type TMat2D
 import { linkedText } from '../model/linkedText';
 import { placementUnder } from '../selection/memberPlacement';
 import { watchPropertyWrites } from '../library/propertyWrites';
+import { replaceMember } from '../library/patch';
 import { valueSpans, withSpanValues, type Span } from '../model/recordText';
 import { savedProperties, SCENE_VERSION } from '../core/tables';
 
@@ -127,8 +128,9 @@ function placedWithin(o: FabricObject, key: string): ActiveSelection | null {
  */
 let handingCanvas = 0;
 type Setter = (key: string, value: unknown) => unknown;
-const groupSet = (Group.prototype as unknown as { _set: Setter })._set;
-(Group.prototype as unknown as { _set: Setter })._set = function (this: Group, key: string, value: unknown) {
+const groupSetter = Group.prototype as unknown as { _set: Setter };
+const groupSet = groupSetter._set;
+const handOverCanvas = function (this: Group, key: string, value: unknown) {
   if (key !== 'canvas') return groupSet.call(this, key, value);
   handingCanvas++;
   try {
@@ -205,7 +207,7 @@ function placementOf(canvas: Canvas, o: FabricObject): Placement | null {
 // then its own values back.
 const canvasProto = Canvas.prototype as unknown as ElementWriter;
 const plainWriteElement = canvasProto._toObject;
-canvasProto._toObject = function (this: Canvas, o: FabricObject, method: 'toObject', props: string[]) {
+const writeElement = function (this: Canvas, o: FabricObject, method: 'toObject', props: string[]) {
   if (!(o.group instanceof ActiveSelection)) return plainWriteElement.call(this, o, method, props);
   const was = writing;
   writing = o;
@@ -517,7 +519,7 @@ export function beforeMembersLeave(group: FabricObject) {
 type Membership = (o: FabricObject, removeParentTransform?: boolean) => void;
 const groupProto = Group.prototype as unknown as { _enterGroup: Membership; _exitGroup: Membership };
 const plainEnterGroup = groupProto._enterGroup;
-groupProto._enterGroup = function (this: Group, o: FabricObject, removeParentTransform?: boolean) {
+const enterGroup = function (this: Group, o: FabricObject, removeParentTransform?: boolean) {
   keepLoadedText(o);
   if (!(this instanceof ActiveSelection) || o.parent) return plainEnterGroup.call(this, o, removeParentTransform);
   const was = joining;
@@ -536,7 +538,7 @@ groupProto._enterGroup = function (this: Group, o: FabricObject, removeParentTra
 // text was written in this selection as it stands. The history then need not write it again
 // (letting go of ten thousand members would otherwise rewrite them all).
 const plainExitGroup = groupProto._exitGroup;
-groupProto._exitGroup = function (this: Group, o: FabricObject, removeParentTransform?: boolean) {
+const exitGroup = function (this: Group, o: FabricObject, removeParentTransform?: boolean) {
   const k = known.get(o);
   const p = k?.placement;
   if (removeParentTransform || !k || k.stale || !p || p.selection !== this) return plainExitGroup.call(this, o, removeParentTransform);
@@ -550,6 +552,14 @@ groupProto._exitGroup = function (this: Group, o: FabricObject, removeParentTran
   k.placement = exact ? null : leftSelection;
   if (!exact) changes++;
 };
+
+/** The texts kept current through a group's members, its canvas and the canvas's writes of them. */
+export function followMembersForTexts() {
+  replaceMember('Group.prototype', groupSetter, '_set', () => handOverCanvas);
+  replaceMember('Canvas.prototype', canvasProto, '_toObject', () => writeElement);
+  replaceMember('Group.prototype', groupProto, '_enterGroup', () => enterGroup);
+  replaceMember('Group.prototype', groupProto, '_exitGroup', () => exitGroup);
+}
 
 function finishLoaded(l: Loaded): Runs {
   if (loaded === l) loaded = null;

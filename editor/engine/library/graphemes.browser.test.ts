@@ -1,6 +1,8 @@
 import { describe, expect, test } from 'vitest';
 import { FabricText } from 'fabric';
-import './graphemes';
+import { installLibraryChanges } from './index';
+
+installLibraryChanges();
 
 const segmenter = new Intl.Segmenter(undefined, { granularity: 'grapheme' });
 const bySegmenter = (s: string) => Array.from(segmenter.segment(s), (g) => g.segment);

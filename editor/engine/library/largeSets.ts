@@ -4,6 +4,7 @@
 // the same results in one pass.
 import { Group, LayoutStrategy, Point, StaticCanvas, util, type FabricObject } from 'fabric';
 import { beforeMembersLeave } from '../history/historyRecords';
+import { replaceMember } from './patch';
 
 type Members = { _objects: FabricObject[]; _onObjectRemoved(o: FabricObject): void };
 type Remove = (this: Members, ...objects: FabricObject[]) => FabricObject[];
@@ -37,15 +38,19 @@ export function removeFrom(collection: Members, objects: readonly FabricObject[]
   return removed;
 }
 
-// Both the canvas and groups inherit `remove` from their own copy of the collection class.
-for (const cls of [StaticCanvas, Group]) {
-  const collection = Object.getPrototypeOf(cls.prototype) as { remove: Remove };
-  if (!Object.prototype.hasOwnProperty.call(collection, 'remove')) throw new Error('no collection removal to replace');
-  const plainRemove = collection.remove;
-  collection.remove = function (this: Members, ...objects: FabricObject[]) {
-    if (this instanceof Group) beforeMembersLeave(this);
-    return objects.length < FEW ? plainRemove.apply(this, objects) : removeFrom(this, objects);
-  };
+/** Removal, and the layout's bounding box, in one pass over the members. */
+export function handleLargeSets() {
+  // Both the canvas and groups inherit `remove` from their own copy of the collection class.
+  for (const [owner, cls] of [['StaticCanvas', StaticCanvas], ['Group', Group]] as const) {
+    const collection = Object.getPrototypeOf(cls.prototype) as { remove: Remove };
+    replaceMember(`${owner} collection`, collection, 'remove', (plainRemove) => function (this: Members, ...objects: FabricObject[]) {
+      if (this instanceof Group) beforeMembersLeave(this);
+      return objects.length < FEW ? plainRemove.apply(this, objects) : removeFrom(this, objects);
+    }, { own: true });
+  }
+  replaceMember('LayoutStrategy.prototype', LayoutStrategy.prototype, 'calcBoundingBox', (plain) => function (this: LayoutStrategy, objects: FabricObject[], context: BoundsContext) {
+    return boundingBox(this, plain, objects, context);
+  });
 }
 
 type BoundsContext = Parameters<LayoutStrategy['calcBoundingBox']>[1];
@@ -72,17 +77,16 @@ function memberBounds(destination: Group, object: FabricObject): [Point, Point] 
 }
 
 // The layout joins the members' corners by concatenating one growing list per member.
-const plainBoundingBox = LayoutStrategy.prototype.calcBoundingBox;
-LayoutStrategy.prototype.calcBoundingBox = function (this: LayoutStrategy, objects: FabricObject[], context: BoundsContext) {
+function boundingBox(strategy: LayoutStrategy, plain: LayoutStrategy['calcBoundingBox'], objects: FabricObject[], context: BoundsContext) {
   const { type, target } = context;
-  if (objects.length < FEW || (type === 'imperative' && context.overrides)) return plainBoundingBox.call(this, objects, context);
+  if (objects.length < FEW || (type === 'imperative' && context.overrides)) return plain.call(strategy, objects, context);
   const corners: Point[] = [];
   for (const o of objects) corners.push(...memberBounds(target, o));
   const { left, top, width, height } = util.makeBoundingBoxFromPoints(corners);
   const size = new Point(width, height);
   const center = new Point(left, top).add(size.scalarDivide(2));
   if (type === 'initialization') {
-    return { center, relativeCorrection: new Point(0, 0), size: this.getInitialSize(context, { size, center }) };
+    return { center, relativeCorrection: new Point(0, 0), size: strategy.getInitialSize(context, { size, center }) };
   }
   return { center: center.transform(target.calcOwnMatrix()), size };
-};
+}

@@ -6,6 +6,7 @@ import { packedCommands } from '../model/compactPaths';
 import { strokeInPieces } from '../render/piecewiseStroke';
 import { tracePath } from '../render/tracePath';
 import { LONG_PATH_SEGMENTS } from '../geom/strokePieces';
+import { replaceMember } from './patch';
 
 type Stroked = Path & {
   _renderStroke(ctx: CanvasRenderingContext2D): void;
@@ -14,7 +15,12 @@ type Stroked = Path & {
 };
 const proto = Path.prototype as Stroked;
 
-proto._renderStroke = function (this: Stroked, ctx: CanvasRenderingContext2D) {
+export function strokeLongPathsInPieces() {
+  // Looked up when called: the stroke of every element is changed too (see painting).
+  replaceMember('Path.prototype', proto, '_renderStroke', () => renderStroke);
+}
+
+function renderStroke(this: Stroked, ctx: CanvasRenderingContext2D) {
   const above = (FabricObject.prototype as unknown as Stroked)._renderStroke;
   const p = packedCommands(this.path);
   const { stroke } = this;
@@ -35,4 +41,4 @@ proto._renderStroke = function (this: Stroked, ctx: CanvasRenderingContext2D) {
     ctx.stroke();
   }
   ctx.restore();
-};
+}

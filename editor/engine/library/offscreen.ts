@@ -4,6 +4,7 @@
 // pixels at the edge of the view and keep them a pan later. Here: the box of the corners,
 // widened by what the element may paint beyond it.
 import { FabricObject, FabricText, type Point } from 'fabric';
+import { replaceMember } from './patch';
 
 type Box = { x0: number; y0: number; x1: number; y1: number };
 
@@ -52,11 +53,13 @@ export function paintReach(o: FabricObject, edge: number): number {
 /** The canvas layer's own test, exact for the outer box. */
 export const layerIsOnScreen = FabricObject.prototype.isOnScreen;
 
-FabricObject.prototype.isOnScreen = function (this: FabricObject): boolean {
-  const canvas = this.canvas;
-  if (!canvas) return false;
-  const { tl, br } = canvas.vptCoords;
-  const box = cornerBox(this, scratch);
-  const m = paintReach(this, 2 / (canvas.getZoom() || 1));
-  return box.x1 + m >= tl.x && box.x0 - m <= br.x && box.y1 + m >= tl.y && box.y0 - m <= br.y;
-};
+export function testOnScreenByBox() {
+  replaceMember('FabricObject.prototype', FabricObject.prototype, 'isOnScreen', () => function (this: FabricObject): boolean {
+    const canvas = this.canvas;
+    if (!canvas) return false;
+    const { tl, br } = canvas.vptCoords;
+    const box = cornerBox(this, scratch);
+    const m = paintReach(this, 2 / (canvas.getZoom() || 1));
+    return box.x1 + m >= tl.x && box.x0 - m <= br.x && box.y1 + m >= tl.y && box.y0 - m <= br.y;
+  });
+}

@@ -1,7 +1,11 @@
 import { describe, expect, test } from 'vitest';
 import { Path } from 'fabric';
-import '../model/compactPaths';
-import { layerBox, measuredAlike } from './pathBounds';
+import { holdPathsCompactly } from '../model/compactPaths';
+import { layerBox, measuredAlike, measurePathsExactly } from './pathBounds';
+
+// This file runs without a page: only the path changes it tests, not the whole set.
+holdPathsCompactly();
+measurePathsExactly();
 
 /** A small seeded generator, so that a failure repeats. */
 function random(seed: number) {

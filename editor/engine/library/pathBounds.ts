@@ -4,6 +4,7 @@
 import { Path, Point as FabricPoint, util } from 'fabric';
 import { packedPathBox, pathBox, type PathCommand } from '../geom/pathBox';
 import { packedCommands } from '../model/compactPaths';
+import { replaceMember } from './patch';
 
 type PathInternals = Path & { _calcBoundsFromPath(): { left: number; top: number; width: number; height: number } };
 
@@ -11,11 +12,19 @@ const proto = Path.prototype as PathInternals;
 /** The layer's own measure, kept to place records written while it was in use. */
 const layerBounds = proto._calcBoundsFromPath;
 
-proto._calcBoundsFromPath = function (this: Path) {
-  // Read from the numbers: read through the list, every command would be made as an array first.
-  const packed = packedCommands(this.path);
-  return packed ? packedPathBox(packed.letters, packed.numbers) : pathBox(this.path as unknown as PathCommand[]);
-};
+/** Path boxes from the segments' extremes, and records of the layer's measure kept in place. */
+export function measurePathsExactly() {
+  replaceMember('Path.prototype', proto, '_calcBoundsFromPath', () => function (this: Path) {
+    // Read from the numbers: read through the list, every command would be made as an array first.
+    const packed = packedCommands(this.path);
+    return packed ? packedPathBox(packed.letters, packed.numbers) : pathBox(this.path as unknown as PathCommand[]);
+  });
+  replaceMember('Path', Path, 'fromObject', (layerFromObject) => async function (object: Parameters<typeof Path.fromObject>[0]) {
+    const el = await layerFromObject.call(Path, object);
+    keepOutlineOfOldRecord(el as Path, object as { width?: unknown; height?: unknown });
+    return el;
+  } as typeof Path.fromObject);
+}
 
 /** The layer's own box of a path element. */
 export function layerBox(el: Path): { left: number; top: number; width: number; height: number } {
@@ -63,11 +72,3 @@ export function keepOutlineOfOldRecord(el: Path, record: { width?: unknown; heig
   el.set({ left: el.left + before.x - after.x, top: el.top + before.y - after.y });
   el.setCoords();
 }
-
-const layerFromObject = Path.fromObject.bind(Path);
-
-Path.fromObject = async function (object: Parameters<typeof Path.fromObject>[0]) {
-  const el = await layerFromObject(object);
-  keepOutlineOfOldRecord(el as Path, object as { width?: unknown; height?: unknown });
-  return el;
-} as typeof Path.fromObject;

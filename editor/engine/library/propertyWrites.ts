@@ -1,6 +1,7 @@
 // One hook on the canvas layer's property write, which every change of an element's state
 // passes: the undo history and the kept drawing both learn of changes from it.
 import { FabricObject } from 'fabric';
+import { replaceMember } from './patch';
 
 type Watcher = (el: FabricObject, key: string, value: unknown) => void;
 const watchers: Watcher[] = [];
@@ -25,9 +26,10 @@ export function unwatched<T>(make: () => T): T {
   }
 }
 
-const proto = FabricObject.prototype as unknown as { _set(key: string, value: unknown): unknown };
-const plainSet = proto._set;
-proto._set = function (this: FabricObject, key: string, value: unknown) {
-  if (unwatchedDepth === 0) for (const watch of watchers) watch(this, key, value);
-  return plainSet.call(this, key, value);
-};
+export function hookPropertyWrites() {
+  const proto = FabricObject.prototype as unknown as { _set(key: string, value: unknown): unknown };
+  replaceMember('FabricObject.prototype', proto, '_set', (plainSet) => function (this: FabricObject, key: string, value: unknown) {
+    if (unwatchedDepth === 0) for (const watch of watchers) watch(this, key, value);
+    return plainSet.call(this, key, value);
+  });
+}

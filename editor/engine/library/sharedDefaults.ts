@@ -5,7 +5,11 @@
 // handles are one set per class. Reading a property gives what it gave before; writing one makes
 // it the element's own, as before. Every key of a record is still written (own properties in the
 // same order keep elements of a kind alike, which keeps reading them for a record fast).
-import { ActiveSelection, Circle, Ellipse, FabricImage, FabricText, Group, IText, Line, Path, Polygon, Polyline, Rect, Textbox, Triangle } from 'fabric';
+import {
+  ActiveSelection, BaseFabricObject, Circle, Ellipse, FabricImage, FabricObject, FabricText, Group, IText, InteractiveFabricObject, Line, Observable, Path,
+  Polygon, Polyline, Rect, Textbox, Triangle,
+} from 'fabric';
+import { addMember, replaceMember } from './patch';
 
 type Bag = Record<string, unknown>;
 interface Klass {
@@ -39,39 +43,73 @@ function isAccessor(proto: object | null, key: string): boolean {
 
 const classes = classChains([Rect, Ellipse, Circle, Triangle, Path, Polyline, Polygon, Line, FabricText, IText, Textbox, Group, ActiveSelection, FabricImage] as unknown as Klass[]);
 
-// Each class's full defaults, read before anything moves: `getDefaults` keeps answering them.
-const fullDefaults = new Map<Klass, Bag>();
-for (const c of classes) if (own(c, 'getDefaults')) fullDefaults.set(c, { ...c.getDefaults!() });
-
-for (const c of classes) {
-  if (!own(c, 'ownDefaults') || !c.ownDefaults) continue;
-  const left: Bag = {};
-  for (const [key, value] of Object.entries(c.ownDefaults)) {
-    if (isAccessor(c.prototype, key)) {
-      left[key] = value;
-      continue;
-    }
-    Object.defineProperty(c.prototype, key, { value, writable: true, configurable: true, enumerable: false });
+/** The classes' names, as a reader knows them: the library's own do not survive its minified build. */
+const classNames = new Map<Klass, string>();
+// The classes an element is built on that the library does not export, from BaseFabricObject up.
+const unexported = ['ObjectGeometry', 'ObjectOrigin', 'CommonMethods'];
+function nameClasses() {
+  const named = { Rect, Ellipse, Circle, Triangle, Path, Polyline, Polygon, Line, FabricText, IText, Textbox, Group, ActiveSelection, FabricImage, FabricObject, InteractiveFabricObject, BaseFabricObject, Observable };
+  for (const [name, c] of Object.entries(named)) classNames.set(c as unknown as Klass, name);
+  let c = Object.getPrototypeOf(BaseFabricObject) as Klass;
+  for (const name of unexported) {
+    if ((c as unknown) === Observable) break;
+    classNames.set(c, name);
+    c = Object.getPrototypeOf(c) as Klass;
   }
-  // The constructors copy `ownDefaults` onto each instance: only what could not move stays there.
-  Object.defineProperty(c, 'ownDefaults', { value: left, writable: true, configurable: true, enumerable: true });
 }
-for (const [c, defaults] of fullDefaults) {
-  Object.defineProperty(c, 'getDefaults', { value: () => ({ ...defaults }), writable: true, configurable: true });
+const nameOf = (c: Klass) => classNames.get(c) ?? 'an unnamed class';
+
+export function shareDefaults() {
+  nameClasses();
+  // Each class's full defaults, read before anything moves: `getDefaults` keeps answering them.
+  const fullDefaults = new Map<Klass, Bag>();
+  for (const c of classes) if (own(c, 'getDefaults')) fullDefaults.set(c, { ...c.getDefaults!() });
+
+  for (const c of classes) {
+    if (!own(c, 'ownDefaults') || !c.ownDefaults) continue;
+    // The constructors copy `ownDefaults` onto each instance: only what could not move stays there.
+    replaceMember(nameOf(c), c as Required<Klass>, 'ownDefaults', (defaults) => {
+      const left: Bag = {};
+      for (const [key, value] of Object.entries(defaults)) {
+        if (isAccessor(c.prototype, key)) {
+          left[key] = value;
+          continue;
+        }
+        Object.defineProperty(c.prototype, key, { value, writable: true, configurable: true, enumerable: false });
+      }
+      return left;
+    }, { kind: 'object', own: true });
+  }
+  for (const [c, defaults] of fullDefaults) {
+    replaceMember(nameOf(c), c as Required<Klass>, 'getDefaults', () => () => ({ ...defaults }), { own: true });
+  }
+
+  // Selection handles hold no state of their element: one set per class serves every element.
+  for (const c of classes) {
+    if (!own(c, 'createControls')) continue;
+    const { controls } = c.createControls!();
+    if (controls === undefined) continue;
+    addMember(`${nameOf(c)}.prototype`, c.prototype, 'controls', { value: controls, writable: true });
+    replaceMember(nameOf(c), c as Required<Klass>, 'createControls', () => () => ({}), { own: true });
+  }
+
+  replaceMember(`${nameOf(base)}.prototype`, base.prototype as OptionsSetter, 'setOptions', () => setOptions);
+  replaceMember('IText.prototype', IText.prototype as unknown as Listening, 'initBehavior', (initBehavior) => function (this: Listening) {
+    initBehavior.call(this);
+    const table = this.__eventListeners;
+    if (table) for (const name in table) table[name] = table[name].slice();
+  });
+  replaceMember(`${nameOf(geometry)}.prototype`, geometry.prototype as Cached, 'calcOwnMatrix', (calcOwnMatrix) => function (this: Cached) {
+    const before = this.ownMatrixCache;
+    const matrix = calcOwnMatrix.call(this);
+    const after = this.ownMatrixCache;
+    if (after && after !== before) after.key = after.key.slice();
+    return matrix;
+  });
 }
 
-// Selection handles hold no state of their element: one set per class serves every element.
-for (const c of classes) {
-  if (!own(c, 'createControls')) continue;
-  const { controls } = c.createControls!();
-  if (controls === undefined) continue;
-  Object.defineProperty(c.prototype, 'controls', { value: controls, writable: true, configurable: true, enumerable: false });
-  Object.defineProperty(c, 'createControls', { value: () => ({}), writable: true, configurable: true });
-}
-
-const base = classes.find((c) => own(c.prototype, 'setOptions'))!.prototype as unknown as {
-  setOptions(options?: Bag): void;
-};
+type OptionsSetter = { setOptions(options?: Bag): void };
+const base = classes.find((c) => own(c.prototype, 'setOptions'))!;
 // A loaded record brings its own copy of every text in it: the few short texts that recur
 // across a scene (colours, origins, kinds, the version) are kept once.
 const shortTexts = new Map<string, string>();
@@ -85,12 +123,12 @@ export function once(key: string, value: unknown): unknown {
   return value;
 }
 
-base.setOptions = function (this: Bag & { set(key: string, value: unknown): unknown }, options: Bag = {}) {
+function setOptions(this: Bag & { set(key: string, value: unknown): unknown }, options: Bag = {}) {
   for (const key in options) {
     this.set(key, once(key, options[key]));
   }
   dropEmptyListeners(this);
-};
+}
 
 // Every object starts with its own empty table of event listeners, and most elements never get
 // one: the library reads a missing table as empty and makes one when a listener comes.
@@ -104,25 +142,10 @@ export function dropEmptyListeners(o: Bag) {
 // A text listens to nine pointer events, each list made by pushing one handler onto an empty
 // array, which leaves room for sixteen: a scene's texts carry that spare room in every list.
 type Listening = { __eventListeners?: Record<string, unknown[]>; initBehavior(): void };
-const texts = IText.prototype as unknown as Listening;
-const initBehavior = texts.initBehavior;
-texts.initBehavior = function (this: Listening) {
-  initBehavior.call(this);
-  const table = this.__eventListeners;
-  if (table) for (const name in table) table[name] = table[name].slice();
-};
 
 // The transform cache keeps the key it was made for. The library builds that key by pushing
 // fourteen numbers onto an empty array, which leaves room for some forty: kept per element, the
 // spare room costs more than the rest of the cache. The kept key is an exact copy.
 type Cache = { key: number[]; value: number[] } | undefined;
 type Cached = { ownMatrixCache?: Cache; calcOwnMatrix(): number[] };
-const geometry = classes.find((c) => own(c.prototype, 'calcOwnMatrix'))!.prototype as Cached;
-const calcOwnMatrix = geometry.calcOwnMatrix;
-geometry.calcOwnMatrix = function (this: Cached) {
-  const before = this.ownMatrixCache;
-  const matrix = calcOwnMatrix.call(this);
-  const after = this.ownMatrixCache;
-  if (after && after !== before) after.key = after.key.slice();
-  return matrix;
-};
+const geometry = classes.find((c) => own(c.prototype, 'calcOwnMatrix'))!;

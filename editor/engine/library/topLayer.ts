@@ -5,6 +5,7 @@
 // browser composites without copying; it keeps taking pointer input. The first paint on it
 // shows it again before that frame, and a clear of the whole surface hides it.
 import type { Canvas } from 'fabric';
+import { replaceMember } from './patch';
 
 /** The context's calls that put pixels on the surface. */
 const paints = ['fill', 'stroke', 'fillRect', 'strokeRect', 'fillText', 'strokeText', 'drawImage', 'putImageData'] as const;
@@ -33,17 +34,21 @@ export function hideBlankTop(canvas: Canvas) {
   };
   const own = ctx as unknown as Record<string, (...a: unknown[]) => unknown>;
   for (const k of paints) {
-    const paint = own[k].bind(ctx);
-    own[k] = (...a: unknown[]) => {
-      if (blank) show();
-      return paint(...a);
-    };
+    replaceMember('contextTop', own, k, (plain) => {
+      const paint = plain.bind(ctx);
+      return (...a: unknown[]) => {
+        if (blank) show();
+        return paint(...a);
+      };
+    });
   }
   const c = canvas as Canvas & { clearContext(ctx: CanvasRenderingContext2D): void };
-  const clear = c.clearContext.bind(canvas);
-  c.clearContext = (target: CanvasRenderingContext2D) => {
-    clear(target);
-    if (target === ctx && !blank && clearsAll(ctx, canvas.width, canvas.height)) hide();
-  };
+  replaceMember('canvas', c, 'clearContext', (plain) => {
+    const clear = plain.bind(canvas);
+    return (target: CanvasRenderingContext2D) => {
+      clear(target);
+      if (target === ctx && !blank && clearsAll(ctx, canvas.width, canvas.height)) hide();
+    };
+  });
   hide();
 }

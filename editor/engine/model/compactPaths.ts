@@ -5,6 +5,7 @@
 // given (a list whose commands are made when read). The layer draws straight from the numbers.
 import { Path } from 'fabric';
 import { tracePath } from '../render/drawRecords';
+import { addMember, replaceMember } from '../library/patch';
 
 type Command = (string | number)[];
 
@@ -150,56 +151,53 @@ export function packedCommands(list: unknown): { letters: string; numbers: reado
 }
 
 type Stored = { _commands?: unknown; pathOffset: { x: number; y: number } };
-Object.defineProperty(Path.prototype, 'path', {
-  configurable: true,
-  enumerable: false,
-  get(this: Stored) {
-    return this._commands;
-  },
-  set(this: Stored, value: unknown) {
-    this._commands = compactCommands(value);
-  },
-});
-
-// Commands that are already absolute and simple, as every stored record and the program's own
-// outlines give them, are packed as they come: the layer's simplifying would copy each command
-// into a new one equal to it, only for the copies to be packed and dropped.
 type Settable = Stored & { path: unknown; _setPath(path: unknown, adjustPosition?: boolean): void; setBoundingBox(adjustPosition?: boolean): void };
-const settable = Path.prototype as unknown as Settable;
-/** The layer's own way to give a path its commands: every command simplified into a new one first. */
-export const layerSetPath = settable._setPath;
-settable._setPath = function (this: Settable, path: unknown, adjustPosition?: boolean) {
-  const from = Array.isArray(path) ? (path as { [PACKED]?: Packed })[PACKED] : undefined;
-  // A list another element holds is copied: the two must not change together.
-  const p = from && !from.plain ? { ...from, numbers: from.numbers.slice(), at: 0, offset: 0 } : Array.isArray(path) ? pack(path) : null;
-  if (!p) {
-    layerSetPath.call(this, path, adjustPosition);
-    return;
-  }
-  this.path = listOf(p);
-  this.setBoundingBox(adjustPosition);
-};
-
 type Drawn = Stored & { path: unknown; _renderPathCommands(ctx: CanvasRenderingContext2D): void };
-const proto = Path.prototype as unknown as Drawn;
-const layerCommands = proto._renderPathCommands;
-proto._renderPathCommands = function (this: Drawn, ctx: CanvasRenderingContext2D) {
-  const p = packedCommands(this.path);
-  if (!p) {
-    layerCommands.call(this, ctx);
-    return;
-  }
-  ctx.beginPath();
-  tracePath(ctx, p.letters, p.numbers, -this.pathOffset.x, -this.pathOffset.y);
-};
-
-// Records are written from the numbers too: the layer's own writer copies each command through the list's reads.
 type Written = Drawn & { toObject(props?: string[]): object };
-const writer = Path.prototype as unknown as Written;
-const layerToObject = writer.toObject;
-writer.toObject = function (this: Written, props?: string[]) {
-  const p = packedCommands(this.path);
-  if (!p) return layerToObject.call(this, props);
-  const above = (Object.getPrototypeOf(Path.prototype) as Written).toObject;
-  return { ...above.call(this, props), path: unpack(p as Packed) };
-};
+const paths = Path.prototype as unknown as Settable & Written;
+/** The layer's own way to give a path its commands: every command simplified into a new one first. */
+export const layerSetPath = paths._setPath;
+
+export function holdPathsCompactly() {
+  addMember('Path.prototype', paths, 'path', {
+    get(this: Stored) {
+      return this._commands;
+    },
+    set(this: Stored, value: unknown) {
+      this._commands = compactCommands(value);
+    },
+  });
+
+  // Commands that are already absolute and simple, as every stored record and the program's own
+  // outlines give them, are packed as they come: the layer's simplifying would copy each command
+  // into a new one equal to it, only for the copies to be packed and dropped.
+  replaceMember('Path.prototype', paths, '_setPath', (plainSetPath) => function (this: Settable, path: unknown, adjustPosition?: boolean) {
+    const from = Array.isArray(path) ? (path as { [PACKED]?: Packed })[PACKED] : undefined;
+    // A list another element holds is copied: the two must not change together.
+    const p = from && !from.plain ? { ...from, numbers: from.numbers.slice(), at: 0, offset: 0 } : Array.isArray(path) ? pack(path) : null;
+    if (!p) {
+      plainSetPath.call(this, path, adjustPosition);
+      return;
+    }
+    this.path = listOf(p);
+    this.setBoundingBox(adjustPosition);
+  });
+
+  replaceMember('Path.prototype', paths, '_renderPathCommands', (layerCommands) => function (this: Drawn, ctx: CanvasRenderingContext2D) {
+    const p = packedCommands(this.path);
+    if (!p) {
+      layerCommands.call(this, ctx);
+      return;
+    }
+    ctx.beginPath();
+    tracePath(ctx, p.letters, p.numbers, -this.pathOffset.x, -this.pathOffset.y);
+  });
+
+  // Records are written from the numbers too: the layer's own writer copies each command through the list's reads.
+  replaceMember('Path.prototype', paths, 'toObject', (layerToObject) => function (this: Written, props?: string[]) {
+    const p = packedCommands(this.path);
+    if (!p) return layerToObject.call(this, props);
+    const above = (Object.getPrototypeOf(Path.prototype) as Written).toObject;
+    return { ...above.call(this, props), path: unpack(p as Packed) };
+  });
+}

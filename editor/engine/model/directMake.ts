@@ -9,6 +9,7 @@ import { keepOutlineOfOldRecord } from '../library/pathBounds';
 import { unwatched } from '../library/propertyWrites';
 import { HeldValue } from './sceneRecords';
 import { dropEmptyListeners, once } from '../library/sharedDefaults';
+import { replaceMember } from '../library/patch';
 import type { ElementRecord } from '../core/types';
 
 type Bag = Record<string, unknown>;
@@ -60,15 +61,19 @@ type OptionsSetter = { setOptions(this: Made, options?: Bag): void };
 let base: object | null = Rect.prototype;
 while (base && !Object.prototype.hasOwnProperty.call(base, 'setOptions')) base = Object.getPrototypeOf(base) as object | null;
 const baseProto = base as OptionsSetter;
-const setOptions = baseProto.setOptions;
-baseProto.setOptions = function (this: Made, options?: Bag) {
-  if (making === null || !options || this.initialized) return setOptions.call(this, options);
-  const from = making.from;
-  making.from = undefined;
-  if (from) writeOptions(this, from, making.skip);
-  writeOptions(this, options, from ? noSkips : making.skip);
-  dropEmptyListeners(this);
-};
+
+/** Options of an element made here are written from its record, the short way. */
+export function writeMadeOptionsDirectly() {
+  // Read when installed: the shared defaults change the options' write before (see sharedDefaults).
+  replaceMember('BaseFabricObject.prototype', baseProto, 'setOptions', (setOptions) => function (this: Made, options?: Bag) {
+    if (making === null || !options || this.initialized) return setOptions.call(this, options);
+    const from = making.from;
+    making.from = undefined;
+    if (from) writeOptions(this, from, making.skip);
+    writeOptions(this, options, from ? noSkips : making.skip);
+    dropEmptyListeners(this);
+  });
+}
 
 /**
  * Writes the keys of `options` but `skip` on an element under construction. It belongs to no

@@ -13,14 +13,6 @@ import { ActiveSelection, Ellipse, FabricObject, FabricText, IText, Path, Rect }
 import { packedCommands } from '../model/compactPaths';
 import { RecordPainter, type DrawRecord, type EllipseRecord, type KeptOutlines, type Outline, type PathRecord, type RectRecord, type TextRecord } from './drawRecords';
 import { pathOutline, polygonOutline } from './outlines';
-// The element drawing patches this stands beside, in place before their steps are noted.
-import '../library/sharedDefaults';
-import '../model/compactPaths';
-import '../library/painting';
-import '../library/longStrokes';
-import '../style/handDrawnFill';
-import '../library/offscreen';
-import './textDraw';
 
 type Inner = FabricObject & {
   _render(ctx: CanvasRenderingContext2D): void;
@@ -67,8 +59,12 @@ function layerSteps() {
     ...textSteps(FabricText.prototype), ...textSteps(IText.prototype),
   ];
 }
-const known = layerSteps();
-const unchanged = () => layerSteps().every((f, i) => f === known[i]);
+let known: unknown[] | null = null;
+/** Notes the layer's steps as this draw stands in for them: called once the program's changes to the layer are in place. */
+export function noteLayerSteps() {
+  known = layerSteps();
+}
+const unchanged = () => known !== null && layerSteps().every((f, i) => f === known![i]);
 
 interface Pt { x: number; y: number }
 /** The vertices a hand-drawn polygon fills under its strokes, or null when it fills as it stands. */

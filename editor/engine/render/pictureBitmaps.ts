@@ -8,6 +8,7 @@
 // it is shown; a browser without workers), the picture is drawn from its original as before.
 import { FabricImage } from 'fabric';
 import { shownSize } from '../geom/imageFit';
+import { replaceMember } from '../library/patch';
 
 export type DecodeRequest = { id: number; src: string; width: number; height: number; scaled: boolean };
 export type DecodeReply = { id: number; bitmap: ImageBitmap } | { id: number; error: string };
@@ -111,25 +112,24 @@ export async function drawFromBitmap(img: FabricImage): Promise<void> {
   img.dirty = true;
 }
 
-const layerFromObject = FabricImage.fromObject;
-
-FabricImage.fromObject = async function (this: typeof FabricImage, ...args: Parameters<typeof FabricImage.fromObject>) {
-  const img = await layerFromObject.apply(this, args);
-  await drawFromBitmap(img);
-  return img;
-} as typeof FabricImage.fromObject;
-
 type SvgInternals = PictureInternals & { _toSVG(): string[] };
-const svgProto = FabricImage.prototype as unknown as SvgInternals;
-const layerToSVG = svgProto._toSVG;
 
-/** The SVG holds the stored picture at its natural size, not the bitmap it is drawn from. */
-svgProto._toSVG = function (this: SvgInternals) {
-  const drawn = this._element;
-  this._element = this._originalElement;
-  try {
-    return layerToSVG.call(this);
-  } finally {
-    this._element = drawn;
-  }
-};
+/** Loaded pictures drawn from bitmaps of their shown size; their SVG still holds the stored picture. */
+export function drawPicturesFromBitmaps() {
+  replaceMember('FabricImage', FabricImage, 'fromObject', (layerFromObject) => async function (this: typeof FabricImage, ...args: Parameters<typeof FabricImage.fromObject>) {
+    const img = await layerFromObject.apply(this, args);
+    await drawFromBitmap(img);
+    return img;
+  } as typeof FabricImage.fromObject);
+
+  /** The SVG holds the stored picture at its natural size, not the bitmap it is drawn from. */
+  replaceMember('FabricImage.prototype', FabricImage.prototype as unknown as SvgInternals, '_toSVG', (layerToSVG) => function (this: SvgInternals) {
+    const drawn = this._element;
+    this._element = this._originalElement;
+    try {
+      return layerToSVG.call(this);
+    } finally {
+      this._element = drawn;
+    }
+  });
+}

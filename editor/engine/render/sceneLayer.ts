@@ -12,6 +12,7 @@
 // shows a stale element. The selection handles and the after-render drawings go on top each frame.
 import { ActiveSelection, FabricObject, IText, type Canvas, type TMat2D } from 'fabric';
 import { watchPropertyWrites } from '../library/propertyWrites';
+import { replaceMember } from '../library/patch';
 import { BoxIndex } from '../geom/boxIndex';
 import { cornerBox, paintReach } from '../library/offscreen';
 import { paintElements } from './fastPaint';
@@ -138,31 +139,36 @@ class SceneLayer {
   dragResampledFrames = 0;
 
   constructor(readonly canvas: Canvas) {
-    const c = canvas as Canvas & Record<string, unknown>;
     const inner = canvas as unknown as Inner;
-    const request = canvas.requestRenderAll.bind(canvas);
-    c.requestRenderAll = () => {
-      if (!this.viewRequest && !this.tracking && !inner._currentTransform) this.markStale();
-      request();
-    };
-    const setVpt = canvas.setViewportTransform.bind(canvas);
-    c.setViewportTransform = (vpt: TMat2D) => {
-      this.viewRequest = true;
-      this.lastViewChange = performance.now();
-      this.generation++;
-      try {
-        setVpt(vpt);
-      } finally {
-        this.viewRequest = false;
-      }
-    };
+    replaceMember('canvas', canvas, 'requestRenderAll', (plain) => {
+      const request = plain.bind(canvas);
+      return () => {
+        if (!this.viewRequest && !this.tracking && !inner._currentTransform) this.markStale();
+        request();
+      };
+    });
+    replaceMember('canvas', canvas, 'setViewportTransform', (plain) => {
+      const setVpt = plain.bind(canvas);
+      return (vpt: TMat2D) => {
+        this.viewRequest = true;
+        this.lastViewChange = performance.now();
+        this.generation++;
+        try {
+          setVpt(vpt);
+        } finally {
+          this.viewRequest = false;
+        }
+      };
+    });
     // A render called directly (not from the frame callback) may follow any change at all.
-    const renderAll = canvas.renderAll.bind(canvas);
-    c.renderAll = () => {
-      if (!this.fromFrame) this.markStale();
-      renderAll();
-    };
-    c.renderAndReset = () => {
+    replaceMember('canvas', canvas, 'renderAll', (plain) => {
+      const renderAll = plain.bind(canvas);
+      return () => {
+        if (!this.fromFrame) this.markStale();
+        renderAll();
+      };
+    });
+    replaceMember('canvas', canvas, 'renderAndReset', () => () => {
       inner.nextRenderHandle = 0;
       this.fromFrame = true;
       try {
@@ -170,32 +176,39 @@ class SceneLayer {
       } finally {
         this.fromFrame = false;
       }
-    };
+    });
     // A press or release picks, drops or lets go of elements: all of it goes through what the
     // layer follows (the selection's members are placed through their setters), so a click on
     // an element of a large scene does not draw the whole view again.
+    const pointer = canvas as unknown as Record<'__onMouseDown' | '__onMouseUp', (e: Event) => void>;
     for (const name of ['__onMouseDown', '__onMouseUp'] as const) {
-      const own = (c[name] as (e: Event) => void).bind(canvas);
-      c[name] = (e: Event) => this.tracked(() => own(e));
+      replaceMember('canvas', pointer, name, (plain) => {
+        const own = plain.bind(canvas);
+        return (e: Event) => this.tracked(() => own(e));
+      });
     }
     // A change of place in the stack changes what shows only where the element paints.
     const stacking = canvas as unknown as Record<string, (o: FabricObject, ...rest: unknown[]) => unknown>;
     for (const name of ['moveObjectTo', 'bringObjectToFront', 'sendObjectToBack', 'bringObjectForward', 'sendObjectBackwards']) {
-      const own = stacking[name].bind(canvas);
-      stacking[name] = (o: FabricObject, ...rest: unknown[]) => {
-        if (o) this.touched(o);
-        this.spoilDrag();
-        // The index gives the drawing order by places in the stack as they were.
-        this.dropIndex();
-        return own(o, ...rest);
-      };
+      replaceMember('canvas', stacking, name, (plain) => {
+        const own = plain.bind(canvas);
+        return (o: FabricObject, ...rest: unknown[]) => {
+          if (o) this.touched(o);
+          this.spoilDrag();
+          // The index gives the drawing order by places in the stack as they were.
+          this.dropIndex();
+          return own(o, ...rest);
+        };
+      });
     }
-    const renderCanvas = canvas.renderCanvas.bind(canvas);
-    c.renderCanvas = (ctx: CanvasRenderingContext2D, objects: FabricObject[]) => {
-      // Exports and thumbnails draw through here on their own contexts.
-      if (ctx !== canvas.getContext() || canvas.clipPath || canvas.destroyed) renderCanvas(ctx, objects);
-      else this.renderLower(ctx, objects);
-    };
+    replaceMember('canvas', canvas, 'renderCanvas', (plain) => {
+      const renderCanvas = plain.bind(canvas);
+      return (ctx: CanvasRenderingContext2D, objects: FabricObject[]) => {
+        // Exports and thumbnails draw through here on their own contexts.
+        if (ctx !== canvas.getContext() || canvas.clipPath || canvas.destroyed) renderCanvas(ctx, objects);
+        else this.renderLower(ctx, objects);
+      };
+    });
     // One bitmap for the whole view: elements need none of their own.
     canvas.on('object:added', ({ target }) => {
       noCache(target);
@@ -984,9 +997,8 @@ watchPropertyWrites((el, key, value) => {
 // was drawn in is noted before each key, and the key's redraw is limited to what it changed.
 type KeyHandler = (this: IText, e: Event) => void;
 const textKeys = IText.prototype as unknown as Record<'onInput' | 'onKeyDown' | 'onKeyUp', KeyHandler>;
-for (const name of ['onInput', 'onKeyDown', 'onKeyUp'] as const) {
-  const own = textKeys[name];
-  textKeys[name] = function (this: IText, e: Event) {
+function keyHandler(own: KeyHandler): KeyHandler {
+  return function (this: IText, e: Event) {
     const layer = this.canvas && this.isEditing ? layers.get(this.canvas as Canvas) : undefined;
     if (!layer) return own.call(this, e);
     layer.touched(this);
@@ -1023,25 +1035,34 @@ const selectionProto = ActiveSelection.prototype as Selection;
 const groupSteps = Object.getPrototypeOf(selectionProto) as Selection;
 const afterMembers = selectionProto._onAfterObjectsChange;
 // Made at a given left or top, a selection moves its members there: that is no kept placement.
-selectionProto.groupInit = function (this: Selection, objects, options) {
+const groupInit: Selection['groupInit'] = function (this: Selection, objects, options) {
   if (options.left !== undefined || options.top !== undefined) return groupSteps.groupInit.call(this, objects, options);
   return keepingPlacement(this, () => groupSteps.groupInit.call(this, objects, options));
 };
 // Without its transform taken off, a member enters or leaves as it stands in the scene.
-selectionProto._enterGroup = function (this: Selection, o, removeParentTransform) {
+const enterGroup: Membership = function (this: Selection, o, removeParentTransform) {
   if (!removeParentTransform) return groupSteps._enterGroup.call(this, o, removeParentTransform);
   return keepingPlacement(this, () => groupSteps._enterGroup.call(this, o, removeParentTransform));
 };
-selectionProto._exitGroup = function (this: Selection, o, removeParentTransform) {
+const exitGroup: Membership = function (this: Selection, o, removeParentTransform) {
   if (removeParentTransform) return groupSteps._exitGroup.call(this, o, removeParentTransform);
   return keepingPlacement(this, () => groupSteps._exitGroup.call(this, o, removeParentTransform));
 };
 // The new fit after members joined or left moves the selection and its members together. Members
 // of groups go back to them, which fit themselves again: left to the writes.
-selectionProto._onAfterObjectsChange = function (this: Selection, type, targets) {
+const afterObjectsChange: Selection['_onAfterObjectsChange'] = function (this: Selection, type, targets) {
   if (targets.some((o) => o.parent)) return afterMembers.call(this, type, targets);
   return keepingPlacement(this, () => afterMembers.call(this, type, targets));
 };
+
+/** A text typed into, and elements joining or leaving a multiple selection, redraw only what they change. */
+export function followTypingAndMembership() {
+  for (const name of ['onInput', 'onKeyDown', 'onKeyUp'] as const) replaceMember('IText.prototype', textKeys, name, keyHandler);
+  replaceMember('ActiveSelection.prototype', selectionProto, 'groupInit', () => groupInit);
+  replaceMember('ActiveSelection.prototype', selectionProto, '_enterGroup', () => enterGroup);
+  replaceMember('ActiveSelection.prototype', selectionProto, '_exitGroup', () => exitGroup);
+  replaceMember('ActiveSelection.prototype', selectionProto, '_onAfterObjectsChange', () => afterObjectsChange);
+}
 
 function noCache(o: FabricObject) {
   o.objectCaching = false;

@@ -6,6 +6,7 @@
 // library's own code, so the pixels stay the same. Texts on a path, and contexts that cannot
 // tell their transform, are drawn in full. SVG output does not go through here.
 import { FabricText } from 'fabric';
+import { replaceMember } from '../library/patch';
 
 type Drawn = {
   _textLines: string[][];
@@ -26,6 +27,13 @@ const libraryDecoration = T._renderTextDecoration as (this: FabricText, ctx: Can
 
 /** The library's own steps (for tests that compare pictures). */
 export const libraryTextDraw = { render: libraryRender };
+
+/** This file's steps, by the text's member each one replaces. */
+const steps: Record<string, unknown> = {};
+
+export function drawTextLinesInView() {
+  for (const [name, step] of Object.entries(steps)) replaceMember('FabricText.prototype', T, name, () => step);
+}
 
 /** Below this many lines the whole text is drawn: finding the visible ones would cost more. */
 const MIN_LINES = 8;
@@ -100,7 +108,7 @@ function linesInBand(text: FabricText, band: [number, number]): [number, number]
   return [first, last];
 }
 
-T._render = function (this: FabricText, ctx: CanvasRenderingContext2D) {
+steps._render = function (this: FabricText, ctx: CanvasRenderingContext2D) {
   const t = this as unknown as Drawn;
   const band = !t.path && t._textLines.length >= MIN_LINES ? visibleBand(ctx) : null;
   const kept = band && linesInBand(this, band);
@@ -116,7 +124,7 @@ T._render = function (this: FabricText, ctx: CanvasRenderingContext2D) {
   }
 };
 
-T._renderTextLine = function (this: FabricText, method: string, ctx: CanvasRenderingContext2D, line: Line, left: number, top: number, lineIndex: number) {
+steps._renderTextLine = function (this: FabricText, method: string, ctx: CanvasRenderingContext2D, line: Line, left: number, top: number, lineIndex: number) {
   const kept = (this as unknown as Drawn).__drawnLines;
   if (kept && (lineIndex < kept[0] || lineIndex > kept[1])) return;
   libraryRenderLine.call(this, method, ctx, line, left, top, lineIndex);
@@ -155,12 +163,12 @@ function withLinesInView(text: FabricText, walks: boolean, walk: () => void) {
   }
 }
 
-T._renderTextLinesBackground = function (this: FabricText, ctx: CanvasRenderingContext2D) {
+steps._renderTextLinesBackground = function (this: FabricText, ctx: CanvasRenderingContext2D) {
   const walks = Boolean(this.textBackgroundColor) || this.styleHas('textBackgroundColor');
   withLinesInView(this, walks, () => libraryBackground.call(this, ctx));
 };
 
-T._renderTextDecoration = function (this: FabricText, ctx: CanvasRenderingContext2D, type: string) {
+steps._renderTextDecoration = function (this: FabricText, ctx: CanvasRenderingContext2D, type: string) {
   const walks = Boolean(this[type as 'underline']) || this.styleHas(type as 'underline');
   withLinesInView(this, walks, () => libraryDecoration.call(this, ctx, type));
 };

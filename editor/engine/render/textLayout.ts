@@ -5,6 +5,7 @@
 // text this program makes) the same boxes and widths are made here from one style per
 // line; lines with styles, and texts on a path, keep the library's own code.
 import { FabricText, cache } from 'fabric';
+import { replaceMember } from '../library/patch';
 
 type Bounds = { left: number; width: number; kernedWidth: number; height: number; deltaY: number };
 type Layout = {
@@ -30,6 +31,13 @@ export const libraryTextLayout = {
   toObject: libraryToObject,
 };
 
+/** This file's steps, by the text's member each one replaces. */
+const steps: Record<string, unknown> = {};
+
+export function layOutTextsLinearly() {
+  for (const [name, step] of Object.entries(steps)) replaceMember('FabricText.prototype', T, name, () => step);
+}
+
 let measuring: CanvasRenderingContext2D | null = null;
 const measuringContext = () => (measuring ??= document.createElement('canvas').getContext('2d')!);
 
@@ -53,7 +61,7 @@ function hasNoStyles(styles: unknown): boolean {
 
 const asciiLines = /^[\x20-\x7e\n]*$/;
 
-T._splitTextIntoLines = function (this: FabricText, text: string) {
+steps._splitTextIntoLines = function (this: FabricText, text: string) {
   const lines = text.split(this._reNewline);
   const graphemeLines: string[][] = new Array(lines.length);
   for (let i = 0; i < lines.length; i++) graphemeLines[i] = this.graphemeSplit(lines[i]);
@@ -71,7 +79,7 @@ T._splitTextIntoLines = function (this: FabricText, text: string) {
   return { _unwrappedLines: graphemeLines, lines, graphemeText, graphemeLines };
 };
 
-T._measureLine = function (this: FabricText, lineIndex: number) {
+steps._measureLine = function (this: FabricText, lineIndex: number) {
   const t = this as unknown as Layout;
   if (t.path || lineHasStyles(t, lineIndex)) return libraryMeasureLine.call(this, lineIndex);
   const line = t._textLines[lineIndex];
@@ -139,7 +147,7 @@ T._measureLine = function (this: FabricText, lineIndex: number) {
   return { width: total, numOfSpaces: 0 };
 };
 
-T.getHeightOfLineImpl = function (this: FabricText, lineIndex: number) {
+steps.getHeightOfLineImpl = function (this: FabricText, lineIndex: number) {
   const t = this as unknown as Layout;
   if (lineHasStyles(t, lineIndex)) return libraryLineHeight.call(this, lineIndex);
   const heights = t.__lineHeights;
@@ -147,7 +155,7 @@ T.getHeightOfLineImpl = function (this: FabricText, lineIndex: number) {
   return (heights[lineIndex] = this.fontSize * t._fontSizeMult);
 };
 
-FabricText.prototype.toObject = function (this: FabricText, ...args: Parameters<typeof libraryToObject>) {
+steps.toObject = function (this: FabricText, ...args: Parameters<typeof libraryToObject>) {
   if (!hasNoStyles(this.styles)) return libraryToObject.apply(this, args);
   // Without styles the style list is empty: the text need not be walked to say so.
   const text = this.text;

@@ -5,6 +5,7 @@
 // draw the same pixels and keep the same corners for a fraction of that.
 import { ActiveSelection, Canvas, FabricObject, Group, StaticCanvas, util, type TMat2D } from 'fabric';
 import { watchPropertyWrites } from '../library/propertyWrites';
+import { replaceMember } from '../library/patch';
 
 /** Below this many members, the library's own steps are as quick. */
 const FEW = 64;
@@ -178,7 +179,7 @@ const selectionProto = ActiveSelection.prototype as unknown as SelectionControls
 export const librarySelectionControls = selectionProto._renderControls;
 const plainSelectionControls = librarySelectionControls;
 const ownControls = (Object.getPrototypeOf(ActiveSelection.prototype) as ControlsDrawer)._renderControls;
-selectionProto._renderControls = function (this: SelectionControls, ctx: CanvasRenderingContext2D, styleOverride?: Override, childrenOverride?: Override) {
+const selectionControls = function (this: SelectionControls, ctx: CanvasRenderingContext2D, styleOverride?: Override, childrenOverride?: Override) {
   const members = this._objects;
   if (members.length < FEW || childrenOverride) return plainSelectionControls.call(this, ctx, styleOverride, childrenOverride);
   ctx.save();
@@ -196,7 +197,7 @@ const staticSetViewport = (StaticCanvas.prototype as unknown as ViewSetter).setV
 const groupParent = Object.getPrototypeOf(Group.prototype) as FabricObject;
 const canvasProto = Canvas.prototype as unknown as ViewSetter;
 const plainSetViewport = canvasProto.setViewportTransform;
-canvasProto.setViewportTransform = function (this: Canvas, vpt: TMat2D) {
+const setViewport = function (this: Canvas, vpt: TMat2D) {
   const active = this.getActiveObject();
   if (!(active instanceof ActiveSelection) || active.size() < FEW) return plainSetViewport.call(this, vpt);
   staticSetViewport.call(this, vpt);
@@ -211,7 +212,7 @@ type TransformStep = { _performTransformAction(e: Event, transform: Transform, p
 const transformProto = Canvas.prototype as unknown as TransformStep;
 const plainTransformAction = transformProto._performTransformAction;
 let dragged: ActiveSelection | null = null;
-transformProto._performTransformAction = function (this: Canvas, e: Event, transform: Transform, pointer: unknown) {
+const transformAction = function (this: Canvas, e: Event, transform: Transform, pointer: unknown) {
   const t = transform.target;
   if (transform.action !== 'drag' || !(t instanceof ActiveSelection) || t.size() < FEW) return plainTransformAction.call(this, e, transform, pointer);
   const was = dragged;
@@ -222,8 +223,19 @@ transformProto._performTransformAction = function (this: Canvas, e: Event, trans
     dragged = was;
   }
 };
-const plainSelectionCoords = selectionProto.setCoords;
-selectionProto.setCoords = function (this: SelectionControls) {
+// Read when installed: the handles' positions of every element are changed before (see painting.ts).
+let plainSelectionCoords: () => void;
+const selectionCoords = function (this: SelectionControls) {
   if (this === dragged) groupParent.setCoords.call(this);
   else plainSelectionCoords.call(this);
 };
+
+export function handleLargeSelections() {
+  replaceMember('ActiveSelection.prototype', selectionProto, '_renderControls', () => selectionControls);
+  replaceMember('Canvas.prototype', canvasProto, 'setViewportTransform', () => setViewport);
+  replaceMember('Canvas.prototype', transformProto, '_performTransformAction', () => transformAction);
+  replaceMember('ActiveSelection.prototype', selectionProto, 'setCoords', (plain) => {
+    plainSelectionCoords = plain;
+    return selectionCoords;
+  });
+}

@@ -5,12 +5,13 @@
 import { Intersection, Point as FabricPoint, util, type Canvas, type FabricObject, type TMat2D } from 'fabric';
 import { widenCorners } from '../geom/targetArea';
 import { farFromCorners, paintReach } from '../library/offscreen';
+import { replaceMember } from '../library/patch';
 
 type AreaTest = (obj: FabricObject, point: FabricPoint) => boolean;
 
 export function widenTargetArea(canvas: Canvas, tolerance: number) {
   const layer = canvas as unknown as { _pointIsInObjectSelectionArea: AreaTest };
-  layer._pointIsInObjectSelectionArea = (obj, point) => {
+  replaceMember('canvas', layer, '_pointIsInObjectSelectionArea', () => (obj, point) => {
     const by = (tolerance + (obj.padding || 0)) / canvas.getZoom();
     // The widened corners lie within the box of the corners widened by by·√2: a pointer far
     // from it is answered without the polygon, which every element of a large scene would
@@ -18,7 +19,7 @@ export function widenTargetArea(canvas: Canvas, tolerance: number) {
     if (farFromCorners(obj, point, by * 1.5)) return false;
     const quad = widenCorners(obj.getCoords(), by).map((p) => new FabricPoint(p.x, p.y));
     return Intersection.isPointInPolygon(point, quad);
-  };
+  });
 }
 
 type PixelTest = (target: FabricObject, x: number, y: number) => boolean;
@@ -63,7 +64,7 @@ function farFromMember(m: FabricObject, g: TMat2D, p: FabricPoint, margin: numbe
  */
 export function testCollectionsByMember(canvas: Canvas, tolerance: number) {
   const layer = canvas as unknown as { isTargetTransparent: PixelTest };
-  const whole: PixelTest = layer.isTargetTransparent.bind(canvas);
+  let whole: PixelTest = layer.isTargetTransparent;
   const clear = (target: Members, x: number, y: number, at: FabricPoint, by: number): boolean => {
     const members = target._objects!;
     const g = target.calcTransformMatrix();
@@ -77,12 +78,15 @@ export function testCollectionsByMember(canvas: Canvas, tolerance: number) {
     }
     return true;
   };
-  layer.isTargetTransparent = (target, x, y) => {
-    const t = target as Members;
-    if (!paintsItsMembers(t)) return whole(target, x, y);
-    const at = new FabricPoint(x, y).transform(util.invertTransform(canvas.viewportTransform));
-    // The tested square, and a pixel of edge smoothing, in scene units.
-    const by = (tolerance + 2) / (canvas.getZoom() || 1);
-    return clear(t, x, y, at, by);
-  };
+  replaceMember('canvas', layer, 'isTargetTransparent', (plain) => {
+    whole = plain.bind(canvas);
+    return (target, x, y) => {
+      const t = target as Members;
+      if (!paintsItsMembers(t)) return whole(target, x, y);
+      const at = new FabricPoint(x, y).transform(util.invertTransform(canvas.viewportTransform));
+      // The tested square, and a pixel of edge smoothing, in scene units.
+      const by = (tolerance + 2) / (canvas.getZoom() || 1);
+      return clear(t, x, y, at, by);
+    };
+  });
 }
