@@ -133,9 +133,9 @@ describe('writing', () => {
     e.canvas.add(kept, guide, temp, ghost);
     // a shape's preview, then a line's preview under a pan
     e.gesture = { kind: 'box', start: { x: 0, y: 0 }, preview: temp };
-    expect(records(m).map((r) => r.width)).toEqual([5, 0]);
+    expect(records(m).map((r) => [r.type, r.width])).toEqual([['Rect', 5], ['Path', 5]]);
     e.gesture = { kind: 'pan', last: { x: 0, y: 0 }, under: { kind: 'line', points: [], preview: ghost } };
-    expect(records(m).map((r) => r.width)).toEqual([5, 9]);
+    expect(records(m).map((r) => [r.type, r.width])).toEqual([['Rect', 5], ['Rect', 9]]);
     expect(e.count()).toBe(4);
     expect([guide, temp, ghost].map((o) => o.excludeFromExport)).toEqual([false, false, false]);
   });

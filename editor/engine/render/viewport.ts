@@ -114,6 +114,8 @@ P.bindTouch = function (this: CanvasEngine) {
       if (e.touches.length !== 2) return;
       e.preventDefault();
       this.cancelTransient();
+      // the pinch takes the place of a pan, whose release no longer ends it
+      if (this.gesture.kind === 'pan') this.restoreToolCursor();
       this.canvas.selection = false;
       const [a, b] = [e.touches[0], e.touches[1]];
       this.gesture = { kind: 'pinch', dist: touchDistance(a, b), cx: (a.pageX + b.pageX) / 2, cy: (a.pageY + b.pageY) / 2 };
