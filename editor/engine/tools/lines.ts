@@ -15,7 +15,6 @@ const MARKER_R = 3;
 
 declare module '../core/CanvasEngine' {
   interface CanvasEngine {
-    isMultiPoint(): boolean;
     effectiveTension(): number;
     lineClick(p: Point): void;
     updateLineGhost(p: Point): void;
@@ -26,10 +25,6 @@ declare module '../core/CanvasEngine' {
 }
 
 const E = CanvasEngine.prototype;
-
-E.isMultiPoint = function (this: CanvasEngine) {
-  return this.tool === 'line' || this.tool === 'spline';
-};
 
 E.effectiveTension = function (this: CanvasEngine) {
   return this.tool === 'spline' ? this.style.splineTension : 0;
