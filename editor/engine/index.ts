@@ -21,6 +21,7 @@ import './history/previews';
 import './render/sceneView';
 
 export { CanvasEngine } from './core/CanvasEngine';
+export type { EditorEngine } from './core/editorEngine';
 export type { CommonOptions } from './core/core';
 export * from './core/types';
 export * from './core/tables';

@@ -2,7 +2,7 @@
 // hosts every view. Scene state lives in the scene controller (editor/scenes).
 import { useCallback, useEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
 import type { FabricObject } from 'fabric';
-import { CanvasEngine, lightBackgrounds, type ToolId } from '../engine';
+import { CanvasEngine, lightBackgrounds, type EditorEngine, type ToolId } from '../engine';
 import { HomeOverlay } from '../scenes/HomeOverlay';
 import { ScenePanel } from '../scenes/ScenePanel';
 import { bridge } from '../scenes/bridge';
@@ -54,7 +54,7 @@ interface CanvasMenu { x: number; y: number; el: FabricObject; }
 export function App() {
   const hostRef = useRef<HTMLDivElement>(null);
   const bgCanvasRef = useRef<HTMLCanvasElement>(null);
-  const engineRef = useRef<CanvasEngine | null>(null);
+  const engineRef = useRef<EditorEngine | null>(null);
   const fileInputRef = useRef<HTMLInputElement>(null);
   const lastTool = useRef<ToolId>('select');
   const lastTKeyTime = useRef(0);
@@ -98,7 +98,7 @@ export function App() {
     lightBackgrounds,
   });
 
-  const docDeps = useMemo<DocumentDeps<CanvasEngine>>(() => ({
+  const docDeps = useMemo<DocumentDeps<EditorEngine>>(() => ({
     scenes,
     engine: getEngine,
     bridge,
@@ -131,8 +131,8 @@ export function App() {
     if (!host || !bg) return;
     let engine = engineRef.current;
     if (!engine) {
-      engine = new CanvasEngine(host, bg);
-      engineRef.current = engine;
+      const made = new CanvasEngine(host, bg);
+      engine = engineRef.current = made;
       const p = loadPrefs();
       adopt(p);
       // Each of these repaints the whole grid: only what differs from the engine's own start.
@@ -143,7 +143,7 @@ export function App() {
       startupDone.current = new Promise<void>((resolve) => {
         setTimeout(() => { void scenes.startupLoad().finally(() => { setStartedUp(true); resolve(); }); }, STARTUP_DELAY_MS);
       });
-      window.__plotch = { ...window.__plotch, engine, scenes, showToast };
+      window.__plotch = { ...window.__plotch, engine: made, scenes, showToast };
     }
     const e = engine;
     e.onCursor = cursor.set;

@@ -9,10 +9,8 @@ import { hideBlankTop } from '../library/topLayer';
 import { keepMemberTextsCurrent } from '../history/memberTexts';
 import type { Snapshot } from '../history/historyRecords';
 import { defaultStyle, TARGET_TOLERANCE } from './tables';
-import type {
-  BackgroundKey, Binding, ChangeListener, EndpointDrag, GridMode, LinePoint, PinchState, Point,
-  ScaleReference, Style, ToolId,
-} from './types';
+import type { Gesture } from '../tools/gesture';
+import type { BackgroundKey, ChangeListener, GridMode, ScaleReference, Style, ToolId } from './types';
 
 installLibraryChanges();
 
@@ -32,30 +30,13 @@ export class CanvasEngine {
   history: Snapshot[] = [];
   hpos = -1;
   suppressHistory = false;
-  drawing = false;
-  startPt: Point | null = null;
-  temp: FabricObject | null = null;
-  ghost: FabricObject | null = null;
-  pencilPts: [number, number][] = [];
-  pencilWidths: number[] = [];
-  pencilLastT = 0;
-  polyPts: Point[] = [];
-  linePts: LinePoint[] = [];
-  isPanning = false;
-  lastPan: Point | null = null;
+  /** The gesture in progress (see tools/gesture). */
+  gesture: Gesture = { kind: 'idle' };
   spaceDown = false;
   shiftDown = false;
   altDown = false;
-  erasing = false;
-  grabbed: FabricObject | null = null;
-  grabLast: Point | null = null;
-  grabMoved = false;
   snapEnabled = true;
   snapGuides: FabricObject[] = [];
-  startBind: Binding | null = null;
-  pinch: PinchState | null = null;
-  endpointDrag: EndpointDrag | null = null;
-  endpointSnap: Point | null = null;
   ENDPOINT_R = 6;
   rebuildingConnectors = false;
   seedCounter = 1;

@@ -51,10 +51,9 @@ describe('setTool', () => {
     const before = m.notifications();
     e.setTool('text');
     expect(e.canvas.getActiveObject()).toBeUndefined();
-    e.drawing = true;
-    e.linePts = [{ x: 1, y: 2, hard: false }];
+    e.gesture = { kind: 'line', points: [{ x: 1, y: 2, hard: false }], preview: null };
     e.setTool('text');
-    expect([e.drawing, e.linePts]).toEqual([false, []]);
+    expect(e.gesture.kind).toBe('idle');
     expect(m.notifications()).toBeGreaterThan(before);
   });
 
@@ -270,17 +269,21 @@ describe('element operations', () => {
     const e = m.engine;
     const [temp, ghost, grabbed] = [rect(), rect(), rect()];
     e.canvas.add(temp, ghost, grabbed);
-    Object.assign(e, {
-      drawing: true, startPt: { x: 1, y: 1 }, temp, ghost, grabbed, grabLast: { x: 1, y: 1 }, grabMoved: true,
-      polyPts: [{ x: 1, y: 1 }], pencilPts: [[1, 1]], pencilWidths: [2], isPanning: true, pinch: { dist: 1, cx: 0, cy: 0 },
-    });
+    e.gesture = { kind: 'box', start: { x: 1, y: 1 }, preview: temp };
+    e.cancelTransient();
+    const pan = { kind: 'pan', last: { x: 1, y: 1 } } as const;
+    e.gesture = { ...pan, under: { kind: 'polygon', points: [{ x: 1, y: 1 }], preview: ghost } };
+    e.cancelTransient();
+    expect(e.gesture).toEqual({ ...pan, under: { kind: 'idle' } });
+    e.gesture = { kind: 'grab', element: grabbed, last: { x: 1, y: 1 }, from: { x: grabbed.left, y: grabbed.top }, moved: false };
     e.cancelTransient();
     expect(e.canvas.getObjects()).toEqual([grabbed]);
     expect([grabbed.selectable, grabbed.evented]).toEqual([false, false]);
-    expect([e.drawing, e.startPt, e.temp, e.ghost, e.grabbed, e.grabLast, e.grabMoved]).toEqual([false, null, null, null, null, null, false]);
-    expect([e.polyPts, e.pencilPts, e.pencilWidths, e.linePts]).toEqual([[], [], [], []]);
-    expect(e.isPanning).toBe(true);
-    expect(e.pinch).not.toBeNull();
+    expect(e.gesture.kind).toBe('idle');
+    const pinch = { kind: 'pinch', dist: 1, cx: 0, cy: 0 } as const;
+    e.gesture = pinch;
+    e.cancelTransient();
+    expect(e.gesture).toBe(pinch);
   });
 
   test('cancelTransient ends the editing of a text', () => {

@@ -38,6 +38,10 @@ declare module './CanvasEngine' {
     replaceObject(oldElement: FabricObject, newElement: FabricObject): void;
     trackedChange<T>(change: () => T): T;
     cloneCommon(element: FabricObject): CommonOptions;
+    /**
+     * Interrupts the tool's gesture: its preview goes, a grabbed or dragged element goes back,
+     * nothing is committed; a text's editing ends. A pan or a pinch goes on.
+     */
     cancelTransient(): void;
     dispose(): void;
   }
@@ -293,7 +297,8 @@ function carryOver(oldElement: FabricObject, newElement: FabricObject) {
 function handOverMove(engine: CanvasEngine, oldElement: FabricObject, newElement: FabricObject) {
   const t = (engine.canvas as unknown as { _currentTransform?: { target?: FabricObject } | null })._currentTransform;
   if (t && t.target === oldElement) t.target = newElement;
-  if (engine.grabbed === oldElement) engine.grabbed = newElement;
+  const g = engine.gesture;
+  if (g.kind === 'grab' && g.element === oldElement) g.element = newElement;
 }
 
 P.replaceObject = function (this: CanvasEngine, oldElement: FabricObject, newElement: FabricObject) {
@@ -342,23 +347,7 @@ P.cloneCommon = function (this: CanvasEngine, element: FabricObject): CommonOpti
 };
 
 P.cancelTransient = function (this: CanvasEngine) {
-  this.drawing = false;
-  this.startPt = null;
-  if (this.temp) this.canvas.remove(this.temp);
-  this.temp = null;
-  if (this.grabbed) {
-    this.grabbed.selectable = false;
-    this.grabbed.evented = false;
-  }
-  this.grabbed = null;
-  this.grabLast = null;
-  this.grabMoved = false;
-  if (this.ghost) this.canvas.remove(this.ghost);
-  this.ghost = null;
-  this.polyPts = [];
-  this.pencilPts = [];
-  this.pencilWidths = [];
-  this.linePts = [];
+  this.interruptToolGesture();
   const active = this.canvas.getActiveObject();
   if (active instanceof IText && active.isEditing) active.exitEditing();
 };

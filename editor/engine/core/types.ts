@@ -74,12 +74,6 @@ export interface ArrowEndpoints { p1: Point; p2: Point; }
 
 export interface ConnectionSnap { pt: Point; bind: Binding; }
 
-export interface EndpointDrag {
-  arrow: FabricObject;
-  which: ArrowEnd;
-  bind?: Binding | null;
-}
-
 export interface NodeSnap { pt: Point; snapped: boolean; }
 
 export type SloppyInfo =
@@ -104,8 +98,6 @@ export interface ScaleReference { rx: number; ry: number; }
 export interface ScreenBounds { left: number; right: number; top: number; bottom: number; }
 
 export interface WorldDims { w: number; h: number; }
-
-export interface PinchState { dist: number; cx: number; cy: number; }
 
 export interface SetBackgroundResult { strokeSwitched: boolean; }
 

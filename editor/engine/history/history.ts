@@ -39,7 +39,7 @@ const checkSnapshots = import.meta.env.MODE === 'test';
 
 P.pushHistory = function (this: CanvasEngine) {
   const current = this.hpos >= 0 ? this.history[this.hpos] : undefined;
-  const s = takeSnapshot(this.canvas, storedElements(this.canvas, new Set([this.temp, this.ghost, ...this.snapGuides])), current);
+  const s = takeSnapshot(this.canvas, storedElements(this.canvas, new Set([this.gesturePreview(), ...this.snapGuides])), current);
   if (checkSnapshots && s.text() !== this.serialize()) {
     throw new Error('An undo snapshot differs from the scene: an element changed without being marked');
   }
@@ -55,7 +55,7 @@ P.pushHistory = function (this: CanvasEngine) {
  * idle slices; a commit or undo before then completes it at once, with the same texts.
  */
 P.beginHistory = function (this: CanvasEngine) {
-  const elements = storedElements(this.canvas, new Set([this.temp, this.ghost, ...this.snapGuides]));
+  const elements = storedElements(this.canvas, new Set([this.gesturePreview(), ...this.snapGuides]));
   this.history = [loadedSnapshot(this.canvas, elements, inIdleSlices, checkSnapshots ? this.serialize() : undefined)];
   this.hpos = 0;
 };
@@ -194,8 +194,7 @@ async function showSnapshot(engine: CanvasEngine, target: Snapshot) {
 function swapIn(engine: CanvasEngine, { order, gone, added }: Plan) {
   const canvas = engine.canvas;
   engine.clearSnapGuides();
-  engine.endpointDrag = null;
-  engine.endpointSnap = null;
+  if (engine.gesture.kind === 'arrowEnd') engine.endToolGesture();
   const renderOnAddRemove = canvas.renderOnAddRemove;
   canvas.renderOnAddRemove = false;
   try {

@@ -131,9 +131,11 @@ describe('writing', () => {
     const temp = new Rect({ width: 9, height: 9 });
     const ghost = new Path('M 0 0 L 5 5');
     e.canvas.add(kept, guide, temp, ghost);
-    e.temp = temp;
-    e.ghost = ghost;
-    expect(records(m).map((r) => r.width)).toEqual([5]);
+    // a shape's preview, then a line's preview under a pan
+    e.gesture = { kind: 'box', start: { x: 0, y: 0 }, preview: temp };
+    expect(records(m).map((r) => [r.type, r.width])).toEqual([['Rect', 5], ['Path', 5]]);
+    e.gesture = { kind: 'pan', last: { x: 0, y: 0 }, under: { kind: 'line', points: [], preview: ghost } };
+    expect(records(m).map((r) => [r.type, r.width])).toEqual([['Rect', 5], ['Rect', 9]]);
     expect(e.count()).toBe(4);
     expect([guide, temp, ghost].map((o) => o.excludeFromExport)).toEqual([false, false, false]);
   });
@@ -254,9 +256,9 @@ describe('reading untrusted data', () => {
     const e = m.engine;
     const temp = new Rect({ width: 9, height: 9 });
     e.canvas.add(temp);
-    Object.assign(e, { temp, drawing: true, startPt: { x: 0, y: 0 } });
+    e.gesture = { kind: 'box', start: { x: 0, y: 0 }, preview: temp };
     await e.loadSceneJSON({ version: '7.3.1', background: 'transparent', objects: [{ type: 'Rect', width: 1, height: 1 }] });
-    expect([e.temp, e.drawing, e.startPt, e.count()]).toEqual([null, false, null, 1]);
+    expect([e.gesturePreview(), e.gesture.kind, e.count()]).toEqual([null, 'idle', 1]);
   });
 });
 

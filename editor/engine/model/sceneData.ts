@@ -25,9 +25,10 @@ const ownProps: string[] = [...savedProperties];
 
 P.sceneObject = function (this: CanvasEngine): SceneData {
   // Guides and the previews of a gesture in progress are never stored.
+  const preview = this.gesturePreview();
   const hidden = this.canvas
     .getObjects()
-    .filter((o) => !o.excludeFromExport && (o._isGuide || o === this.temp || o === this.ghost));
+    .filter((o) => !o.excludeFromExport && (o._isGuide || o === preview));
   for (const o of hidden) o.excludeFromExport = true;
   try {
     const data = this.canvas.toObject(ownProps) as { objects: ElementRecord[] };
@@ -50,7 +51,7 @@ P.toSceneJSON = function (this: CanvasEngine) {
  * texts the history keeps: only elements that changed since they were last written are written.
  */
 P.toSceneText = function (this: CanvasEngine) {
-  return takeSnapshot(this.canvas, storedElements(this.canvas, new Set([this.temp, this.ghost, ...this.snapGuides]))).text();
+  return takeSnapshot(this.canvas, storedElements(this.canvas, new Set([this.gesturePreview(), ...this.snapGuides]))).text();
 };
 
 P.count = function (this: CanvasEngine) {
@@ -243,8 +244,7 @@ export function showElements(engine: CanvasEngine, elements: FabricObject[]) {
   // Nothing left over may point at an element that is about to go.
   engine.cancelTransient();
   engine.clearSnapGuides();
-  engine.endpointDrag = null;
-  engine.endpointSnap = null;
+  if (engine.gesture.kind === 'arrowEnd') engine.endToolGesture();
   const canvas = engine.canvas;
   const renderOnAddRemove = canvas.renderOnAddRemove;
   canvas.renderOnAddRemove = false;

@@ -42,7 +42,7 @@ const states: [string, State][] = [
     e.commit();
     const preview = new Rect({ left: 5, top: 5, width: 9, height: 9 });
     e.canvas.add(preview);
-    e.temp = preview;
+    e.gesture = { kind: 'box', start: { x: 5, y: 5 }, preview };
     const guide = new Line([0, 0, 100, 0], { stroke: '#ff00ff' });
     guide._isGuide = true;
     e.canvas.add(guide);

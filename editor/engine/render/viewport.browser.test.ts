@@ -180,7 +180,7 @@ describe('zoom', () => {
     e.onGeom = () => geom++;
     e.setViewOnly(true);
     fire('touchstart', [touch(1, 400, 400), touch(2, 500, 400)]);
-    expect(e.pinch).toEqual({ dist: 100, cx: 450, cy: 400 });
+    expect(e.gesture).toEqual({ kind: 'pinch', dist: 100, cx: 450, cy: 400 });
     fire('touchmove', [touch(1, 350, 400), touch(2, 550, 400)]);
     const [z, , , , px, py] = e.canvas.viewportTransform;
     expect(z).toBeCloseTo(2, 10);
@@ -192,7 +192,7 @@ describe('zoom', () => {
     expect(geom).toBe(2);
     const n = m.notifications();
     fire('touchend', [touch(1, 350, 400)]);
-    expect([e.pinch, e.canvas.selection, m.notifications()]).toEqual([null, false, n + 1]);
+    expect([e.gesture.kind, e.canvas.selection, m.notifications()]).toEqual(['idle', false, n + 1]);
   });
 });
 

@@ -114,17 +114,19 @@ P.bindTouch = function (this: CanvasEngine) {
       if (e.touches.length !== 2) return;
       e.preventDefault();
       this.cancelTransient();
+      // the pinch takes the place of a pan, whose release no longer ends it
+      if (this.gesture.kind === 'pan') this.restoreToolCursor();
       this.canvas.selection = false;
       const [a, b] = [e.touches[0], e.touches[1]];
-      this.pinch = { dist: touchDistance(a, b), cx: (a.pageX + b.pageX) / 2, cy: (a.pageY + b.pageY) / 2 };
+      this.gesture = { kind: 'pinch', dist: touchDistance(a, b), cx: (a.pageX + b.pageX) / 2, cy: (a.pageY + b.pageY) / 2 };
     },
     { passive: false, signal },
   );
   host.addEventListener(
     'touchmove',
     (e: TouchEvent) => {
-      const pinch = this.pinch;
-      if (!pinch || e.touches.length !== 2) return;
+      const pinch = this.gesture;
+      if (pinch.kind !== 'pinch' || e.touches.length !== 2) return;
       e.preventDefault();
       const [a, b] = [e.touches[0], e.touches[1]];
       const d = touchDistance(a, b);
@@ -138,15 +140,15 @@ P.bindTouch = function (this: CanvasEngine) {
       vpt[4] += mx - pinch.cx;
       vpt[5] += my - pinch.cy;
       this.canvas.setViewportTransform(vpt);
-      this.pinch = { dist: d, cx: mx, cy: my };
+      this.gesture = { kind: 'pinch', dist: d, cx: mx, cy: my };
       this.requestGrid();
       this.onGeom?.();
     },
     { passive: false, signal },
   );
   const end = (e: TouchEvent) => {
-    if (!this.pinch || e.touches.length >= 2) return;
-    this.pinch = null;
+    if (this.gesture.kind !== 'pinch' || e.touches.length >= 2) return;
+    this.gesture = { kind: 'idle' };
     this.canvas.selection = this.tool === 'select' && !this.viewOnly;
     this.emit();
   };

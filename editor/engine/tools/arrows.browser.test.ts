@@ -25,7 +25,7 @@ describe('the arrow tool', () => {
     engine.setTool('arrow');
     click(engine, 100, 100);
     mouse(engine, 'move', 160, 100);
-    expect(engine.ghost).not.toBeNull();
+    expect(engine.gesturePreview()).not.toBeNull();
     expect(storedObjects(engine)).toHaveLength(0);
     click(engine, 200, 100);
     const [arrow] = arrowsOf(engine);
@@ -36,8 +36,8 @@ describe('the arrow tool', () => {
     const [rec] = storedObjects(engine);
     expect(rec.qpKind).toBe('arrow');
     expect(rec.qpArrow).toEqual({ x1: 100, y1: 100, x2: 200, y2: 100, startCap: 'none', endCap: 'closed' });
-    expect(engine.ghost).toBeNull();
-    expect(engine.drawing).toBe(false);
+    expect(engine.gesturePreview()).toBeNull();
+    expect(engine.gesture.kind).toBe('idle');
     expect(engine.tool).toBe('arrow');
   });
 
@@ -162,9 +162,9 @@ describe('end handles', () => {
     const { a } = boundArrow();
     const steps = engine.history.length;
     mouse(engine, 'down', 100, 50);
-    expect(engine.endpointDrag?.which).toBe('start');
+    expect(engine.gesture).toMatchObject({ kind: 'arrowEnd', which: 'start' });
     mouse(engine, 'up', 100, 50);
-    expect(engine.endpointDrag).toBeNull();
+    expect(engine.gesture.kind).toBe('idle');
     expect(arrowsOf(engine)[0].qpStartBind).toEqual({ id: a.qpId, point: 'right' });
     expect(engine.history.length).toBe(steps);
   });
@@ -186,7 +186,7 @@ describe('end handles', () => {
     expect(arrow.qpEndBind).toEqual({ id: b.qpId, point: 'right' });
     near(engine.arrowEndpoints(arrow)!.p2, { x: 450, y: 225 });
     expect(engine.history.length).toBe(steps + 2);
-    expect(engine.ghost).toBeNull();
+    expect(engine.gesturePreview()).toBeNull();
     // The start stays free where it was dropped, and the shape it left is untouched.
     expect(arrow.qpStartBind).toBeUndefined();
     near(engine.arrowEndpoints(arrow)!.p1, { x: 150, y: 300 });

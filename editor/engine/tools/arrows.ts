@@ -2,6 +2,7 @@
 // the connection snap, the connector update and cap changes.
 import { ActiveSelection, Circle, Group, Line, Triangle, util, type FabricObject } from 'fabric';
 import { CanvasEngine } from '../core/CanvasEngine';
+import { gestureOf, showPreview } from './gesture';
 import {
   anchorOf,
   arrowHeadSize,
@@ -20,6 +21,7 @@ import {
 import type {
   AnchorPoint,
   ArrowCap,
+  ArrowEnd,
   ArrowEndpoints,
   ArrowSpec,
   BBox,
@@ -44,17 +46,20 @@ const AT_REST = 1e-9;
 declare module '../core/CanvasEngine' {
   interface CanvasEngine {
     startSegment(p: Point): void;
-    updateSegmentGhost(a: Point, b: Point, ring: Point | null): void;
+    /** The arrow gesture's preview, from its first end to `end`, with a ring where `end` snapped. */
+    updateSegmentGhost(end: Point, ring: Point | null): void;
     commitSegment(end: Point, endBind?: Binding | null): void;
-    clearGhost(): void;
     constrainAngle(f: Point, p: Point, step: number): Point;
     selectedArrow(): FabricObject | null;
     arrowEndpoints(arrow: FabricObject): ArrowEndpoints | null;
     drawArrowEndpoints(): void;
     hitArrowEndpoint(arrow: FabricObject, p: Point): 'start' | 'end' | null;
     bakeArrowTransform(element: FabricObject): void;
+    beginEndpointDrag(arrow: FabricObject, which: ArrowEnd): void;
     dragEndpoint(p: Point): void;
     endEndpointDrag(): void;
+    /** An interrupted end drag: the arrow goes back to its ends and bindings before the press. */
+    putBackEndpointDrag(): void;
     isConnectable(element: FabricObject): boolean;
     connAnchorOf(element: FabricObject, point: AnchorPoint): Point;
     snapToConnection(p: Point): ConnectionSnap | null;
@@ -180,11 +185,6 @@ E.constrainAngle = function (this: CanvasEngine, f: Point, p: Point, step: numbe
   return constrainAngleMath(f, p, step);
 };
 
-E.clearGhost = function (this: CanvasEngine) {
-  if (this.ghost) this.canvas.remove(this.ghost);
-  this.ghost = null;
-};
-
 E.selectedArrow = function (this: CanvasEngine) {
   const a = this.canvas.getActiveObject();
   return a && !(a instanceof ActiveSelection) && a.qpKind === 'arrow' ? a : null;
@@ -275,22 +275,26 @@ E.restyleArrow = function (this: CanvasEngine, arrow: FabricObject, partial: Par
 
 // ---- the arrow tool ---------------------------------------------------------
 
-function toolTarget(engine: CanvasEngine, p: Point): { target: Point; snap: ConnectionSnap | null } {
+function toolTarget(engine: CanvasEngine, start: Point, p: Point): { target: Point; snap: ConnectionSnap | null } {
   const snap = engine.snapToConnection(p);
   if (snap) return { target: snap.pt, snap };
-  if (engine.shiftDown && engine.startPt) return { target: engine.constrainAngle(engine.startPt, p, 45), snap };
+  if (engine.shiftDown) return { target: engine.constrainAngle(start, p, 45), snap };
   return { target: p, snap };
 }
 
 E.startSegment = function (this: CanvasEngine, p: Point) {
-  if (!this.drawing) {
-    this.drawing = true;
+  const g = gestureOf(this, 'arrow');
+  if (!g) {
     const snap = this.snapToConnection(p);
-    this.startPt = snap ? { ...snap.pt } : { x: p.x, y: p.y };
-    this.startBind = snap ? { ...snap.bind } : null;
+    this.beginToolGesture({
+      kind: 'arrow',
+      start: snap ? { ...snap.pt } : { x: p.x, y: p.y },
+      startBind: snap ? { ...snap.bind } : null,
+      preview: null,
+    });
     return;
   }
-  const { target, snap } = toolTarget(this, p);
+  const { target, snap } = toolTarget(this, g.start, p);
   this.commitSegment(target, snap ? snap.bind : null);
 };
 
@@ -309,8 +313,11 @@ function ringAt(engine: CanvasEngine, p: Point, radiusPx: number, colour: string
   });
 }
 
-E.updateSegmentGhost = function (this: CanvasEngine, a: Point, b: Point, ring: Point | null) {
-  this.clearGhost();
+E.updateSegmentGhost = function (this: CanvasEngine, b: Point, ring: Point | null) {
+  const g = gestureOf(this, 'arrow');
+  if (!g) return;
+  const a = g.start;
+  showPreview(this, g, null);
   const s = this.style;
   const arrow = buildArrow({
     x1: a.x,
@@ -328,18 +335,18 @@ E.updateSegmentGhost = function (this: CanvasEngine, a: Point, b: Point, ring: P
   delete arrow.qpArrow;
   const ghost: FabricObject = ring ? new Group([arrow, ringAt(this, ring, 6, BOUND_COLOUR)], { ...quiet }) : arrow;
   ghost.set({ ...quiet, excludeFromExport: true });
-  this.ghost = ghost;
-  this.canvas.add(ghost);
+  showPreview(this, g, ghost);
   this.canvas.requestRenderAll();
 };
 
 E.commitSegment = function (this: CanvasEngine, end: Point, endBind: Binding | null = null) {
-  if (!this.startPt) return;
-  this.clearGhost();
+  const g = gestureOf(this, 'arrow');
+  if (!g) return;
+  this.endToolGesture();
   const s = this.style;
   const arrow = buildArrow({
-    x1: this.startPt.x,
-    y1: this.startPt.y,
+    x1: g.start.x,
+    y1: g.start.y,
     x2: end.x,
     y2: end.y,
     stroke: s.stroke,
@@ -349,12 +356,9 @@ E.commitSegment = function (this: CanvasEngine, end: Point, endBind: Binding | n
     dash: this.dash() ?? null,
     opacity: s.opacity,
   });
-  if (this.startBind) arrow.qpStartBind = { ...this.startBind };
+  if (g.startBind) arrow.qpStartBind = { ...g.startBind };
   if (endBind) arrow.qpEndBind = { ...endBind };
   this.finalize(arrow, 'arrow');
-  this.startBind = null;
-  this.drawing = false;
-  this.startPt = null;
 };
 
 // ---- end handles and their drag ---------------------------------------------
@@ -412,13 +416,18 @@ function stopCanvasMove(engine: CanvasEngine, arrow: FabricObject) {
   holder._currentTransform = null;
 }
 
+E.beginEndpointDrag = function (this: CanvasEngine, arrow: FabricObject, which: ArrowEnd) {
+  const from = { ...currentEnds(this, arrow), startBind: arrow.qpStartBind, endBind: arrow.qpEndBind };
+  this.beginToolGesture({ kind: 'arrowEnd', arrow, which, from, preview: null });
+  this.canvas.selection = false;
+};
+
 E.dragEndpoint = function (this: CanvasEngine, p: Point) {
-  const drag = this.endpointDrag;
+  const drag = gestureOf(this, 'arrowEnd');
   if (!drag || !drag.arrow.qpArrow) return;
   stopCanvasMove(this, drag.arrow);
   const snap = this.snapToConnection(p);
   const to = snap ? snap.pt : p;
-  this.endpointSnap = snap ? { ...snap.pt } : null;
   drag.bind = snap ? { ...snap.bind } : null;
   const old = drag.arrow;
   const { p1, p2 } = currentEnds(this, old);
@@ -429,22 +438,17 @@ E.dragEndpoint = function (this: CanvasEngine, p: Point) {
   });
   this.canvas.setActiveObject(nu);
   drag.arrow = nu;
-  this.clearGhost();
-  if (snap) {
-    this.ghost = ringAt(this, snap.pt, 7, '#22d3ee');
-    this.ghost.excludeFromExport = true;
-    this.canvas.add(this.ghost);
-  }
+  const ring = snap ? ringAt(this, snap.pt, 7, '#22d3ee') : null;
+  if (ring) ring.excludeFromExport = true;
+  showPreview(this, drag, ring);
   this.canvas.requestRenderAll();
   this.onGeom?.();
 };
 
 E.endEndpointDrag = function (this: CanvasEngine) {
-  const drag = this.endpointDrag;
-  this.endpointDrag = null;
-  this.endpointSnap = null;
-  this.clearGhost();
+  const drag = gestureOf(this, 'arrowEnd');
   if (!drag) return;
+  this.endToolGesture();
   this.canvas.selection = this.tool === 'select' && !this.viewOnly;
   const arrow = drag.arrow;
   if (this.canvas.getObjects().includes(arrow)) this.canvas.setActiveObject(arrow);
@@ -455,6 +459,18 @@ E.endEndpointDrag = function (this: CanvasEngine) {
   if (drag.bind) arrow[key] = { ...drag.bind };
   else delete arrow[key];
   this.commit();
+};
+
+E.putBackEndpointDrag = function (this: CanvasEngine) {
+  const drag = gestureOf(this, 'arrowEnd');
+  if (!drag) return;
+  this.endToolGesture();
+  this.canvas.selection = this.tool === 'select' && !this.viewOnly;
+  const { arrow, from } = drag;
+  if (drag.bind === undefined || !this.canvas.getObjects().includes(arrow)) return;
+  rebuildArrow(this, arrow, from.p1, from.p2, { startBind: from.startBind, endBind: from.endBind });
+  this.canvas.requestRenderAll();
+  this.onGeom?.();
 };
 
 E.bakeArrowTransform = function (this: CanvasEngine, element: FabricObject) {
@@ -476,8 +492,9 @@ E.connAnchorOf = function (this: CanvasEngine, element: FabricObject, point: Anc
 
 E.snapToConnection = function (this: CanvasEngine, p: Point) {
   const candidates: AnchorCandidate[] = [];
+  const preview = this.gesturePreview();
   for (const el of this.canvas.getObjects()) {
-    if (el === this.temp || el === this.ghost || el._isGuide || !el.qpId || !this.isConnectable(el)) continue;
+    if (el === preview || el._isGuide || !el.qpId || !this.isConnectable(el)) continue;
     candidates.push({ id: el.qpId, box: sceneBox(el) });
   }
   const best = nearestAnchor(candidates, p, CONNECT_SNAP_R / this.canvas.getZoom());

@@ -1,6 +1,7 @@
 // Freehand pencil strokes: a constant-width preview, then a variable-width filled outline.
 import { Circle, Path, type TComplexPathData, type TPointerEvent } from 'fabric';
 import { CanvasEngine } from '../core/CanvasEngine';
+import { gestureOf } from './gesture';
 import { jitterPoints } from '../geom/jitter';
 import type { PointPair } from '../geom/point';
 import { pathFromPts, penWidthFor, ribbonPath, simplifyIdx } from '../geom/pencil';
@@ -46,12 +47,9 @@ E.ribbonPath = function (this: CanvasEngine, points: PointPair[], widths: number
 
 E.startPencil = function (this: CanvasEngine, p: Point, e: TPointerEvent) {
   const s = this.style;
-  this.drawing = true;
-  this.pencilPts = [[p.x, p.y]];
-  this.pencilWidths = [this.penWidth(0, e)];
-  this.pencilLastT = now();
-  if (this.temp) this.canvas.remove(this.temp);
-  this.temp = new Path(`M ${p.x} ${p.y} L ${p.x + 0.01} ${p.y + 0.01}`, {
+  const widths = [this.penWidth(0, e)];
+  const lastT = now();
+  const preview = new Path(`M ${p.x} ${p.y} L ${p.x + 0.01} ${p.y + 0.01}`, {
     stroke: s.stroke,
     strokeWidth: s.strokeWidth,
     fill: '',
@@ -63,41 +61,37 @@ E.startPencil = function (this: CanvasEngine, p: Point, e: TPointerEvent) {
     evented: false,
     objectCaching: false,
   });
-  this.canvas.add(this.temp);
+  this.beginToolGesture({ kind: 'pencil', points: [[p.x, p.y]], widths, lastT, preview });
+  this.canvas.add(preview);
   this.canvas.requestRenderAll();
 };
 
 E.pencilMove = function (this: CanvasEngine, p: Point, e: TPointerEvent) {
-  const last = this.pencilPts[this.pencilPts.length - 1];
-  if (!last || !(this.temp instanceof Path)) return;
+  const g = gestureOf(this, 'pencil');
+  const last = g?.points[g.points.length - 1];
+  if (!g || !last) return;
   const d = Math.hypot(p.x - last[0], p.y - last[1]);
   if (!(d > PENCIL_STEP)) return;
   const t = now();
-  const v = d / Math.max(t - this.pencilLastT, 1);
-  this.pencilLastT = t;
-  this.pencilPts.push([p.x, p.y]);
-  this.pencilWidths.push(this.penWidth(v, e));
+  const v = d / Math.max(t - g.lastT, 1);
+  g.lastT = t;
+  g.points.push([p.x, p.y]);
+  g.widths.push(this.penWidth(v, e));
   // Commands rather than text: the preview is rebuilt on every point of a long stroke.
-  const cmds = this.pencilPts.map(([x, y], i) => [i === 0 ? 'M' : 'L', x, y]) as TComplexPathData;
-  this.temp._setPath(cmds, true);
-  this.temp.set('dirty', true);
-  this.temp.setCoords();
+  const cmds = g.points.map(([x, y], i) => [i === 0 ? 'M' : 'L', x, y]) as TComplexPathData;
+  const preview = g.preview;
+  preview._setPath(cmds, true);
+  preview.set('dirty', true);
+  preview.setCoords();
   this.canvas.requestRenderAll();
 };
 
 E.endPencil = function (this: CanvasEngine) {
   const s = this.style;
-  if (!this.temp) {
-    this.drawing = false;
-    return;
-  }
-  this.drawing = false;
-  this.canvas.remove(this.temp);
-  this.temp = null;
-  const pts = this.pencilPts;
-  const widths = this.pencilWidths;
-  this.pencilPts = [];
-  this.pencilWidths = [];
+  const g = gestureOf(this, 'pencil');
+  if (!g) return;
+  this.endToolGesture();
+  const { points: pts, widths } = g;
   if (pts.length < 2) {
     const [x, y] = pts[0] ?? [0, 0];
     const dot = new Circle({

@@ -1,4 +1,5 @@
-// Pointer input and tool dispatch: pans, arrow end drags, grabs, the eraser and each tool's gesture.
+// Pointer input and tool dispatch: pans, arrow end drags and grabs, then the current tool's
+// object from the tool table (toolTable.ts) takes the event.
 import { IText, Line, Point as FabricPoint, util, type FabricObject, type TPointerEvent, type TPointerEventInfo } from 'fabric';
 import { CanvasEngine } from '../core/CanvasEngine';
 import { isTypingTarget } from './typing';
@@ -6,6 +7,8 @@ import { keepTypingFocus } from './typingFocus';
 import { farFromCorners, paintReach } from '../library/offscreen';
 import { distToSegment, insideQuad, nearBoxEdges, nearEllipse, pathEndPoints } from '../geom/outlineHit';
 import type { Point } from '../core/types';
+import { IDLE, gestureOf, toolGesture } from './gesture';
+import { isEditingText, tools } from './toolTable';
 
 /** What the canvas hands to the dispatchers: the page event and the pointer target. */
 export type CanvasPointerEvent = Pick<TPointerEventInfo<TPointerEvent>, 'e'> & { target?: FabricObject | null };
@@ -26,6 +29,10 @@ declare module '../core/CanvasEngine' {
     distToSegment(p: Point, a: Point, b: Point): number;
     beginGrab(element: FabricObject, p: Point): void;
     endGrab(): void;
+    /** An interrupted grab: the element goes back where the press found it, uncommitted. */
+    putBackGrab(): void;
+    /** The window lost the focus: every gesture ends, a pan or a pinch too. */
+    dropGesture(): void;
     eraseObj(element: FabricObject): void;
     /** Cursor and rubber band that the current tool and mode give (after a pan). */
     restoreToolCursor(): void;
@@ -36,13 +43,7 @@ declare module '../core/CanvasEngine' {
 
 const E = CanvasEngine.prototype;
 
-const BOX_TOOLS = new Set(['rect', 'circle', 'triangle', 'diamond', 'frame']);
 const CLOSED_KINDS = new Set(['rect', 'triangle', 'diamond', 'polygon', 'ngon']);
-
-function isEditingText(engine: CanvasEngine): boolean {
-  const a = engine.canvas.getActiveObject();
-  return a instanceof IText && a.isEditing;
-}
 
 function pointerInfo(e: TPointerEvent) {
   const pe = e as Partial<PointerEvent>;
@@ -62,8 +63,7 @@ function clientPos(e: TPointerEvent): Point {
 }
 
 function startPan(engine: CanvasEngine, e: TPointerEvent) {
-  engine.isPanning = true;
-  engine.lastPan = clientPos(e);
+  engine.gesture = { kind: 'pan', last: clientPos(e), under: toolGesture(engine.gesture) ?? IDLE };
   engine.canvas.selection = false;
   engine.canvas.defaultCursor = 'grabbing';
   engine.canvas.setCursor('grabbing');
@@ -78,10 +78,22 @@ E.restoreToolCursor = function (this: CanvasEngine) {
 
 E.gestureUnderWay = function (this: CanvasEngine) {
   const transform = (this.canvas as unknown as { _currentTransform?: unknown })._currentTransform;
-  return (
-    this.drawing || !!this.temp || !!this.grabbed || !!this.endpointDrag || this.erasing || !!this.pinch ||
-    this.linePts.length > 0 || this.polyPts.length > 0 || !!transform || isEditingText(this)
-  );
+  const g = this.gesture;
+  // a pan alone changes only the view
+  const drawing = g.kind === 'pan' ? g.under.kind !== 'idle' : g.kind !== 'idle';
+  return drawing || !!transform || isEditingText(this);
+};
+
+E.dropGesture = function (this: CanvasEngine) {
+  if (this.gesture.kind === 'idle') return;
+  this.trackedChange(() => {
+    this.interruptToolGesture();
+    if (this.gesture.kind !== 'idle') {
+      this.gesture = IDLE;
+      this.restoreToolCursor();
+    }
+    this.canvas.requestRenderAll();
+  });
 };
 
 E.bindEvents = function (this: CanvasEngine) {
@@ -93,7 +105,7 @@ E.bindEvents = function (this: CanvasEngine) {
     _setupCurrentTransform: (...args: unknown[]) => void;
     handleMultiSelection: (...args: unknown[]) => boolean;
   };
-  const ownInteraction = () => this.tool === 'select' && !this.viewOnly && !this.spaceDown && !this.isPanning;
+  const ownInteraction = () => this.tool === 'select' && !this.viewOnly && !this.spaceDown && this.gesture.kind !== 'pan';
   if (typeof inner._setupCurrentTransform === 'function') {
     const setupTransform = inner._setupCurrentTransform.bind(c);
     inner._setupCurrentTransform = (...args) => {
@@ -179,23 +191,13 @@ E.bindEvents = function (this: CanvasEngine) {
     if (e.key === ' ') this.spaceDown = true;
     else if (e.key === 'Shift') this.shiftDown = true;
     else if (e.key === 'Alt') this.altDown = true;
-    else if (e.key === 'Escape') {
-      if (this.isMultiPoint() && this.linePts.length >= 2) {
-        this.finishLine();
+    else if (e.key === 'Escape' || e.key === 'Enter') {
+      if (tools[this.tool].key?.(this, e) || e.key !== 'Escape') return;
+      // What it drops (a shape half drawn, a text's editing) is drawn again where it was.
+      this.trackedChange(() => {
+        this.cancelTransient();
         this.canvas.requestRenderAll();
-      } else {
-        // What it drops (a shape half drawn, a text's editing) is drawn again where it was.
-        this.trackedChange(() => {
-          this.cancelTransient();
-          this.canvas.requestRenderAll();
-        });
-      }
-    } else if (e.key === 'Enter') {
-      if (this.isMultiPoint() && this.linePts.length >= 2 && !isEditingText(this)) {
-        e.preventDefault();
-        this.finishLine();
-        this.canvas.requestRenderAll();
-      }
+      });
     }
   }, { signal });
   // Releases clear the flags from anywhere: clearing can never leave a key stuck.
@@ -205,10 +207,12 @@ E.bindEvents = function (this: CanvasEngine) {
     else if (e.key === 'Alt') this.altDown = false;
   }, { signal });
   // A key released while another window has the focus never sends its key up.
+  // Nor a release: a gesture under way would go on without the button held.
   window.addEventListener('blur', () => {
     this.spaceDown = false;
     this.shiftDown = false;
     this.altDown = false;
+    this.dropGesture();
   }, { signal });
 };
 
@@ -226,7 +230,7 @@ E.scenePoint = function (this: CanvasEngine, e: TPointerEvent) {
 E.onDown = function (this: CanvasEngine, ev: CanvasPointerEvent) {
   const e = ev.e;
   const info = pointerInfo(e);
-  if (this.pinch) return;
+  if (this.gesture.kind === 'pinch') return;
   if (info.pointerType === 'touch' && !info.isPrimary) return;
   syncModifiers(this, e);
   const target = ev.target ?? null;
@@ -246,17 +250,12 @@ E.onDown = function (this: CanvasEngine, ev: CanvasPointerEvent) {
   if (arrow) {
     const which = this.hitArrowEndpoint(arrow, p);
     if (which) {
-      this.endpointDrag = { arrow, which };
-      this.canvas.selection = false;
+      this.beginEndpointDrag(arrow, which);
       return;
     }
   }
-  const tool = this.tool;
-  const multiClick =
-    ((tool === 'line' || tool === 'spline') && this.linePts.length >= 1) ||
-    (tool === 'polygon' && this.polyPts.length >= 1) ||
-    (tool === 'arrow' && this.drawing && this.startPt !== null);
-  if (tool !== 'select' && tool !== 'eraser' && tool !== 'text' && !multiClick) {
+  const tool = tools[this.tool];
+  if (tool.grabs && !tool.continues?.(this)) {
     const hit = this.findHit(p);
     if (hit) {
       this.beginGrab(hit, p);
@@ -271,50 +270,19 @@ E.onDown = function (this: CanvasEngine, ev: CanvasPointerEvent) {
       this.emit();
     }
   }
-  switch (tool) {
-    case 'select':
-      break;
-    case 'pencil':
-      this.startPencil(p, e);
-      break;
-    case 'line':
-    case 'spline':
-      this.lineClick(p);
-      break;
-    case 'arrow':
-      this.startSegment(p);
-      break;
-    case 'polygon':
-      if (this.style.polygonMode === 'freedraw') this.polyClick(p);
-      else this.startEquilateral(p);
-      break;
-    case 'ngon':
-      this.startEquilateral(p);
-      break;
-    case 'text':
-      this.placeText(p);
-      break;
-    case 'eraser':
-      this.erasing = true;
-      if (target) this.eraseObj(target);
-      break;
-    default:
-      if (BOX_TOOLS.has(tool)) {
-        this.drawing = true;
-        this.startPt = p;
-      }
-  }
+  tool.down(this, p, ev);
 };
 
 E.onMove = function (this: CanvasEngine, ev: CanvasPointerEvent) {
   const e = ev.e;
-  if (this.isPanning && this.lastPan) {
+  const g = this.gesture;
+  if (g.kind === 'pan') {
     const now = clientPos(e);
     const vpt = this.canvas.viewportTransform;
-    vpt[4] += now.x - this.lastPan.x;
-    vpt[5] += now.y - this.lastPan.y;
+    vpt[4] += now.x - g.last.x;
+    vpt[5] += now.y - g.last.y;
     this.canvas.setViewportTransform(vpt);
-    this.lastPan = now;
+    g.last = now;
     this.requestGrid();
     this.onGeom?.();
     return;
@@ -322,105 +290,47 @@ E.onMove = function (this: CanvasEngine, ev: CanvasPointerEvent) {
   syncModifiers(this, e);
   const p = this.scenePoint(e);
   this.onCursor?.(p.x, p.y);
-  const tool = this.tool;
-  if (this.endpointDrag) {
+  if (g.kind === 'arrowEnd') {
     this.dragEndpoint(p);
     return;
   }
-  if (this.grabbed && this.grabLast) {
-    const dx = p.x - this.grabLast.x;
-    const dy = p.y - this.grabLast.y;
+  if (g.kind === 'grab') {
+    const dx = p.x - g.last.x;
+    const dy = p.y - g.last.y;
     if (dx === 0 && dy === 0) return;
-    const g = this.grabbed;
-    g.set({ left: g.left + dx, top: g.top + dy });
-    g.setCoords();
-    this.grabMoved = true;
-    this.grabLast = p;
+    const el = g.element;
+    el.set({ left: el.left + dx, top: el.top + dy });
+    el.setCoords();
+    g.moved = true;
+    g.last = p;
     this.updateConnectors();
     this.canvas.requestRenderAll();
     this.onGeom?.();
     return;
   }
-  if (tool === 'eraser' && this.erasing) {
-    if (ev.target) this.eraseObj(ev.target);
-    return;
-  }
-  if (tool === 'pencil') {
-    if (this.drawing && this.temp) this.pencilMove(p, e);
-    return;
-  }
-  if (tool === 'line' || tool === 'spline') {
-    if (this.linePts.length >= 1) this.updateLineGhost(p);
-    return;
-  }
-  if (tool === 'arrow') {
-    if (this.drawing && this.startPt) {
-      const snap = this.snapToConnection(p);
-      const q = snap ? snap.pt : this.shiftDown ? this.constrainAngle(this.startPt, p, 45) : p;
-      this.updateSegmentGhost(this.startPt, q, snap ? snap.pt : null);
-    }
-    return;
-  }
-  if (BOX_TOOLS.has(tool)) {
-    if (this.drawing && this.startPt) this.updateShape(this.startPt, p);
-    return;
-  }
-  if (tool === 'polygon' && this.style.polygonMode === 'freedraw') {
-    if (this.polyPts.length >= 1) this.updatePolyGhost(p);
-    return;
-  }
-  if ((tool === 'polygon' || tool === 'ngon') && this.drawing && this.startPt) this.updateEquilateral(this.startPt, p);
+  tools[this.tool].move?.(this, p, ev);
 };
 
 E.onUp = function (this: CanvasEngine) {
-  const tool = this.tool;
-  if (this.isPanning) {
-    this.isPanning = false;
-    this.lastPan = null;
+  const g = this.gesture;
+  if (g.kind === 'pan') {
+    this.gesture = g.under;
     this.restoreToolCursor();
     return;
   }
-  if (this.endpointDrag) {
+  if (g.kind === 'arrowEnd') {
     this.endEndpointDrag();
     return;
   }
-  if (this.grabbed) {
+  if (g.kind === 'grab') {
     this.endGrab();
     return;
   }
-  if (tool === 'eraser') {
-    this.erasing = false;
-    return;
-  }
-  if (tool === 'pencil') {
-    this.endPencil();
-    return;
-  }
-  if (BOX_TOOLS.has(tool)) {
-    if (this.drawing) this.commitShape();
-    return;
-  }
-  if (((tool === 'polygon' && this.style.polygonMode !== 'freedraw') || tool === 'ngon') && this.drawing) {
-    this.commitEquilateral();
-  }
+  tools[this.tool].up?.(this);
 };
 
 E.onDblClick = function (this: CanvasEngine, ev: CanvasPointerEvent) {
-  const tool = this.tool;
-  if ((tool === 'line' || tool === 'spline') && this.linePts.length >= 1) {
-    this.finishLine(true);
-    return;
-  }
-  if (tool === 'polygon' && this.style.polygonMode === 'freedraw') {
-    this.closePolygon(true);
-    return;
-  }
-  const t = ev.target;
-  if (tool === 'select' && t && t.qpKind === 'text' && t instanceof IText) {
-    this.canvas.setActiveObject(t);
-    t.enterEditing();
-    this.canvas.requestRenderAll();
-  }
+  tools[this.tool].doubleClick?.(this, ev);
 };
 
 /**
@@ -433,9 +343,10 @@ function surelyMissed(o: FabricObject, p: Point, tolerance: number): boolean {
 
 E.findHit = function (this: CanvasEngine, p: Point) {
   const objs = this.canvas.getObjects();
+  const preview = this.gesturePreview();
   for (let i = objs.length - 1; i >= 0; i--) {
     const o = objs[i];
-    if (o === this.temp || o === this.ghost || o._isGuide) continue;
+    if (o === preview || o._isGuide) continue;
     if (surelyMissed(o, p, 3 / this.canvas.getZoom())) continue;
     if (this.isOutlineOnly(o)) {
       if (this.nearOutline(o, p)) return o;
@@ -509,9 +420,7 @@ E.distToSegment = function (this: CanvasEngine, p: Point, a: Point, b: Point) {
 };
 
 E.beginGrab = function (this: CanvasEngine, element: FabricObject, p: Point) {
-  this.grabbed = element;
-  this.grabLast = p;
-  this.grabMoved = false;
+  this.beginToolGesture({ kind: 'grab', element, last: p, from: { x: element.left, y: element.top }, moved: false });
   element.selectable = true;
   element.evented = true;
   this.canvas.setActiveObject(element);
@@ -520,15 +429,28 @@ E.beginGrab = function (this: CanvasEngine, element: FabricObject, p: Point) {
 };
 
 E.endGrab = function (this: CanvasEngine) {
-  const g = this.grabbed;
-  const moved = this.grabMoved;
-  this.grabbed = null;
-  this.grabLast = null;
-  this.grabMoved = false;
-  if (g) g.setCoords();
+  const g = gestureOf(this, 'grab');
+  if (g) {
+    this.endToolGesture();
+    g.element.setCoords();
+  }
   this.canvas.requestRenderAll();
-  if (moved) this.commit();
+  if (g?.moved) this.commit();
   else this.emit();
+};
+
+E.putBackGrab = function (this: CanvasEngine) {
+  const g = gestureOf(this, 'grab');
+  if (!g) return;
+  this.endToolGesture();
+  const el = g.element;
+  el.selectable = false;
+  el.evented = false;
+  if (!g.moved) return;
+  el.set({ left: g.from.x, top: g.from.y });
+  el.setCoords();
+  this.updateConnectors();
+  this.onGeom?.();
 };
 
 E.eraseObj = function (this: CanvasEngine, element: FabricObject) {

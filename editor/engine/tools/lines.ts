@@ -1,6 +1,7 @@
 // Lines and splines placed click by click, straight or curved, with hard corner points.
 import { Circle, Group, Path, type FabricObject } from 'fabric';
 import { CanvasEngine } from '../core/CanvasEngine';
+import { gestureOf, showPreview } from './gesture';
 import { jitterPoints } from '../geom/jitter';
 import { multiPointPath } from '../geom/spline';
 import type { LinePoint, Point } from '../core/types';
@@ -14,7 +15,6 @@ const MARKER_R = 3;
 
 declare module '../core/CanvasEngine' {
   interface CanvasEngine {
-    isMultiPoint(): boolean;
     effectiveTension(): number;
     lineClick(p: Point): void;
     updateLineGhost(p: Point): void;
@@ -26,26 +26,22 @@ declare module '../core/CanvasEngine' {
 
 const E = CanvasEngine.prototype;
 
-E.isMultiPoint = function (this: CanvasEngine) {
-  return this.tool === 'line' || this.tool === 'spline';
-};
-
 E.effectiveTension = function (this: CanvasEngine) {
   return this.tool === 'spline' ? this.style.splineTension : 0;
 };
 
-function nextPoint(engine: CanvasEngine, p: Point) {
+function nextPoint(engine: CanvasEngine, p: Point, pts: LinePoint[]) {
   const snap = engine.snapToNode(p);
   if (snap.snapped) return { q: snap.pt, snapped: true };
-  const pts = engine.linePts;
   if (engine.shiftDown && pts.length) return { q: engine.constrainAngle(pts[pts.length - 1], p, 45), snapped: false };
   return { q: p, snapped: false };
 }
 
 E.lineClick = function (this: CanvasEngine, p: Point) {
-  const { q } = nextPoint(this, p);
-  this.linePts.push({ x: q.x, y: q.y, hard: this.shiftDown });
-  this.drawing = true;
+  let g = gestureOf(this, 'line');
+  if (!g) this.beginToolGesture((g = { kind: 'line', points: [], preview: null }));
+  const { q } = nextPoint(this, p, g.points);
+  g.points.push({ x: q.x, y: q.y, hard: this.shiftDown });
 };
 
 E.snapRing = function (this: CanvasEngine, p: Point) {
@@ -66,12 +62,13 @@ E.snapRing = function (this: CanvasEngine, p: Point) {
 };
 
 E.updateLineGhost = function (this: CanvasEngine, p: Point) {
-  if (this.ghost) this.canvas.remove(this.ghost);
-  this.ghost = null;
-  if (!this.linePts.length) return;
+  const g = gestureOf(this, 'line');
+  if (!g) return;
+  showPreview(this, g, null);
+  if (!g.points.length) return;
   const s = this.style;
-  const { q, snapped } = nextPoint(this, p);
-  const d = multiPointPath([...this.linePts, { x: q.x, y: q.y, hard: this.shiftDown }], this.effectiveTension());
+  const { q, snapped } = nextPoint(this, p, g.points);
+  const d = multiPointPath([...g.points, { x: q.x, y: q.y, hard: this.shiftDown }], this.effectiveTension());
   const parts: FabricObject[] = [
     new Path(d, {
       stroke: s.stroke,
@@ -84,7 +81,7 @@ E.updateLineGhost = function (this: CanvasEngine, p: Point) {
       objectCaching: false,
     }),
   ];
-  for (const pt of this.linePts) {
+  for (const pt of g.points) {
     parts.push(
       new Circle({
         left: pt.x,
@@ -98,21 +95,19 @@ E.updateLineGhost = function (this: CanvasEngine, p: Point) {
     );
   }
   if (snapped) parts.push(this.snapRing(q));
-  this.ghost = new Group(parts, { selectable: false, evented: false, objectCaching: false });
-  this.canvas.add(this.ghost);
+  showPreview(this, g, new Group(parts, { selectable: false, evented: false, objectCaching: false }));
   this.canvas.requestRenderAll();
 };
 
 E.finishLine = function (this: CanvasEngine, fromDoubleClick = false) {
-  const placed: LinePoint[] = [...this.linePts];
+  const placed: LinePoint[] = [...(gestureOf(this, 'line')?.points ?? [])];
   if (fromDoubleClick) placed.pop();
   if (placed.length < 2) {
     this.cancelTransient();
     this.canvas.requestRenderAll();
     return;
   }
-  if (this.ghost) this.canvas.remove(this.ghost);
-  this.ghost = null;
+  this.endToolGesture();
   const s = this.style;
   let pts = placed;
   if (s.sloppiness > 0) {
@@ -124,8 +119,6 @@ E.finishLine = function (this: CanvasEngine, fromDoubleClick = false) {
     pts = placed.map((p, i) => ({ x: moved[i][0], y: moved[i][1], hard: p.hard }));
   }
   const d = multiPointPath(pts, this.effectiveTension());
-  this.linePts = [];
-  this.drawing = false;
   const el = new Path(d, {
     stroke: s.stroke,
     strokeWidth: s.strokeWidth,

@@ -1,6 +1,7 @@
 // Box shapes (rect, circle, triangle, diamond, frame), free polygons and equal-sided polygons.
 import { Circle, Ellipse, Group, Path, Polygon, Polyline, Rect, type FabricObject, type PathProps } from 'fabric';
 import { CanvasEngine } from '../core/CanvasEngine';
+import { gestureOf, showPreview } from './gesture';
 import { equilateralPts, rectFromDrag } from '../geom/dragBox';
 import { roundedPolyPath } from '../geom/roundedPoly';
 import type { DragBox, Point } from '../core/types';
@@ -21,7 +22,8 @@ declare module '../core/CanvasEngine' {
     roundedPolyPath(points: Point[], radius: number): string;
     rebuildPolyCorners(element: FabricObject, radius: number): void;
     placeAtBox(element: FabricObject, x: number, y: number): void;
-    updateShape(start: Point, current: Point): void;
+    /** The box gesture's preview, dragged out to `current`. */
+    updateShape(current: Point): void;
     commitShape(): void;
     polyClick(p: Point): void;
     updatePolyGhost(p: Point): void;
@@ -29,7 +31,7 @@ declare module '../core/CanvasEngine' {
     closePolygon(fromDoubleClick?: boolean): void;
     equilateralPts(cx: number, cy: number, radius: number, sides: number): Point[];
     startEquilateral(p: Point): void;
-    updateEquilateral(centre: Point, current: Point): void;
+    updateEquilateral(current: Point): void;
     commitEquilateral(): void;
   }
 }
@@ -138,28 +140,28 @@ E.makeShape = function (this: CanvasEngine, x: number, y: number, w: number, h: 
   }
 };
 
-E.updateShape = function (this: CanvasEngine, start: Point, current: Point) {
-  const b = this.rectFromDrag(start, current);
-  if (this.temp) this.canvas.remove(this.temp);
-  this.temp = null;
+E.updateShape = function (this: CanvasEngine, current: Point) {
+  const g = gestureOf(this, 'box');
+  if (!g) return;
+  const b = this.rectFromDrag(g.start, current);
+  showPreview(this, g, null);
   if (b.w < 1 && b.h < 1) {
     this.canvas.requestRenderAll();
     return;
   }
   const el = this.makeShape(b.x, b.y, Math.max(1, b.w), Math.max(1, b.h), true);
   if (!el) return;
-  this.temp = el;
-  this.canvas.add(el);
+  showPreview(this, g, el);
   placeShape(this, el, b.x, b.y);
   this.canvas.requestRenderAll();
 };
 
 E.commitShape = function (this: CanvasEngine) {
-  this.drawing = false;
-  this.startPt = null;
-  const el = this.temp;
+  const g = gestureOf(this, 'box');
+  if (!g) return;
+  const el = g.preview;
+  this.endToolGesture(el);
   if (!el) return;
-  this.temp = null;
   const kind = this.tool === 'frame' ? 'frame' : (this.tool as 'rect' | 'circle' | 'triangle' | 'diamond');
   el.set({
     selectable: true,
@@ -185,7 +187,9 @@ function movingVertex(engine: CanvasEngine, p: Point, placed: Point[]) {
 const near = (a: Point, b: Point, r: number) => Math.hypot(a.x - b.x, a.y - b.y) <= r;
 
 E.polyClick = function (this: CanvasEngine, p: Point) {
-  const pts = this.polyPts;
+  let g = gestureOf(this, 'polygon');
+  if (!g) this.beginToolGesture((g = { kind: 'polygon', points: [], preview: null }));
+  const pts = g.points;
   if (pts.length >= 3 && near(p, pts[0], POLY_CLOSE_R)) {
     this.closePolygon();
     return;
@@ -194,9 +198,10 @@ E.polyClick = function (this: CanvasEngine, p: Point) {
 };
 
 E.updatePolyGhost = function (this: CanvasEngine, p: Point) {
-  const pts = this.polyPts;
-  if (this.ghost) this.canvas.remove(this.ghost);
-  this.ghost = null;
+  const g = gestureOf(this, 'polygon');
+  if (!g) return;
+  const pts = g.points;
+  showPreview(this, g, null);
   if (!pts.length) return;
   const s = this.style;
   const closing = pts.length >= 3 && near(p, pts[0], POLY_CLOSE_R);
@@ -227,8 +232,7 @@ E.updatePolyGhost = function (this: CanvasEngine, p: Point) {
     );
   }
   if (mv.snapped) parts.push(this.snapRing(mv.q));
-  this.ghost = new Group(parts, { selectable: false, evented: false, objectCaching: false });
-  this.canvas.add(this.ghost);
+  showPreview(this, g, new Group(parts, { selectable: false, evented: false, objectCaching: false }));
   this.canvas.requestRenderAll();
 };
 
@@ -239,16 +243,14 @@ function shiftToCorner(pts: Point[]) {
 }
 
 E.closePolygon = function (this: CanvasEngine, fromDoubleClick = false) {
-  const pts = [...this.polyPts];
+  const pts = [...(gestureOf(this, 'polygon')?.points ?? [])];
   if (fromDoubleClick) pts.pop();
   if (pts.length < 3) {
     this.cancelTransient();
     this.canvas.requestRenderAll();
     return;
   }
-  if (this.ghost) this.canvas.remove(this.ghost);
-  this.ghost = null;
-  this.polyPts = [];
+  this.endToolGesture();
   const opts = styleOptions(this);
   const level = this.style.sloppiness;
   let el: FabricObject;
@@ -273,30 +275,31 @@ E.equilateralPts = function (this: CanvasEngine, cx: number, cy: number, radius:
 };
 
 E.startEquilateral = function (this: CanvasEngine, p: Point) {
-  this.drawing = true;
-  this.startPt = p;
+  this.beginToolGesture({ kind: 'regular', centre: p, preview: null });
 };
 
-E.updateEquilateral = function (this: CanvasEngine, c: Point, p: Point) {
-  if (this.temp) this.canvas.remove(this.temp);
+E.updateEquilateral = function (this: CanvasEngine, p: Point) {
+  const g = gestureOf(this, 'regular');
+  if (!g) return;
+  const c = g.centre;
   const r = Math.max(2, Math.hypot(p.x - c.x, p.y - c.y));
-  this.temp = new Polygon(equilateralPts(c.x, c.y, r, this.style.polygonSides), {
+  const preview = new Polygon(equilateralPts(c.x, c.y, r, this.style.polygonSides), {
     ...styleOptions(this),
     opacity: PREVIEW_OPACITY,
     selectable: false,
     evented: false,
     objectCaching: false,
   });
-  this.canvas.add(this.temp);
+  showPreview(this, g, preview);
   this.canvas.requestRenderAll();
 };
 
 E.commitEquilateral = function (this: CanvasEngine) {
-  this.drawing = false;
-  this.startPt = null;
-  const prev = this.temp;
+  const g = gestureOf(this, 'regular');
+  if (!g) return;
+  const prev = g.preview;
+  this.endToolGesture(prev);
   if (!prev) return;
-  this.temp = null;
   let el: FabricObject = prev;
   const level = this.style.sloppiness;
   if (level > 0 && prev instanceof Polygon) {

@@ -29,9 +29,10 @@ declare module '../core/CanvasEngine' {
 
 /** The top-level elements both snaps may use, bottom first. */
 function snapCandidates(engine: CanvasEngine): FabricObject[] {
+  const preview = engine.gesturePreview();
   return engine.canvas
     .getObjects()
-    .filter((o) => o !== engine.temp && o !== engine.ghost && !o._isGuide && o.visible !== false);
+    .filter((o) => o !== preview && !o._isGuide && o.visible !== false);
 }
 
 function moveBy(el: FabricObject, dx: number, dy: number) {

@@ -32,6 +32,9 @@ function key(k: string, target: EventTarget = window, type = 'keydown') {
 }
 
 const records = (e: CanvasEngine): ElementRecord[] => e.toSceneJSON().objects;
+/** The points placed so far by the line, polygon or pencil gesture in progress. */
+const linePoints = (e: CanvasEngine) => (e.gesture.kind === 'line' ? e.gesture.points : []);
+const pencilPoints = (e: CanvasEngine) => (e.gesture.kind === 'pencil' ? e.gesture.points : []);
 const only = (e: CanvasEngine): ElementRecord => {
   const objs = records(e);
   expect(objs).toHaveLength(1);
@@ -239,9 +242,9 @@ describe('pencil', () => {
     fire(e, 'mousedown', 50, 50);
     fire(e, 'mousemove', 51, 51);
     fire(e, 'mousemove', 52, 50);
-    expect(e.pencilPts).toHaveLength(1);
+    expect(pencilPoints(e)).toHaveLength(1);
     fire(e, 'mousemove', 53, 50);
-    expect(e.pencilPts).toHaveLength(2);
+    expect(pencilPoints(e)).toHaveLength(2);
     fire(e, 'mouseup', 53, 50);
   });
 });
@@ -278,7 +281,7 @@ describe('lines and splines', () => {
       dblclick(e, 100, 100);
       expect(e.count()).toBe(0);
       expect(e.history.length).toBe(1);
-      expect([e.linePts.length, e.polyPts.length]).toEqual([0, 0]);
+      expect(e.gesture.kind).toBe('idle');
     }
   });
 
@@ -306,8 +309,8 @@ describe('lines and splines', () => {
     e.setTool('spline');
     click(e, 100, 100);
     click(e, 200, 110, { shiftKey: true });
-    expect(e.linePts[1].hard).toBe(true);
-    expect(e.linePts[1].y).toBeCloseTo(100, 9);
+    expect(linePoints(e)[1].hard).toBe(true);
+    expect(linePoints(e)[1].y).toBeCloseTo(100, 9);
     expect(e.shiftDown).toBe(true);
     // A Shift released outside the window never sends its key up; losing the focus clears it.
     window.dispatchEvent(new Event('blur'));
@@ -336,14 +339,14 @@ describe('free polygon', () => {
     click(e, 200, 100);
     click(e, 150, 180);
     fire(e, 'mousemove', 105, 103);
-    const ghost = e.ghost as Group;
+    const ghost = e.gesturePreview() as Group;
     expect(ghost.selectable || ghost.evented).toBe(false);
     const [line, dot] = ghost.getObjects() as [Polyline, Circle];
     expect(line.points.at(-1)).toEqual({ x: 100, y: 100 });
     expect(line.strokeDashArray).toEqual([6, 5]);
     expect([dot.radius, dot.stroke]).toEqual([5, '#fff']);
     key('Escape');
-    expect([e.ghost, e.polyPts.length, e.count()]).toEqual([null, 0, 0]);
+    expect([e.gesturePreview(), e.gesture.kind, e.count()]).toEqual([null, 'idle', 0]);
   });
 
   test('a double-click closes with its position placed once', () => {
@@ -710,7 +713,7 @@ describe('input dispatch', () => {
     click(e, 20, 20);
     fire(e, 'mousedown', 140, 140, { button: 2 });
     fire(e, 'mouseup', 140, 140, { button: 2 });
-    expect(e.linePts).toHaveLength(1);
+    expect(linePoints(e)).toHaveLength(1);
   });
 
   test('a press near an unfilled outline grabs it; the cursor callback stays quiet while panning', () => {
@@ -738,7 +741,7 @@ describe('input dispatch', () => {
     click(e, 100, 100);
     fire(e, 'mousemove', 150, 120);
     fire(e, 'mousemove', 200, 100);
-    expect(e.ghost).not.toBeNull();
+    expect(e.gesturePreview()).not.toBeNull();
     click(e, 200, 100);
     const r = only(e);
     expect(r.qpKind).toBe('arrow');
