@@ -213,8 +213,7 @@ function restyleEach(engine: CanvasEngine, selected: FabricObject[], partial: Pa
 }
 
 P.tag = function (this: CanvasEngine, element: FabricObject, kind: ElementKind) {
-  element.qpId = elementId();
-  element.qpKind = kind;
+  element.set({ qpId: elementId(), qpKind: kind });
 };
 
 P.finalize = function (this: CanvasEngine, element: FabricObject, kind: ElementKind) {
@@ -277,8 +276,7 @@ function putInPlace(engine: CanvasEngine, pairs: readonly [FabricObject, FabricO
 
 /** What a replacement takes of the element it replaces. */
 function carryOver(oldElement: FabricObject, newElement: FabricObject) {
-  if (oldElement.qpId === undefined) delete newElement.qpId;
-  else newElement.qpId = oldElement.qpId;
+  newElement.set('qpId', oldElement.qpId);
   newElement.selectable = oldElement.selectable;
   newElement.evented = oldElement.evented;
 }

@@ -5,6 +5,7 @@
 // text this program makes) the same boxes and widths are made here from one style per
 // line; lines with styles, and texts on a path, keep the library's own code.
 import { FabricText, cache } from 'fabric';
+import { withMomentaryValue } from '../history/momentaryValues';
 
 type Bounds = { left: number; width: number; kernedWidth: number; height: number; deltaY: number };
 type Layout = {
@@ -151,12 +152,7 @@ FabricText.prototype.toObject = function (this: FabricText, ...args: Parameters<
   if (!hasNoStyles(this.styles)) return libraryToObject.apply(this, args);
   // Without styles the style list is empty: the text need not be walked to say so.
   const text = this.text;
-  this.text = '';
-  try {
-    const out = libraryToObject.apply(this, args) as { text?: string };
-    out.text = text;
-    return out as ReturnType<typeof libraryToObject>;
-  } finally {
-    this.text = text;
-  }
+  const out = withMomentaryValue([this], 'text', '', () => libraryToObject.apply(this, args)) as { text?: string };
+  out.text = text;
+  return out as ReturnType<typeof libraryToObject>;
 } as typeof libraryToObject;

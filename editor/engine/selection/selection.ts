@@ -76,7 +76,7 @@ function freshIds(els: FabricObject[]) {
   const ids = elementIds(els.length);
   rebindCopies(els, ids);
   els.forEach((el, i) => {
-    el.qpId = ids[i];
+    el.set('qpId', ids[i]);
   });
 }
 
@@ -106,7 +106,7 @@ E.duplicateSelection = async function (this: CanvasEngine) {
   const copies = made.copies;
   freshIds(copies);
   for (const c of copies) {
-    if (c.qpKind === 'frame') c.qpFrameName = 'Copy of ' + (c.qpFrameName || 'Frame');
+    if (c.qpKind === 'frame') c.set('qpFrameName', 'Copy of ' + (c.qpFrameName || 'Frame'));
     moveBy(c, PASTE_OFFSET, PASTE_OFFSET);
     c.selectable = true;
     c.evented = true;
