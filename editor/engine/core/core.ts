@@ -40,6 +40,8 @@ declare module './CanvasEngine' {
     cloneCommon(element: FabricObject): CommonOptions;
     cancelTransient(): void;
     dispose(): void;
+    /** Replacements waiting to be put in place together (see `replacingTogether`). */
+    waitingReplacements?: [FabricObject, FabricObject][];
   }
 }
 
@@ -230,9 +232,6 @@ P.trackedChange = function <T>(this: CanvasEngine, change: () => T): T {
   return layer ? layer.tracked(change) : change();
 };
 
-/** Replacements waiting to be put in place together, by engine. */
-const waiting = new WeakMap<CanvasEngine, [FabricObject, FabricObject][]>();
-
 /**
  * Runs `change`, and puts the replacements it makes while nothing is selected in place once it
  * ends, in one pass over the stack: each one's search and moves of the stack would cost a pass
@@ -240,11 +239,11 @@ const waiting = new WeakMap<CanvasEngine, [FabricObject, FabricObject][]>();
  */
 function replacingTogether(engine: CanvasEngine, change: () => void) {
   const pairs: [FabricObject, FabricObject][] = [];
-  waiting.set(engine, pairs);
+  engine.waitingReplacements = pairs;
   try {
     change();
   } finally {
-    waiting.delete(engine);
+    engine.waitingReplacements = undefined;
     putInPlace(engine, pairs);
   }
 }
@@ -295,7 +294,7 @@ function handOverMove(engine: CanvasEngine, oldElement: FabricObject, newElement
 }
 
 P.replaceObject = function (this: CanvasEngine, oldElement: FabricObject, newElement: FabricObject) {
-  const later = waiting.get(this);
+  const later = this.waitingReplacements;
   if (later && !this.canvas.getActiveObject()) {
     later.push([oldElement, newElement]);
     return;

@@ -33,6 +33,8 @@ declare module '../core/CanvasEngine' {
     paste(inPlace?: boolean): Promise<void>;
     flipSelection(direction: FlipDirection): void;
     selectionScreenBounds(): ScreenBounds | null;
+    /** The texts the clipboard was written from, one for each element, while it holds that text. */
+    clipTexts?: { clip: string; texts: ElementText[] };
   }
 }
 
@@ -208,16 +210,13 @@ E.flipSelection = function (this: CanvasEngine, direction: FlipDirection) {
   this.commit();
 };
 
-/** The texts the engine's clipboard was written from, one for each element, while it holds that text. */
-const clipTexts = new WeakMap<CanvasEngine, { clip: string; texts: ElementText[] }>();
-
 E.copy = async function (this: CanvasEngine) {
   const els = this.getSelection();
   if (!els.length) return;
   const texts = copyTexts(await sceneClones(els));
   // The same text as the copies' records written as one list.
   this.clip = `[${texts.map((t) => t.text).join(',')}]`;
-  clipTexts.set(this, { clip: this.clip, texts });
+  this.clipTexts = { clip: this.clip, texts };
 };
 
 E.cut = async function (this: CanvasEngine) {
@@ -232,7 +231,7 @@ E.paste = async function (this: CanvasEngine, inPlace?: boolean) {
   // a picture that no longer loads is left out; an unknown element type fails the whole paste
   const clip = this.clip;
   const els = await makeElements({ objects: JSON.parse(clip) as unknown });
-  const kept = clipTexts.get(this);
+  const kept = this.clipTexts;
   freshIds(els);
   const offset = here ? 0 : PASTE_OFFSET;
   for (const el of els) {
