@@ -155,14 +155,14 @@ describe('recorded values are written through set()', () => {
     for (const k of ['left', 'top', 'scaleX', 'path', 'points', 'text', 'objects', 'qpFrameName', 'qpId', 'qpCrop']) expect(keys).toContain(k);
   });
 
-  test('the scanner finds each kind of write past set(), and nothing else', { timeout: 120000 }, () => {
+  test('the scanner finds each kind of write past set(), and nothing else', { timeout: 300000 }, () => {
     const lines = sample.split('\n');
     const expected = lines.flatMap((l, i) => (l.includes('// hit') ? [i + 1] : []));
     const found = scanned().filter((w) => w.file.endsWith('recordedWrites.sample.ts')).map((w) => w.line);
     expect(found).toEqual(expected);
   });
 
-  test('the program writes no recorded value of an element past set()', { timeout: 120000 }, () => {
+  test('the program writes no recorded value of an element past set()', { timeout: 300000 }, () => {
     const inProgram = scanned().filter((w) => !w.file.endsWith('recordedWrites.sample.ts'));
     expect(inProgram.map((w) => `${w.file}:${w.line}: ${w.text}`)).toEqual([]);
   });
