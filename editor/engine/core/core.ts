@@ -44,6 +44,8 @@ declare module './CanvasEngine' {
      */
     cancelTransient(): void;
     dispose(): void;
+    /** Replacements waiting to be put in place together (see `replacingTogether`). */
+    waitingReplacements?: [FabricObject, FabricObject][];
   }
 }
 
@@ -217,8 +219,7 @@ function restyleEach(engine: CanvasEngine, selected: FabricObject[], partial: Pa
 }
 
 P.tag = function (this: CanvasEngine, element: FabricObject, kind: ElementKind) {
-  element.qpId = elementId();
-  element.qpKind = kind;
+  element.set({ qpId: elementId(), qpKind: kind });
 };
 
 P.finalize = function (this: CanvasEngine, element: FabricObject, kind: ElementKind) {
@@ -235,9 +236,6 @@ P.trackedChange = function <T>(this: CanvasEngine, change: () => T): T {
   return layer ? layer.tracked(change) : change();
 };
 
-/** Replacements waiting to be put in place together, by engine. */
-const waiting = new WeakMap<CanvasEngine, [FabricObject, FabricObject][]>();
-
 /**
  * Runs `change`, and puts the replacements it makes while nothing is selected in place once it
  * ends, in one pass over the stack: each one's search and moves of the stack would cost a pass
@@ -245,11 +243,11 @@ const waiting = new WeakMap<CanvasEngine, [FabricObject, FabricObject][]>();
  */
 function replacingTogether(engine: CanvasEngine, change: () => void) {
   const pairs: [FabricObject, FabricObject][] = [];
-  waiting.set(engine, pairs);
+  engine.waitingReplacements = pairs;
   try {
     change();
   } finally {
-    waiting.delete(engine);
+    engine.waitingReplacements = undefined;
     putInPlace(engine, pairs);
   }
 }
@@ -281,8 +279,7 @@ function putInPlace(engine: CanvasEngine, pairs: readonly [FabricObject, FabricO
 
 /** What a replacement takes of the element it replaces. */
 function carryOver(oldElement: FabricObject, newElement: FabricObject) {
-  if (oldElement.qpId === undefined) delete newElement.qpId;
-  else newElement.qpId = oldElement.qpId;
+  newElement.set('qpId', oldElement.qpId);
   newElement.selectable = oldElement.selectable;
   newElement.evented = oldElement.evented;
 }
@@ -302,7 +299,7 @@ function handOverMove(engine: CanvasEngine, oldElement: FabricObject, newElement
 }
 
 P.replaceObject = function (this: CanvasEngine, oldElement: FabricObject, newElement: FabricObject) {
-  const later = waiting.get(this);
+  const later = this.waitingReplacements;
   if (later && !this.canvas.getActiveObject()) {
     later.push([oldElement, newElement]);
     return;

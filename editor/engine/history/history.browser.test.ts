@@ -426,3 +426,46 @@ describe('snapshots share what did not change', () => {
     expect(second.runs.filter((run, i) => run !== first.runs[i])).toHaveLength(1);
   });
 });
+
+// The kept texts learn of a change through `set()` alone; the program writes recorded values no
+// other way (see recordedWrites.test.ts). A plain assignment leaves the kept text stale: a
+// duplicate would copy the stale value ("Copy of Named" for a frame whose name was cleared) and a
+// commit would keep a snapshot unlike the canvas. Under test both are checked against the element
+// written anew, so such an assignment fails the test that made it.
+describe('a recorded value assigned without set()', () => {
+  function namedFrame(e: CanvasEngine) {
+    const frame = new Rect({ left: 100, top: 100, width: 200, height: 120, fill: 'transparent', stroke: '#8b5cf6' });
+    e.tag(frame, 'frame');
+    frame.set({ qpFrameName: 'Named', qpFrameIndex: 1 });
+    e.canvas.add(frame);
+    e.commit();
+    e.canvas.setActiveObject(frame);
+    return frame;
+  }
+
+  test.each<[string, (f: FabricObject) => void, boolean]>([
+    ['its name cleared through set()', (f) => f.set('qpFrameName', ''), true],
+    ['its name cleared by assignment', (f) => { f.qpFrameName = ''; }, false],
+  ])('a frame %s, then duplicated', async (_, change, told) => {
+    m = mountEngine();
+    const e = m.engine;
+    change(namedFrame(e));
+    const duplicate = e.duplicateSelection();
+    if (!told) {
+      await expect(duplicate).rejects.toThrow('differs from the source: it changed without being marked');
+      return;
+    }
+    await duplicate;
+    expect(e.canvas.getObjects().map((o) => o.qpFrameName)).toEqual(['', 'Copy of Frame']);
+  });
+
+  test('a move by assignment fails the commit\'s check against the canvas', () => {
+    m = mountEngine();
+    const e = m.engine;
+    const frame = namedFrame(e);
+    frame.left += 7;
+    expect(() => e.commit()).toThrow('An undo snapshot differs from the scene');
+    frame.set('left', frame.left);
+    expect(() => e.commit()).not.toThrow();
+  });
+});

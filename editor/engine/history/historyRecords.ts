@@ -66,12 +66,23 @@ export function changeCount(): number {
   return changes;
 }
 
+declare module 'fabric' {
+  interface Canvas {
+    /** The member of its multiple selection it is writing now, which ends as it was: no change. */
+    writingMember?: FabricObject | null;
+    /** Its scene as loaded, while that scene's snapshot is still being written (see `loadedSnapshot`). */
+    loadedScene?: Loaded | null;
+  }
+}
+
+/** The canvas an element is on, if any. */
+const canvasOf = (o: FabricObject) => o.canvas as Canvas | undefined;
+
 /**
- * A member leaving the multiple selection for the very scene placement its text holds, or being
- * written: either way it ends as it was, so neither is a change.
+ * A member leaving the multiple selection for the very scene placement its text holds: it ends
+ * as it was, so that is no change.
  */
 let leaving: FabricObject | null = null;
-let writing: FabricObject | null = null;
 /** An element joining a multiple selection. */
 let joining: { o: FabricObject; selection: ActiveSelection } | null = null;
 
@@ -143,7 +154,7 @@ const handOverCanvas = function (this: Group, key: string, value: unknown) {
 watchPropertyWrites((el, key, value) => {
   if (handingCanvas > 0 && (key === 'dirty' || key === 'canvas')) return;
   keepLoadedText(el);
-  if (el === leaving || el === writing) return;
+  if (el === leaving || el === canvasOf(el)?.writingMember) return;
   const within = placedWithin(el, key);
   if (within) {
     // A member given the placement value it has (the selection laid out again as it was) stays as placed.
@@ -209,12 +220,12 @@ const canvasProto = Canvas.prototype as unknown as ElementWriter;
 const plainWriteElement = canvasProto._toObject;
 const writeElement = function (this: Canvas, o: FabricObject, method: 'toObject', props: string[]) {
   if (!(o.group instanceof ActiveSelection)) return plainWriteElement.call(this, o, method, props);
-  const was = writing;
-  writing = o;
+  const was = this.writingMember;
+  this.writingMember = o;
   try {
     return plainWriteElement.call(this, o, method, props);
   } finally {
-    writing = was;
+    this.writingMember = was;
   }
 };
 
@@ -238,15 +249,15 @@ type Realizer = { _realizeGroupTransformOnObject(o: FabricObject): Partial<Fabri
 function scenePlacement(canvas: Canvas, o: FabricObject, selection: ActiveSelection): (number | boolean)[] {
   const worked = placementUnder(o, selection.calcOwnMatrix());
   if (worked) return worked.map(rounded);
-  const was = writing;
-  writing = o;
+  const was = canvas.writingMember;
+  canvas.writingMember = o;
   try {
     const own = (canvas as unknown as Realizer)._realizeGroupTransformOnObject(o);
     const values = placementValues(o);
     o.set(own);
     return values;
   } finally {
-    writing = was;
+    canvas.writingMember = was;
   }
 }
 
@@ -469,7 +480,6 @@ interface Loaded {
   texts: (ElementText | undefined)[];
 }
 
-let loaded: Loaded | null = null;
 /** Set while the loaded scene's texts are being written, or while a load swaps scenes. */
 let keeping = false;
 
@@ -492,10 +502,11 @@ export function withoutKeepingTexts<T>(swap: () => T): T {
  * its text as loaded is written: the snapshot stays the scene as it was loaded.
  */
 function keepLoadedText(o: FabricObject) {
-  const l = loaded;
-  if (l === null || keeping) return;
+  if (keeping) return;
   let top = o;
   while (top.parent) top = top.parent;
+  const l = canvasOf(top)?.loadedScene;
+  if (!l) return;
   const i = l.at.get(top);
   if (i === undefined || l.texts[i] !== undefined) return;
   keeping = true;
@@ -562,8 +573,8 @@ export function followMembersForTexts() {
 }
 
 function finishLoaded(l: Loaded): Runs {
-  if (loaded === l) loaded = null;
   const { canvas, elements, texts } = l;
+  if (canvas.loadedScene === l) canvas.loadedScene = null;
   for (let i = 0; i < elements.length; i++) texts[i] ??= writeText(canvas, elements[i]);
   return inRuns(texts as ElementText[]);
 }
@@ -580,7 +591,7 @@ export type IdleSlices = (work: (hasTime: () => boolean) => boolean) => void;
  */
 export function loadedSnapshot(canvas: Canvas, elements: FabricObject[], idle: IdleSlices, expected?: string): Snapshot {
   const l: Loaded = { canvas, elements, at: new Map(elements.map((o, i) => [o, i])), texts: new Array(elements.length) };
-  loaded = l;
+  canvas.loadedScene = l;
   const snap = new Snapshot(null, elements.length, () => {
     const runs = finishLoaded(l);
     if (expected !== undefined && expected !== new Snapshot(runs, elements.length).text()) {
@@ -593,7 +604,7 @@ export function loadedSnapshot(canvas: Canvas, elements: FabricObject[], idle: I
     if (snap.complete) return true;
     // A canvas given up (its elements' pictures let go) has no history left to complete.
     if ((canvas as { disposed?: boolean }).disposed) {
-      if (loaded === l) loaded = null;
+      if (canvas.loadedScene === l) canvas.loadedScene = null;
       return true;
     }
     while (next < elements.length && hasTime()) {

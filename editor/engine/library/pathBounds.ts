@@ -35,8 +35,7 @@ const near = (a: number, b: number) => Math.abs(a - b) < 1e-6;
 
 /** Where the path's own point p lies in the element's parent, with the given box. */
 function placed(el: Path, box: { left: number; top: number; width: number; height: number }, p: FabricPoint) {
-  el.width = box.width;
-  el.height = box.height;
+  el.set({ width: box.width, height: box.height });
   el.pathOffset = new FabricPoint(box.left + box.width / 2, box.top + box.height / 2);
   return util.transformPoint(p.subtract(el.pathOffset), el.calcTransformMatrix(true));
 }

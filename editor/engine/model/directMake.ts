@@ -177,9 +177,9 @@ function makeGroup(r: ElementRecord): FabricObject {
   if (layoutManager) {
     const Layout = classRegistry.getClass<typeof LayoutManager>(layoutManager.type);
     const Strategy = classRegistry.getClass<new () => FitContentLayout>(layoutManager.strategy);
-    group.layoutManager = new Layout(new Strategy());
+    group.set('layoutManager', new Layout(new Strategy()));
   } else {
-    group.layoutManager = new LayoutManager();
+    group.set('layoutManager', new LayoutManager());
   }
   group.layoutManager.subscribeTargets({ type: 'initialization', target: group, targets: group.getObjects() });
   group.setCoords();

@@ -9,6 +9,8 @@ declare module '../core/CanvasEngine' {
     setGrid(mode: GridMode, size: number): void;
     drawGrid(): void;
     requestGrid(): void;
+    /** The frame asked for by `requestGrid`, until it is painted. */
+    gridFrame?: number;
   }
 }
 
@@ -375,17 +377,14 @@ P.setGrid = function (this: CanvasEngine, mode: GridMode, size: number) {
   this.drawGrid();
 };
 
-/** Frames asked for by `requestGrid`, by engine. */
-const gridFrames = new WeakMap<CanvasEngine, number>();
-
 /** Paints the grid at the next frame, once however often it is asked for before then: a wheel,
  *  a pinch or a drag may move the view several times a frame, and only the last view is seen. */
 P.requestGrid = function (this: CanvasEngine) {
-  if (gridFrames.has(this) || this.listenerAbort.signal.aborted) return;
-  gridFrames.set(this, requestAnimationFrame(() => {
-    gridFrames.delete(this);
+  if (this.gridFrame !== undefined || this.listenerAbort.signal.aborted) return;
+  this.gridFrame = requestAnimationFrame(() => {
+    this.gridFrame = undefined;
     if (!this.listenerAbort.signal.aborted) this.drawGrid();
-  }));
+  });
 };
 
 /** What each background canvas shows, as last painted: a repaint of the same is left out. */

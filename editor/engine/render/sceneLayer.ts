@@ -10,7 +10,7 @@
 // undo and redo), only the places that the changed elements left or reached are drawn again,
 // and full detail follows at rest. Any other render request redraws in full, so the bitmap never
 // shows a stale element. The selection handles and the after-render drawings go on top each frame.
-import { ActiveSelection, FabricObject, IText, type Canvas, type TMat2D } from 'fabric';
+import { ActiveSelection, FabricObject, IText, type Canvas, type StaticCanvas, type TMat2D } from 'fabric';
 import { watchPropertyWrites } from '../library/propertyWrites';
 import { replaceMember } from '../library/patch';
 import { BoxIndex } from '../geom/boxIndex';
@@ -55,7 +55,19 @@ interface Inner {
   _currentTransform: { action?: string; target?: FabricObject; actionPerformed?: boolean } | null;
 }
 
+declare module 'fabric' {
+  interface Canvas {
+    /** The kept drawing of its scene (see `keepScenePixels`). */
+    keptLayer?: SceneLayer;
+  }
+}
+
+/** The kept drawing of `canvas`, if it has one. */
+const layerOf = (canvas: StaticCanvas | undefined) => (canvas as Canvas | undefined)?.keptLayer;
+
 class SceneLayer {
+  /** Above zero while elements join or leave a multiple selection, keeping their scene placement. */
+  placementKept = 0;
   /** The last full-detail drawing of the elements alone, in device pixels, and its view. */
   base = document.createElement('canvas');
   private spare = document.createElement('canvas');
@@ -983,13 +995,10 @@ const unpainted = new Set([
   'perPixelTargetFind', 'objectCaching', 'hasControls', 'hasBorders', 'lockMovementX', 'lockMovementY',
   'lockScalingX', 'lockScalingY', 'lockRotation', '__corner', 'excludeFromExport',
 ]);
-/** Above zero while elements join or leave a multiple selection, keeping their scene placement. */
-let placementKept = 0;
-
 watchPropertyWrites((el, key, value) => {
-  const canvas = el.canvas as Canvas | undefined;
-  if (canvas && !placementKept && !unpainted.has(key) && (el as unknown as Record<string, unknown>)[key] !== value) {
-    layers.get(canvas)?.touched(el, key);
+  const layer = layerOf(el.canvas);
+  if (layer && !layer.placementKept && !unpainted.has(key) && (el as unknown as Record<string, unknown>)[key] !== value) {
+    layer.touched(el, key);
   }
 });
 
@@ -999,7 +1008,7 @@ type KeyHandler = (this: IText, e: Event) => void;
 const textKeys = IText.prototype as unknown as Record<'onInput' | 'onKeyDown' | 'onKeyUp', KeyHandler>;
 function keyHandler(own: KeyHandler): KeyHandler {
   return function (this: IText, e: Event) {
-    const layer = this.canvas && this.isEditing ? layers.get(this.canvas as Canvas) : undefined;
+    const layer = this.isEditing ? layerOf(this.canvas) : undefined;
     if (!layer) return own.call(this, e);
     layer.touched(this);
     return layer.tracked(() => own.call(this, e));
@@ -1012,14 +1021,17 @@ function keyHandler(own: KeyHandler): KeyHandler {
  * and the step's writes draw nothing again. Selecting or letting go of ten thousand elements
  * would otherwise draw the whole view again.
  */
-function keepingPlacement<T>(selection: ActiveSelection, step: () => T): T {
-  const layer = selection.canvas ? layers.get(selection.canvas as Canvas) : undefined;
+function keepingPlacement<T>(selection: ActiveSelection, member: FabricObject | undefined, step: () => T): T {
+  const layer = layerOf(selection.canvas);
   layer?.beforeMembership(selection);
-  placementKept++;
+  // A selection being made is on no canvas yet; its members are written on theirs.
+  const kept = layer ?? layerOf(member?.canvas);
+  if (!kept) return step();
+  kept.placementKept++;
   try {
     return step();
   } finally {
-    placementKept--;
+    kept.placementKept--;
   }
 }
 
@@ -1037,22 +1049,22 @@ const afterMembers = selectionProto._onAfterObjectsChange;
 // Made at a given left or top, a selection moves its members there: that is no kept placement.
 const groupInit: Selection['groupInit'] = function (this: Selection, objects, options) {
   if (options.left !== undefined || options.top !== undefined) return groupSteps.groupInit.call(this, objects, options);
-  return keepingPlacement(this, () => groupSteps.groupInit.call(this, objects, options));
+  return keepingPlacement(this, objects[0], () => groupSteps.groupInit.call(this, objects, options));
 };
 // Without its transform taken off, a member enters or leaves as it stands in the scene.
 const enterGroup: Membership = function (this: Selection, o, removeParentTransform) {
   if (!removeParentTransform) return groupSteps._enterGroup.call(this, o, removeParentTransform);
-  return keepingPlacement(this, () => groupSteps._enterGroup.call(this, o, removeParentTransform));
+  return keepingPlacement(this, o, () => groupSteps._enterGroup.call(this, o, removeParentTransform));
 };
 const exitGroup: Membership = function (this: Selection, o, removeParentTransform) {
   if (removeParentTransform) return groupSteps._exitGroup.call(this, o, removeParentTransform);
-  return keepingPlacement(this, () => groupSteps._exitGroup.call(this, o, removeParentTransform));
+  return keepingPlacement(this, o, () => groupSteps._exitGroup.call(this, o, removeParentTransform));
 };
 // The new fit after members joined or left moves the selection and its members together. Members
 // of groups go back to them, which fit themselves again: left to the writes.
 const afterObjectsChange: Selection['_onAfterObjectsChange'] = function (this: Selection, type, targets) {
   if (targets.some((o) => o.parent)) return afterMembers.call(this, type, targets);
-  return keepingPlacement(this, () => afterMembers.call(this, type, targets));
+  return keepingPlacement(this, targets[0], () => afterMembers.call(this, type, targets));
 };
 
 /** A text typed into, and elements joining or leaving a multiple selection, redraw only what they change. */
@@ -1070,16 +1082,14 @@ function noCache(o: FabricObject) {
   if (Array.isArray(members)) members.forEach(noCache);
 }
 
-const layers = new WeakMap<Canvas, SceneLayer>();
-
 /** Keeps the drawn scene of an interactive canvas as pixels; the engine's constructor calls it once. */
 export function keepScenePixels(canvas: Canvas) {
-  if (!layers.has(canvas)) layers.set(canvas, new SceneLayer(canvas));
+  canvas.keptLayer ??= new SceneLayer(canvas);
 }
 
 /** The kept drawing of a canvas, if it has one. */
 export function sceneLayer(canvas: Canvas): SceneLayer | undefined {
-  return layers.get(canvas);
+  return canvas.keptLayer;
 }
 
 export type { SceneLayer };

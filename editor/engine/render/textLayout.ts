@@ -6,6 +6,7 @@
 // line; lines with styles, and texts on a path, keep the library's own code.
 import { FabricText, cache } from 'fabric';
 import { replaceMember } from '../library/patch';
+import { withMomentaryValue } from '../history/momentaryValues';
 
 type Bounds = { left: number; width: number; kernedWidth: number; height: number; deltaY: number };
 type Layout = {
@@ -159,12 +160,7 @@ steps.toObject = function (this: FabricText, ...args: Parameters<typeof libraryT
   if (!hasNoStyles(this.styles)) return libraryToObject.apply(this, args);
   // Without styles the style list is empty: the text need not be walked to say so.
   const text = this.text;
-  this.text = '';
-  try {
-    const out = libraryToObject.apply(this, args) as { text?: string };
-    out.text = text;
-    return out as ReturnType<typeof libraryToObject>;
-  } finally {
-    this.text = text;
-  }
+  const out = withMomentaryValue([this], 'text', '', () => libraryToObject.apply(this, args)) as { text?: string };
+  out.text = text;
+  return out as ReturnType<typeof libraryToObject>;
 } as typeof libraryToObject;

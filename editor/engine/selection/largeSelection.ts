@@ -211,22 +211,27 @@ type Transform = { action?: string; target: FabricObject };
 type TransformStep = { _performTransformAction(e: Event, transform: Transform, pointer: unknown): void };
 const transformProto = Canvas.prototype as unknown as TransformStep;
 const plainTransformAction = transformProto._performTransformAction;
-let dragged: ActiveSelection | null = null;
+declare module 'fabric' {
+  interface Canvas {
+    /** The large selection its transform step is moving now. */
+    draggedSelection?: ActiveSelection | null;
+  }
+}
 const transformAction = function (this: Canvas, e: Event, transform: Transform, pointer: unknown) {
   const t = transform.target;
   if (transform.action !== 'drag' || !(t instanceof ActiveSelection) || t.size() < FEW) return plainTransformAction.call(this, e, transform, pointer);
-  const was = dragged;
-  dragged = t;
+  const was = this.draggedSelection;
+  this.draggedSelection = t;
   try {
     return plainTransformAction.call(this, e, transform, pointer);
   } finally {
-    dragged = was;
+    this.draggedSelection = was;
   }
 };
 // Read when installed: the handles' positions of every element are changed before (see painting.ts).
 let plainSelectionCoords: () => void;
 const selectionCoords = function (this: SelectionControls) {
-  if (this === dragged) groupParent.setCoords.call(this);
+  if (this === (this.canvas as Canvas | undefined)?.draggedSelection) groupParent.setCoords.call(this);
   else plainSelectionCoords.call(this);
 };
 

@@ -11,6 +11,10 @@ import { savedProperties } from '../core/tables';
 
 const props = [...savedProperties];
 
+// Under test every record read from a kept text is checked against the element written anew, so
+// that a change that slipped past the history's change marks fails the test that copied it.
+const checkRecords = import.meta.env.MODE === 'test';
+
 /**
  * The record `el.toObject` gives: from `text`, the history's text of `el`, where that holds (it
  * holds every value but the placement ones, which the element's own values replace).
@@ -22,6 +26,9 @@ function recordOf(el: FabricObject, cell: ElementText | undefined): object {
   for (let i = 0; i < placementKeys.length; i++) {
     if (!(placementKeys[i] in r)) return el.toObject(props);
     r[placementKeys[i]] = values[i];
+  }
+  if (checkRecords && JSON.stringify(r) !== JSON.stringify(el.toObject(props))) {
+    throw new Error('A copy\'s record read from its source\'s kept text differs from the source: it changed without being marked');
   }
   return r;
 }

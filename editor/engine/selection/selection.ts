@@ -33,6 +33,8 @@ declare module '../core/CanvasEngine' {
     paste(inPlace?: boolean): Promise<void>;
     flipSelection(direction: FlipDirection): void;
     selectionScreenBounds(): ScreenBounds | null;
+    /** The texts the clipboard was written from, one for each element, while it holds that text. */
+    clipTexts?: { clip: string; texts: ElementText[] };
   }
 }
 
@@ -76,7 +78,7 @@ function freshIds(els: FabricObject[]) {
   const ids = elementIds(els.length);
   rebindCopies(els, ids);
   els.forEach((el, i) => {
-    el.qpId = ids[i];
+    el.set('qpId', ids[i]);
   });
 }
 
@@ -106,7 +108,7 @@ E.duplicateSelection = async function (this: CanvasEngine) {
   const copies = made.copies;
   freshIds(copies);
   for (const c of copies) {
-    if (c.qpKind === 'frame') c.qpFrameName = 'Copy of ' + (c.qpFrameName || 'Frame');
+    if (c.qpKind === 'frame') c.set('qpFrameName', 'Copy of ' + (c.qpFrameName || 'Frame'));
     moveBy(c, PASTE_OFFSET, PASTE_OFFSET);
     c.selectable = true;
     c.evented = true;
@@ -208,16 +210,13 @@ E.flipSelection = function (this: CanvasEngine, direction: FlipDirection) {
   this.commit();
 };
 
-/** The texts the engine's clipboard was written from, one for each element, while it holds that text. */
-const clipTexts = new WeakMap<CanvasEngine, { clip: string; texts: ElementText[] }>();
-
 E.copy = async function (this: CanvasEngine) {
   const els = this.getSelection();
   if (!els.length) return;
   const texts = copyTexts(await sceneClones(els));
   // The same text as the copies' records written as one list.
   this.clip = `[${texts.map((t) => t.text).join(',')}]`;
-  clipTexts.set(this, { clip: this.clip, texts });
+  this.clipTexts = { clip: this.clip, texts };
 };
 
 E.cut = async function (this: CanvasEngine) {
@@ -232,7 +231,7 @@ E.paste = async function (this: CanvasEngine, inPlace?: boolean) {
   // a picture that no longer loads is left out; an unknown element type fails the whole paste
   const clip = this.clip;
   const els = await makeElements({ objects: JSON.parse(clip) as unknown });
-  const kept = clipTexts.get(this);
+  const kept = this.clipTexts;
   freshIds(els);
   const offset = here ? 0 : PASTE_OFFSET;
   for (const el of els) {

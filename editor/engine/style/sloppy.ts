@@ -42,16 +42,15 @@ const copyPts = (pts: Point[]) => pts.map((p) => ({ x: p.x, y: p.y }));
 E.sloppyPolyShape = function (this: CanvasEngine, vertices, level, options, origin) {
   const seed = this.nextSeed();
   const el = new Path(pathData(handDrawnPolygonCommands(vertices, level, seed)), options as Partial<PathProps>);
-  el.qpSloppy = { level, kind: 'poly', pts: copyPts(vertices), seed };
-  if (origin) el.qpOrigin = origin;
+  el.set('qpSloppy', { level, kind: 'poly', pts: copyPts(vertices), seed });
+  if (origin) el.set('qpOrigin', origin);
   return el;
 };
 
 E.sloppyEllipseShape = function (this: CanvasEngine, w, h, level, options) {
   const seed = this.nextSeed();
   const el = new Path(pathData(handDrawnEllipseCommands(w, h, level, seed)), options as Partial<PathProps>);
-  el.qpSloppy = { level, kind: 'ellipse', w, h, seed };
-  el.qpOrigin = { type: 'ellipse', w, h };
+  el.set({ qpSloppy: { level, kind: 'ellipse', w, h, seed }, qpOrigin: { type: 'ellipse', w, h } });
   return el;
 };
 
@@ -130,8 +129,8 @@ E.reSloppy = function (this: CanvasEngine, el: FabricObject, level: number) {
     if (level > 0) {
       const sloppy = { ...folded.sloppy, level } as SloppyInfo;
       this.swapPathData(el, sloppyData(sloppy, level));
-      el.qpSloppy = sloppy;
-      if (folded.origin) el.qpOrigin = folded.origin;
+      el.set('qpSloppy', sloppy);
+      if (folded.origin) el.set('qpOrigin', folded.origin);
       return;
     }
     const centre = el.getCenterPoint();
@@ -151,7 +150,7 @@ E.reSloppy = function (this: CanvasEngine, el: FabricObject, level: number) {
     }
     keepPose(el, clean);
     placeByCentre(clean, centre);
-    clean.qpKind = el.qpKind;
+    clean.set('qpKind', el.qpKind);
     this.replaceObject(el, clean);
     return;
   }
@@ -178,9 +177,7 @@ E.reSloppy = function (this: CanvasEngine, el: FabricObject, level: number) {
   const centre = el.getCenterPoint();
   sloppy.seed = this.nextSeed();
   const shape = new Path(pathData(sloppyData(sloppy, level)), this.cloneCommon(el));
-  shape.qpSloppy = sloppy;
-  shape.qpOrigin = origin;
-  shape.qpKind = el.qpKind;
+  shape.set({ qpSloppy: sloppy, qpOrigin: origin, qpKind: el.qpKind });
   keepPose(el, shape);
   placeByCentre(shape, centre);
   this.replaceObject(el, shape);

@@ -152,7 +152,7 @@ export function buildArrow(spec: ArrowSpec): Group {
     interactive: false,
     objectCaching: false,
   });
-  group.qpArrow = { x1, y1, x2, y2, startCap: layout.startCap, endCap: layout.endCap };
+  group.set('qpArrow', { x1, y1, x2, y2, startCap: layout.startCap, endCap: layout.endCap });
   return group;
 }
 
@@ -247,9 +247,9 @@ function rebuildArrow(engine: CanvasEngine, old: FabricObject, p1: Point, p2: Po
     dash,
     opacity: old.opacity,
   });
-  nu.qpKind = 'arrow';
-  if (o.startBind) nu.qpStartBind = { ...o.startBind };
-  if (o.endBind) nu.qpEndBind = { ...o.endBind };
+  nu.set('qpKind', 'arrow');
+  if (o.startBind) nu.set('qpStartBind', { ...o.startBind });
+  if (o.endBind) nu.set('qpEndBind', { ...o.endBind });
   const sel = old.group instanceof ActiveSelection ? old.group : null;
   if (sel) sel.remove(old);
   engine.replaceObject(old, nu);
@@ -332,7 +332,7 @@ E.updateSegmentGhost = function (this: CanvasEngine, b: Point, ring: Point | nul
     opacity: 0.5,
   });
   // a preview is no arrow: scans and scene data must not take it for one
-  delete arrow.qpArrow;
+  arrow.set('qpArrow', undefined);
   const ghost: FabricObject = ring ? new Group([arrow, ringAt(this, ring, 6, BOUND_COLOUR)], { ...quiet }) : arrow;
   ghost.set({ ...quiet, excludeFromExport: true });
   showPreview(this, g, ghost);
@@ -356,8 +356,8 @@ E.commitSegment = function (this: CanvasEngine, end: Point, endBind: Binding | n
     dash: this.dash() ?? null,
     opacity: s.opacity,
   });
-  if (g.startBind) arrow.qpStartBind = { ...g.startBind };
-  if (endBind) arrow.qpEndBind = { ...endBind };
+  if (g.startBind) arrow.set('qpStartBind', { ...g.startBind });
+  if (endBind) arrow.set('qpEndBind', { ...endBind });
   this.finalize(arrow, 'arrow');
 };
 

@@ -75,9 +75,8 @@ E.cropImage = function (this: CanvasEngine, insets: CropInsets) {
   const H = natural.height || img.height + (img.cropY || 0);
   const clamped = clampInsets(insets);
   const r = cropRegion(W, H, clamped);
-  img.set({ cropX: r.cropX, cropY: r.cropY, width: r.width, height: r.height, dirty: true });
+  img.set({ cropX: r.cropX, cropY: r.cropY, width: r.width, height: r.height, qpCrop: clamped, dirty: true });
   img.setCoords();
-  img.qpCrop = clamped;
   this.canvas.requestRenderAll();
   this.commit();
 };

@@ -48,8 +48,7 @@ E.roundedPolyPath = function (this: CanvasEngine, points: Point[], radius: numbe
 
 E.roundedPolyShape = function (this: CanvasEngine, points: Point[], radius: number, options: object) {
   const el = new Path(roundedPolyPath(points, radius), options as Partial<PathProps>);
-  el.qpPoly = points.map((p) => ({ x: p.x, y: p.y }));
-  el.qpRoundedPoly = true;
+  el.set({ qpPoly: points.map((p) => ({ x: p.x, y: p.y })), qpRoundedPoly: true });
   return el;
 };
 

@@ -81,7 +81,7 @@ E.guideLine = function (this: CanvasEngine, x1: number, y1: number, x2: number, 
     objectCaching: false,
     excludeFromExport: true,
   });
-  g._isGuide = true;
+  g.set('_isGuide', true);
   return g;
 };
 
