@@ -1,6 +1,7 @@
 // The root of the editor: owns the one drawing engine, mirrors its state and
 // hosts every view. Scene state lives in the scene controller (editor/scenes).
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import type { FabricObject } from 'fabric';
 import { CanvasEngine, lightBackgrounds, type ToolId } from '../engine';
 import { HomeOverlay } from '../scenes/HomeOverlay';
 import { bridge } from '../scenes/bridge';
@@ -9,7 +10,6 @@ import { copyShareLink } from '../scenes/shareLinks';
 import { defaultPreferences, savePrefs } from '../scenes/store';
 import { useAutosaveInterval, useScenes } from '../scenes/useScenes';
 import { copyDrawingImage, printEngineDrawing } from '../export';
-import type { FabricObject } from 'fabric';
 import { useChromeActions, usePrefsCell } from './actions';
 import { commandRunner, type CommandContext } from './commands';
 import type { KeyContext } from './keyboard';
