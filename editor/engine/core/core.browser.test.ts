@@ -198,8 +198,17 @@ describe('setStyle and applyStyleToSelection', () => {
   test('nothing selected commits nothing', () => {
     m = mountEngine();
     const e = m.engine;
+    // An element on the canvas but not selected: the history would drop an unchanged
+    // snapshot by itself, so the commit is watched, and the element must keep its colour.
+    const r = rect();
+    e.finalize(r, 'rect');
+    e.canvas.discardActiveObject();
+    const snapshots = e.history.length;
+    const commit = vi.spyOn(e, 'commit');
     e.applyStyleToSelection({ stroke: '#000000' });
-    expect(e.history).toHaveLength(1);
+    expect(commit).not.toHaveBeenCalled();
+    expect(r.stroke).toBe('#00ff00');
+    expect(e.history).toHaveLength(snapshots);
   });
 });
 

@@ -8,7 +8,6 @@ import {
   arrowHeadSize,
   arrowLayout,
   arrowShaftInset,
-  capParts,
   carryEnd,
   constrainAngle as constrainAngleMath,
   hitEnd,
@@ -115,19 +114,6 @@ function partObject(part: CapPart, colour: string, width: number): FabricObject 
         strokeLineCap: 'round',
       });
   }
-}
-
-/** The parts of one cap at (x, y) pointing along `direction` (radians); none for "none". */
-export function arrowCapObjects(
-  cap: ArrowCap | string,
-  x: number,
-  y: number,
-  direction: number,
-  S: number,
-  colour: string,
-  width: number,
-): FabricObject[] {
-  return capParts(cap, x, y, direction, S).map((p) => partObject(p, colour, width));
 }
 
 /** A new, untagged arrow group with `qpArrow` set. */
