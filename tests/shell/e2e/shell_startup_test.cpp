@@ -41,7 +41,9 @@ TEST(ShellStart, ReportsItsStartUpMilestonesInOrder) {
   }
   ASSERT_TRUE(marks.count("window-mapped"));
   EXPECT_LE(marks.at("load-started"), marks.at("window-mapped"));
-  if (marks.count("first-paint")) EXPECT_LE(marks.at("page-committed"), marks.at("first-paint"));
+  if (marks.count("first-paint")) {
+    EXPECT_LE(marks.at("page-committed"), marks.at("first-paint"));
+  }
   shell.signal(SIGTERM);
   EXPECT_TRUE(shell.wait(30).exited);
 }
