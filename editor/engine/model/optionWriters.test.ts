@@ -133,17 +133,19 @@ describe('a page that forbids building code', () => {
     vi.resetModules();
   });
 
-  test('leaves every record to the loop', async () => {
+  test('writes records of a shape met again as any other page', async () => {
     vi.resetModules();
-    const { OptionWriters: Fresh } = await import('./optionWriters');
-    vi.stubGlobal('Function', function () {
+    const refuse = () => {
       throw new EvalError('code generation from strings disallowed');
-    });
+    };
+    vi.stubGlobal('Function', refuse);
+    vi.stubGlobal('eval', refuse);
+    const { OptionWriters: Fresh } = await import('./optionWriters');
     const writers = new Fresh(parts);
     const results = [1, 2, 3].map((n) => {
       const el = new Element() as unknown as Bag;
-      return [writers.write(el, Element, none, { a: n }), Object.keys(el).length];
+      return [writers.write(el, Element, none, { a: n }), el.a];
     });
-    expect(results).toEqual([[false, 0], [false, 0], [false, 0]]);
+    expect(results).toEqual([[false, undefined], [true, 2], [true, 3]]);
   });
 });

@@ -1,9 +1,8 @@
-// Writers of a record's keys onto a new element, one per shape of record. A loop that writes
-// `el[key]` for every key of every record goes through the engine's slowest kind of property
-// store, one that cannot learn the element's layout, some forty times an element. Records of a
-// kind come in a few shapes (the same keys in the same order), so for a shape met again a
-// function is built whose writes name their keys, and each of its stores learns the layout once.
-// The function does, key for key, what the loop does.
+// Writers of a record's keys onto a new element, one per shape of record. Records of a kind
+// come in a few shapes (the same keys in the same order), so for a shape met again the way each
+// of its keys is written is worked out once, and its records are written by one loop over that
+// list, without asking for every key of every record how it is written. The loop does, key for
+// key, what the caller's loop does.
 
 type Bag = Record<string, unknown>;
 
@@ -29,11 +28,10 @@ export interface WriterParts {
   how(klass: object, skip: readonly string[], key: string): Write;
 }
 
-export type Writer = (el: Bag, options: Bag) => void;
-
 interface Shape {
   keys: string[];
-  write: Writer;
+  /** How each of `keys` is written. */
+  writes: Write[];
 }
 
 /** Shapes built per element class and list of skipped keys; past this the loop writes. */
@@ -50,8 +48,6 @@ interface Bucket {
   seen: Map<string, number>;
 }
 
-let building = true;
-
 function sameKeys(keys: string[], options: Bag): boolean {
   let i = 0;
   for (const key in options) {
@@ -61,28 +57,24 @@ function sameKeys(keys: string[], options: Bag): boolean {
   return i === keys.length;
 }
 
-function build(keys: string[], how: (key: string) => Write, parts: WriterParts): Writer | null {
-  const lines = ['"use strict";', 'return function write(el, o) {', 'let v, c;'];
-  for (const key of keys) {
-    const k = JSON.stringify(key);
-    const kind = how(key);
-    if (kind === Write.Skip) continue;
-    lines.push(`v = value(${k}, o[${k}]);`);
-    if (kind === Write.Set) {
-      lines.push(`el.set(${k}, v);`);
+function writeShape(el: Bag, options: Bag, shape: Shape, value: WriterParts['value']) {
+  const { keys, writes } = shape;
+  for (let i = 0; i < keys.length; i++) {
+    const how = writes[i];
+    if (how === Write.Skip) continue;
+    const key = keys[i];
+    const v = value(key, options[key]);
+    if (how === Write.Set || ((how === Write.Scale || how === Write.CachedScale) && !(typeof v === 'number' && v > 0 && v >= (el.minScaleLimit as number)))) {
+      (el as Bag & { set(key: string, value: unknown): unknown }).set(key, v);
       continue;
     }
-    const store = kind === Write.Cached || kind === Write.CachedScale ? `{ c = el[${k}] !== v; el[${k}] = v; if (c) el.dirty = true; }` : `el[${k}] = v;`;
-    if (kind === Write.Scale || kind === Write.CachedScale) lines.push(`if (typeof v === "number" && v > 0 && v >= el.minScaleLimit) ${store} else el.set(${k}, v);`);
-    else lines.push(store);
-  }
-  lines.push('};');
-  try {
-    return new Function('value', lines.join('\n'))(parts.value) as Writer;
-  } catch {
-    // A page that forbids building code (a content policy) keeps the loop.
-    building = false;
-    return null;
+    if (how === Write.Cached || how === Write.CachedScale) {
+      const changed = el[key] !== v;
+      el[key] = v;
+      if (changed) el.dirty = true;
+    } else {
+      el[key] = v;
+    }
   }
 }
 
@@ -97,7 +89,6 @@ export class OptionWriters {
    * nothing, when there is none (yet): the caller's loop writes then.
    */
   write(el: Bag, klass: object, skip: readonly string[], options: Bag): boolean {
-    if (!building) return false;
     let bySkip = this.buckets.get(klass);
     if (!bySkip) this.buckets.set(klass, (bySkip = new Map()));
     let bucket = bySkip.get(skip);
@@ -105,7 +96,7 @@ export class OptionWriters {
     const shapes = bucket.shapes;
     for (let i = 0; i < shapes.length; i++) {
       if (sameKeys(shapes[i].keys, options)) {
-        shapes[i].write(el, options);
+        writeShape(el, options, shapes[i], this.parts.value);
         return true;
       }
     }
@@ -120,10 +111,9 @@ export class OptionWriters {
       return false;
     }
     bucket.seen.delete(id);
-    const write = build(keys, (key) => this.parts.how(klass, skip, key), this.parts);
-    if (!write) return false;
-    shapes.push({ keys, write });
-    write(el, options);
+    const shape = { keys, writes: keys.map((key) => this.parts.how(klass, skip, key)) };
+    shapes.push(shape);
+    writeShape(el, options, shape, this.parts.value);
     return true;
   }
 }

@@ -1,5 +1,5 @@
 import { describe, expect, test } from 'vitest';
-import { canonicalType, cleanKeyByKey, cleanRecord, HeldValue, isInlineImage, sceneRecords, UnknownTypeError, type ElementType } from './sceneRecords';
+import { canonicalType, cleanRecord, HeldValue, isInlineImage, sceneRecords, UnknownTypeError, type ElementType } from './sceneRecords';
 import { OutOfBoundsError } from './recordBounds';
 import { ID_ALPHABET, randomId, randomIds } from '../core/ids';
 
@@ -254,6 +254,8 @@ describe('the shortcut for records kept whole', () => {
   function random(seed: number) {
     return () => ((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648);
   }
+  /** The key given a value of any kind, per record that has one. */
+  const oddKeys = new Map<Record<string, unknown>, string>();
   const records = Array.from({ length: 2000 }, (_, i) => {
     const next = random(i + 1);
     const type = types[i % types.length];
@@ -263,6 +265,7 @@ describe('the shortcut for records kept whole', () => {
     if (i % 2) {
       const [key, values] = odd[Math.floor(next() * odd.length)];
       Object.defineProperty(r, key, { value: values[Math.floor(next() * values.length)], enumerable: true, writable: true, configurable: true });
+      oddKeys.set(r, key);
     }
     return r;
   });
@@ -274,27 +277,47 @@ describe('the shortcut for records kept whole', () => {
       return { refused: (err as Error).name };
     }
   };
-  test('gives what the check key by key gives, in the same key order, for records good and bad', () => {
+  /** The keys of a cleaned record in the record's order, then those the check adds. */
+  const inRecordOrder = (out: Record<string, unknown>, r: Record<string, unknown>) => {
+    // A picture's filters are always emptied last.
+    const from = (k: string) => Object.hasOwn(r, k) && k !== 'filters';
+    return [...Object.keys(r).filter((k) => Object.hasOwn(out, k) && from(k)), ...Object.keys(out).filter((k) => !from(k))];
+  };
+  test('treats each key as it treats the key alone, whatever keys come before and after it', () => {
     let whole = 0;
     let refused = 0;
     for (const r of records) {
+      const type = canonicalType(r.type)!;
       const a = opts();
-      const b = opts();
-      const full = outcome(() => cleanKeyByKey(structuredClone(r), canonicalType(r.type)!, b)) as Record<string, unknown> | null;
-      // Cleaned from a copy, and in place (a record parsed for the load alone).
-      for (const inPlace of [false, true]) {
-        const quick = outcome(() => cleanRecord(structuredClone(r), { ...a, inPlace })) as Record<string, unknown> | null;
-        expect(quick === null ? null : Object.keys(quick)).toEqual(full === null ? null : Object.keys(full));
-        expect(quick).toEqual(full);
-      }
-      if (full && 'refused' in full) {
-        refused++;
+      // Cleaned from a copy, and in place (a record parsed for the load alone): the same, in the same key order.
+      const [got, inPlace] = [false, true].map((place) => outcome(() => cleanRecord(structuredClone(r), { ...a, inPlace: place })) as Record<string, unknown> | null);
+      expect(inPlace === null ? null : Object.keys(inPlace)).toEqual(got === null ? null : Object.keys(got));
+      expect(inPlace).toEqual(got);
+      if (got && 'refused' in got) refused++;
+      else if (got && Object.keys(r).every((k) => k in got)) whole++;
+      const key = oddKeys.get(r);
+      if (key === undefined) {
+        // Values that pass, of every kind: each kept, in the record's order.
+        expect(got).not.toBeNull();
+        expect(Object.keys(got!)).toEqual(inRecordOrder(got!, r));
         continue;
       }
-      expect([...a.patternSources]).toEqual([...b.patternSources]);
-      if (full && Object.keys(r).every((k) => k in full)) whole++;
+      const alone = outcome(() => cleanRecord({ type, ...geometry[type], [key]: structuredClone(r[key]) }, opts())) as Record<string, unknown> | null;
+      const rest = cleanRecord(structuredClone(Object.fromEntries(Object.entries(r).filter(([k]) => k !== key))), opts())!;
+      if (alone === null || 'refused' in alone) {
+        expect(got, `${key} refuses or leaves out the record`).toEqual(alone);
+        continue;
+      }
+      const expected: Record<string, unknown> = {};
+      for (const k of Object.keys(r)) {
+        if (k !== key) expected[k] = rest[k];
+        else if (Object.hasOwn(alone, k)) expected[k] = alone[k];
+      }
+      for (const k of ['strokeDashArray', 'filters']) if (k !== key && Object.hasOwn(rest, k) && !Object.hasOwn(r, k)) expected[k] = rest[k];
+      expect(got, key).toEqual(expected);
+      expect(Object.keys(got!), key).toEqual(inRecordOrder(got!, r));
     }
-    // Many of them keep every key, which the shortcut serves; some are refused by both.
+    // Many of them keep every key; some are refused.
     expect(whole).toBeGreaterThan(250);
     expect(refused).toBeGreaterThan(50);
   });
@@ -304,12 +327,13 @@ describe('the shortcut for records kept whole', () => {
     const inherited = { stroke: { type: 'pattern', source: PNG }, angle: 30, extra: 'plain', fill: 'bad(' };
     const own = { 2: 'two', type: 'Rect', top: 3, fill: '#ff0000', 1: 'one', qpId: 'abcdefgh' };
     const make = () => Object.assign(Object.create(inherited) as Record<string, unknown>, own);
-    const full = cleanKeyByKey(make(), 'Rect', opts())!;
-    expect(Object.keys(full)).toEqual(['1', '2', 'type', 'top', 'fill', 'qpId', 'strokeDashArray']);
-    for (const inPlace of [false, true]) {
+    // Kept whole, and with one key dropped, which has the rest copied key by key.
+    for (const [inPlace, dropped] of [[false, false], [true, false], [false, true], [true, true]]) {
       const o = opts();
-      const quick = cleanRecord(make(), { ...o, inPlace })!;
-      expect(Object.keys(quick)).toEqual(Object.keys(full));
+      const record = make();
+      if (dropped) Object.defineProperty(record, '_isGuide', { value: true, enumerable: true });
+      const quick = cleanRecord(record, { ...o, inPlace })!;
+      expect(Object.keys(quick)).toEqual(['1', '2', 'type', 'top', 'fill', 'qpId', 'strokeDashArray']);
       expect(Object.hasOwn(quick, 'stroke')).toBe(false);
       expect(quick.fill).toBe('#ff0000');
       expect([...o.patternSources]).toEqual([]);
@@ -359,15 +383,11 @@ describe('hostile records', () => {
     ['a frame name of 20,000 marks', { type: 'Rect', qpFrameName: marks(20_000) }, { kept: { qpFrameName: marks(30) } }],
   ];
   const ownValue = (v: unknown) => (v instanceof HeldValue ? v.value : v);
-  const geometry = new Set(['path numbers past the bound', 'path text numbers past the bound', 'points past the bound']);
 
   test.each(cases)('%s', (_n, record, expected) => {
-    const type = canonicalType(record.type)!;
     const checks: [string, () => Record<string, unknown> | null][] = [
-      ['by table', () => cleanRecord(structuredClone(record), opts())],
+      ['from a copy', () => cleanRecord(structuredClone(record), opts())],
       ['in place', () => cleanRecord(structuredClone(record), { ...opts(), inPlace: true })],
-      // Key by key on its own does not read the geometry (the record check does, before either).
-      ...(expected === 'left out' || geometry.has(_n) ? [] : [['key by key', () => cleanKeyByKey(structuredClone(record), type, opts())] as [string, () => Record<string, unknown> | null]]),
     ];
     for (const [how, clean] of checks) {
       if (expected === 'refused') {

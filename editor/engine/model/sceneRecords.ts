@@ -92,9 +92,6 @@ interface Reach {
 const reachFor = (record: Record<string, unknown>, outer: number): Reach =>
   ({ place: SCENE_LIMIT / outer, size: SCENE_LIMIT / reachOf(record, outer) });
 
-/** Keys whose values have a check of their own kind: never taken for a member of the canvas layer. */
-const dataKeys = new Set([...numberKeys, ...booleanKeys, ...textKeys, 'fontWeight', 'strokeDashArray', 'shadow']);
-
 /** Throws when a number of the record lies past its bound (see recordBounds). */
 function checkBound(type: ElementType, key: string, value: number, reach: Reach) {
   if (placeKeys.has(key)) withinBound(key, value, reach.place * PLACE_SHARE);
@@ -120,22 +117,6 @@ function checkPointBounds(key: string, points: unknown, limit: number) {
 /** Whether a key names one of the canvas layer's own members (its controls, caches, flags) rather than record data. */
 function isLibraryMember(opts: CleanOptions, type: ElementType, key: string): boolean {
   return !recordMemberKeys.has(key) && !!opts.isMemberKey?.(type, key);
-}
-
-/**
- * Whether a value has the shape its key needs. A value of the wrong kind would make the
- * element fail when drawn, on every frame, so the key is dropped and its reader default applies.
- */
-function fitsKey(key: string, value: unknown): boolean {
-  if (numberKeys.has(key)) return finite(value);
-  if (booleanKeys.has(key)) return typeof value === 'boolean';
-  if (textKeys.has(key)) return typeof value === 'string';
-  if (key === 'fontWeight') return typeof value === 'string' || finite(value);
-  if (key === 'strokeDashArray') return value === null || isNumberList(value);
-  if (key === 'styles') return Array.isArray(value);
-  // The program never sets a shadow, and a shadow record's keys land on the shadow object itself.
-  if (key === 'shadow') return value === null;
-  return true;
 }
 
 /** A value of the program's own properties, carried past the canvas layer untouched (it enlivens any value with a `type`). */
@@ -294,8 +275,7 @@ export function cleanRecord(record: unknown, opts: CleanOptions, topLevel = true
     checkPointBounds('points', record.points, reach.size * PLACE_SHARE);
   }
 
-  const quick = cleanByTable(record, type, opts, reach);
-  const out = quick !== undefined ? quick : cleanKeyByKey(record, type, opts, reach);
+  const out = cleanKeys(record, type, opts, reach);
   // Path text is handed on as the commands read from it.
   if (out && path && path !== record.path) out.path = path;
   return out;
@@ -315,60 +295,7 @@ function cleanMembers(list: unknown[], opts: CleanOptions, groupReach: number): 
 /** The scale a group's members are drawn at, from the group's reach. */
 const membersReach = (reach: Reach) => SCENE_LIMIT / reach.size;
 
-/** `cleanRecord`'s copy of a record whose type and geometry passed, made key by key. */
-export function cleanKeyByKey(record: Record<string, unknown>, type: ElementType, opts: CleanOptions, reach = reachFor(record, 1)): ElementRecord | null {
-  const out: ElementRecord = { type };
-  for (const [key, value] of Object.entries(record)) {
-    if (key === 'type' || blockedKeys.has(key)) continue;
-    if (ownKeys.has(key)) {
-      const own = rebuildOwnValue(key as SavedProperty, value, reach.size);
-      if (own !== undefined) out[key] = new HeldValue(own);
-      continue;
-    }
-    if (opts.isMethodKey(type, key) || !fitsKey(key, value)) continue;
-    if (numberKeys.has(key)) checkBound(type, key, value as number, reach);
-    if (key === 'strokeDashArray' && value !== null) for (const d of value as number[]) withinBound(key, d, reach.size);
-    if (key === 'fill' || key === 'stroke') {
-      // A colour the editor would not write falls back to the reader default.
-      const paint = cleanPaint(value, opts);
-      if (paint !== undefined) out[key] = paint;
-    } else if (key === 'backgroundColor' || key === 'textBackgroundColor') {
-      if (cleanColor(value) !== undefined) out[key] = value;
-    } else if (key === 'styles') {
-      // No runs at all is handed on in the map form, which the canvas layer takes without
-      // walking the whole text through its grapheme segmenter.
-      out.styles = (value as unknown[]).length ? cleanStyles(value as unknown[]) : {};
-    } else if (key === 'objects' && type === 'Group') {
-      if (!Array.isArray(value)) continue;
-      const members = cleanMembers(value, opts, membersReach(reach));
-      if (!members) return null;
-      out.objects = members;
-    } else if (key === 'layoutManager') {
-      if (isRecord(value) && value.type === 'layoutManager' && ['fit-content', 'fixed'].includes(value.strategy as string)) {
-        out.layoutManager = { type: 'layoutManager', strategy: value.strategy };
-      }
-    } else if (key === 'path' && type === 'Path') {
-      // Checked above to be commands of a letter and numbers, which the canvas layer copies as it
-      // reads them: a copy here would be the third of the largest part of a scene.
-      out.path = value;
-    } else if (key === 'text') {
-      out.text = streamSafe(value as string);
-    } else if (!dataKeys.has(key) && isLibraryMember(opts, type, key)) {
-      continue;
-    } else if (isRecord(value) && 'type' in value) {
-      // Any other value with a `type` would be made into a canvas object (a picture, a filter...).
-      continue;
-    } else {
-      out[key] = plainCopy(value);
-    }
-  }
-  // Keep "no dash key" distinct from a null dash so that a reloaded scene writes the same text.
-  if (!('strokeDashArray' in record)) out.strokeDashArray = undefined;
-  if (type === 'Image') out.filters = [];
-  return out;
-}
-
-/** What the record check does with a key of a type's records (see `cleanRecord`, which this mirrors). */
+/** What the record check does with a key of a type's records. */
 const enum Rule {
   /** The key leaves the record. */
   Drop,
@@ -421,16 +348,103 @@ function rulesFor(opts: CleanOptions, type: ElementType): Map<string, Rule> {
   return byKey;
 }
 
+/** A value kept as it stands. */
+const SAME = Symbol('same');
+/** A key left out of the record. */
+const DROPPED = Symbol('dropped');
+/** A group left out whole (a member that is no element record). */
+const LEFT_OUT = Symbol('left out');
+
 /**
- * `cleanRecord`'s result for a record none of whose keys is dropped, made from a copy of the
- * whole record, or the record itself when it is the caller's to change (either keeps the
- * record's fast layout, where a record built key by key is slow to read through); undefined
- * when a key is to be dropped, for the full check to do.
+ * What a key's value becomes under its rule: `SAME`, `DROPPED`, `LEFT_OUT`, or the value to
+ * write instead. A value of the wrong kind would make the element fail when drawn, on every
+ * frame, so its key is dropped and the reader default applies. Throws when a number lies past
+ * its bound (see recordBounds).
  */
-function cleanByTable(record: Record<string, unknown>, type: ElementType, opts: CleanOptions, reach: Reach): ElementRecord | null | undefined {
+function keptValue(rule: Rule, key: string, value: unknown, type: ElementType, opts: CleanOptions, reach: Reach): unknown {
+  switch (rule) {
+    case Rule.Drop:
+      return DROPPED;
+    case Rule.Own: {
+      const own = rebuildOwnValue(key as SavedProperty, value, reach.size);
+      return own === undefined ? DROPPED : new HeldValue(own);
+    }
+    case Rule.Number:
+      if (!finite(value)) return DROPPED;
+      checkBound(type, key, value, reach);
+      return SAME;
+    case Rule.Boolean:
+      return typeof value === 'boolean' ? SAME : DROPPED;
+    case Rule.Text: {
+      if (typeof value !== 'string') return DROPPED;
+      if (key !== 'text') return SAME;
+      const safe = streamSafe(value);
+      return safe === value ? SAME : safe;
+    }
+    case Rule.FontWeight:
+      return typeof value === 'string' || finite(value) ? SAME : DROPPED;
+    case Rule.Dash:
+      if (value === null) return SAME;
+      if (!isNumberList(value)) return DROPPED;
+      for (const d of value as number[]) withinBound(key, d, reach.size);
+      return (value as number[]).slice();
+    case Rule.Styles:
+      if (!Array.isArray(value)) return DROPPED;
+      // No runs at all is handed on in the map form, which the canvas layer takes without
+      // walking the whole text through its grapheme segmenter.
+      return value.length ? cleanStyles(value) : {};
+    case Rule.NoShadow:
+      // The program never sets a shadow, and a shadow record's keys land on the shadow object itself.
+      return value === null ? SAME : DROPPED;
+    case Rule.Paint: {
+      // A colour the editor would not write falls back to the reader default.
+      if (!isRecord(value)) return cleanColor(value) === undefined ? DROPPED : SAME;
+      const paint = cleanPaint(value, opts);
+      return paint === undefined ? DROPPED : paint;
+    }
+    case Rule.Color:
+      return typeof value === 'string' && cleanColor(value) !== undefined ? SAME : DROPPED;
+    case Rule.Members:
+      if (!Array.isArray(value)) return DROPPED;
+      return cleanMembers(value, opts, membersReach(reach)) ?? LEFT_OUT;
+    case Rule.Layout:
+      if (!isRecord(value) || value.type !== 'layoutManager' || !['fit-content', 'fixed'].includes(value.strategy as string)) return DROPPED;
+      return { type: 'layoutManager', strategy: value.strategy };
+    case Rule.PathCommands:
+      // Checked before to be commands of a letter and numbers, which the canvas layer copies as
+      // it reads them: a copy here would be the third of the largest part of a scene.
+      return SAME;
+    case Rule.Other:
+      // Any other value with a `type` would be made into a canvas object (a picture, a filter...).
+      if (isRecord(value) && 'type' in value) return DROPPED;
+      return value !== null && typeof value === 'object' ? plainCopy(value) : SAME;
+  }
+}
+
+/** The record's keys before `upTo` (all of them kept), `changes` in place of their values, built key by key after its type. */
+function keptSoFar(record: Record<string, unknown>, type: ElementType, upTo: string, changes: [string, unknown][]): ElementRecord {
+  const out: ElementRecord = { type };
+  let next = 0;
+  for (const key in record) {
+    if (key === upTo) break;
+    if (key === 'type' || !hasOwn.call(record, key)) continue;
+    if (next < changes.length && changes[next][0] === key) out[key] = changes[next++][1];
+    else out[key] = record[key];
+  }
+  return out;
+}
+
+/**
+ * `cleanRecord`'s copy of a record whose type and geometry passed. While every key is kept, it
+ * is a copy of the whole record, or the record itself when it is the caller's to change: either
+ * keeps the record's fast layout, where a record built key by key is slow to read through. From
+ * the first key dropped on, the copy is built key by key.
+ */
+function cleanKeys(record: Record<string, unknown>, type: ElementType, opts: CleanOptions, reach: Reach): ElementRecord | null {
   const table = rulesFor(opts, type);
   // Values put in place of the record's, written once every key has passed.
   const changes: [string, unknown][] = [];
+  let built: ElementRecord | null = null;
   // The record's own keys in their order, as `Object.keys` gives them, read without making
   // their list: a walk of the keys reads each value by its place in the record's layout.
   for (const key in record) {
@@ -441,81 +455,23 @@ function cleanByTable(record: Record<string, unknown>, type: ElementType, opts: 
       if (table.size < MAX_RULES) table.set(key, rule);
     }
     const value = record[key];
-    switch (rule) {
-      case Rule.Drop:
-        return undefined;
-      case Rule.Own: {
-        const own = rebuildOwnValue(key as SavedProperty, value, reach.size);
-        if (own === undefined) return undefined;
-        changes.push([key, new HeldValue(own)]);
-        break;
-      }
-      case Rule.Number:
-        if (!finite(value)) return undefined;
-        checkBound(type, key, value, reach);
-        break;
-      case Rule.Boolean:
-        if (typeof value !== 'boolean') return undefined;
-        break;
-      case Rule.Text:
-        if (typeof value !== 'string') return undefined;
-        if (key === 'text') {
-          const safe = streamSafe(value);
-          if (safe !== value) changes.push([key, safe]);
-        }
-        break;
-      case Rule.FontWeight:
-        if (typeof value !== 'string' && !finite(value)) return undefined;
-        break;
-      case Rule.Dash:
-        if (value === null) break;
-        if (!isNumberList(value)) return undefined;
-        for (const d of value as number[]) withinBound(key, d, reach.size);
-        changes.push([key, (value as number[]).slice()]);
-        break;
-      case Rule.Styles:
-        if (!Array.isArray(value)) return undefined;
-        changes.push([key, value.length ? cleanStyles(value) : {}]);
-        break;
-      case Rule.NoShadow:
-        if (value !== null) return undefined;
-        break;
-      case Rule.Paint: {
-        if (!isRecord(value)) {
-          if (cleanColor(value) === undefined) return undefined;
-          break;
-        }
-        const paint = cleanPaint(value, opts);
-        if (paint === undefined) return undefined;
-        changes.push([key, paint]);
-        break;
-      }
-      case Rule.Color:
-        if (typeof value !== 'string' || cleanColor(value) === undefined) return undefined;
-        break;
-      case Rule.Members: {
-        if (!Array.isArray(value)) return undefined;
-        // Copies: a key of the group dropped later sends the members to the full check as they came.
-        const members = cleanMembers(value, opts.inPlace ? { ...opts, inPlace: false } : opts, membersReach(reach));
-        if (!members) return null;
-        changes.push([key, members]);
-        break;
-      }
-      case Rule.Layout:
-        if (!isRecord(value) || value.type !== 'layoutManager' || !['fit-content', 'fixed'].includes(value.strategy as string)) return undefined;
-        changes.push([key, { type: 'layoutManager', strategy: value.strategy }]);
-        break;
-      case Rule.PathCommands:
-        break;
-      case Rule.Other:
-        if (isRecord(value) && 'type' in value) return undefined;
-        if (value !== null && typeof value === 'object') changes.push([key, plainCopy(value)]);
-        break;
+    const kept = keptValue(rule, key, value, type, opts, reach);
+    if (kept === LEFT_OUT) return null;
+    if (built) {
+      if (kept !== DROPPED) built[key] = kept === SAME ? value : kept;
+    } else if (kept === DROPPED) {
+      built = keptSoFar(record, type, key, changes);
+    } else if (kept !== SAME) {
+      changes.push([key, kept]);
     }
   }
-  const out = (opts.inPlace ? record : { ...record }) as ElementRecord;
-  out.type = type;
-  for (const [key, value] of changes) out[key] = value;
+  let out = built;
+  if (!out) {
+    out = (opts.inPlace ? record : { ...record }) as ElementRecord;
+    out.type = type;
+    for (const [key, value] of changes) out[key] = value;
+  }
+  // Keep "no dash key" distinct from a null dash so that a reloaded scene writes the same text.
   if (!('strokeDashArray' in record)) out.strokeDashArray = undefined;
   if (type === 'Image') out.filters = [];
   return out;
