@@ -3,6 +3,12 @@ import react from '@vitejs/plugin-react';
 import { playwright } from '@vitest/browser-playwright';
 import { chromiumArgs, chromiumPath } from './scripts/chromium.ts';
 
+const hiDpiSuites = [
+  'editor/engine/render/viewport.browser.test.ts',
+  'editor/engine/render/grid.browser.test.ts',
+  'editor/ui/App.browser.test.tsx',
+];
+
 // Two layers: `unit` runs pure modules in node; `browser` runs anything that
 // needs a real canvas (files named *.browser.test.ts[x]) in Debian's Chromium.
 export default defineConfig({
@@ -39,6 +45,26 @@ export default defineConfig({
             enabled: true,
             headless: true,
             provider: playwright({ launchOptions: { executablePath: chromiumPath, args: chromiumArgs } }),
+            instances: [{ browser: 'chromium', viewport: { width: 1280, height: 800 } }],
+          },
+        },
+      },
+      {
+        // The suites whose pixels depend on the device pixel ratio, again on a display of
+        // ratio 2: at ratio 1 a size or transform that leaves the ratio out reads the same.
+        extends: true,
+        test: {
+          name: 'browser-ratio-2',
+          include: hiDpiSuites,
+          testTimeout: 60000,
+          hookTimeout: 60000,
+          browser: {
+            enabled: true,
+            headless: true,
+            provider: playwright({
+              launchOptions: { executablePath: chromiumPath, args: chromiumArgs },
+              contextOptions: { deviceScaleFactor: 2 },
+            }),
             instances: [{ browser: 'chromium', viewport: { width: 1280, height: 800 } }],
           },
         },

@@ -1,6 +1,6 @@
 import { Circle, Ellipse, FabricImage, Group, IText, Line, Path, Polygon, Rect, type Canvas, type FabricObject } from 'fabric';
 import { afterEach, beforeEach, expect, test } from 'vitest';
-import { buildArrow } from '../engine/arrows';
+import { buildArrow } from '../engine/tools/arrows';
 import { buildDXF } from './dxfBuild';
 import { dxfEntities, dxfLayers, header, vertices } from './testing/dxf';
 import { makeCanvas } from './testing/fixtures';

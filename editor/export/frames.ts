@@ -5,6 +5,7 @@ import { dataUrlToBytes, downloadFile } from './download';
 import { archiveEntryName, distinctNames, frameDisplayName, frameOrderIndex, slideBackground, slideFit, sortByIndex, SLIDE_H, SLIDE_W } from './frameMath';
 import { buildPdf } from './pdfWriter';
 import { renderRegion, withBackground } from './render';
+import { withMomentaryValue } from '../engine/history/momentaryValues';
 import type { ExportRegion } from './region';
 
 export interface FrameRecord {
@@ -33,14 +34,9 @@ export function listFrames(canvas: StaticCanvas): FrameRecord[] {
 /** A render of the region with every top-level frame outline hidden. */
 export function renderFrameRegion(canvas: StaticCanvas, region: ExportRegion, multiplier: number, color: string | null | undefined): string {
   const frames = canvas.getObjects().filter((o) => o.qpKind === 'frame');
-  const visible = frames.map((f) => f.visible);
-  for (const f of frames) f.visible = false;
   try {
-    return withBackground(canvas, color, () => renderRegion(canvas, region, multiplier));
+    return withMomentaryValue(frames, 'visible', false, () => withBackground(canvas, color, () => renderRegion(canvas, region, multiplier)));
   } finally {
-    frames.forEach((f, i) => {
-      f.visible = visible[i];
-    });
     canvas.requestRenderAll();
   }
 }

@@ -2,8 +2,8 @@
 import type { FabricObject, StaticCanvas, TMat2D } from 'fabric';
 import { isOverlayObject } from './canvasRegions';
 import { pixelSize, type ExportRegion } from './region';
-import { paintElements } from '../engine/fastPaint';
-import { backsEveryPixel } from './surfaceFits';
+import { paintElements } from '../engine/render/fastPaint';
+import { backsEveryPixel } from '../engine/render/bands/surfaceFits';
 
 /**
  * Runs the step with the canvas background set to the colour, and always

@@ -1,6 +1,6 @@
 // A stand-in for the drawing engine in node tests of the scene operations:
 // it holds scene data as plain values and rejects scenes marked `broken`.
-import type { BackgroundKey, GridMode, ScaleReference, SceneData } from '../engine/types';
+import type { BackgroundKey, GridMode, ScaleReference, SceneData } from '../engine/core/types';
 import type { SceneEngine } from './sceneController';
 
 export const sceneOf = (...names: string[]): SceneData => ({

@@ -1,6 +1,6 @@
 // The scene state of the editor: which scene is on the canvas, the in-memory
 // list, autosave and the scene operations. Plain object; the App renders its view.
-import type { BackgroundKey, GridMode, ScaleReference, SceneData } from '../engine/types';
+import type { BackgroundKey, GridMode, ScaleReference, SceneData } from '../engine/core/types';
 import { newSceneId } from './ids';
 import {
   getActiveSceneId, isStorageNearlyFull, loadScenes, readStoredScenes, setActiveSceneId,

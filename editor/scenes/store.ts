@@ -1,9 +1,9 @@
 // The scene store: scenes, the active id and the preferences in local storage.
 // Every function turns a storage failure into a neutral result and shows nothing.
 import type { Preferences, SceneList, SceneRecord } from './types';
-import { isColorText } from '../engine/colorText';
-import { linkedText } from '../engine/linkedText';
-import { streamSafe } from '../engine/streamSafe';
+import { isColorText } from '../engine/model/colorText';
+import { linkedText } from '../engine/model/linkedText';
+import { streamSafe } from '../engine/model/streamSafe';
 import { fontSizeChoices, strokeWidthChoices } from '../ui/properties/styleValues';
 import { newSceneId } from './ids';
 import {

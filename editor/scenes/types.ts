@@ -1,5 +1,5 @@
 // Records of the scene store: what local storage and document files hold.
-import type { BackgroundKey, GridMode, ScaleReference, SceneData, Style, ToolId } from '../engine/types';
+import type { BackgroundKey, GridMode, ScaleReference, SceneData, Style, ToolId } from '../engine/core/types';
 
 /** One stored scene; as compact JSON text it is also the ".quarnplotch" document. */
 export interface SceneRecord {

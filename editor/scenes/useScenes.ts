@@ -1,21 +1,21 @@
 // The scene controller as React state: one controller per App, its view re-rendered.
 import { useEffect, useRef, useSyncExternalStore } from 'react';
-import type { CanvasEngine } from '../engine';
+import type { EditorEngine } from '../engine';
 import { AUTOSAVE_INTERVAL_MS, SceneController, type SceneView } from './sceneController';
 import { clearShareAddress, readShareLink } from './shareLinks';
 import { storageKeys } from './store';
 import { SlicedThumbnail } from './thumbnail';
 
 export function useScenes(
-  engine: () => CanvasEngine | null, showToast: (msg: string) => void,
-): { scenes: SceneController<CanvasEngine>; view: SceneView } {
-  const ref = useRef<SceneController<CanvasEngine> | null>(null);
+  engine: () => EditorEngine | null, showToast: (msg: string) => void,
+): { scenes: SceneController<EditorEngine>; view: SceneView } {
+  const ref = useRef<SceneController<EditorEngine> | null>(null);
   // A record saved before its thumbnail is ready is saved again with it.
   const thumbs = useRef<SlicedThumbnail | null>(null);
   thumbs.current ??= new SlicedThumbnail(() => ref.current?.saveSoon());
   const thumb = thumbs.current;
   // Each change starts the thumbnail of the new content, so the save 800 ms later finds it made.
-  const watched = useRef<CanvasEngine | null>(null);
+  const watched = useRef<EditorEngine | null>(null);
   const engineWatched = () => {
     const e = engine();
     if (e && watched.current !== e) {
@@ -24,7 +24,7 @@ export function useScenes(
     }
     return e;
   };
-  ref.current ??= new SceneController<CanvasEngine>({
+  ref.current ??= new SceneController<EditorEngine>({
     engine: engineWatched,
     makeThumbnail: (e) => thumb.take(e.canvas, e.history[e.hpos]),
     showToast,
@@ -48,7 +48,7 @@ export function useScenes(
  * From mount to unmount, the 30 s save (which writes only what changed); and the
  * edit still waiting for its 800 ms timer is written when the page goes away.
  */
-export function useAutosaveInterval(scenes: SceneController<CanvasEngine>): void {
+export function useAutosaveInterval(scenes: SceneController<EditorEngine>): void {
   useEffect(() => {
     const timer = setInterval(() => scenes.autosaveTick(), AUTOSAVE_INTERVAL_MS);
     const flush = () => scenes.flushPendingSave();

@@ -1,5 +1,5 @@
 // Checks for values read from storage, documents and links before they reach the engine.
-import type { BackgroundKey, GridMode, ScaleReference } from '../engine/types';
+import type { BackgroundKey, GridMode, ScaleReference } from '../engine/core/types';
 
 const gridModes: Record<GridMode, true> = { off: true, dot: true, line: true };
 const backgroundKeys: Record<BackgroundKey, true> = {

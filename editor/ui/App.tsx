@@ -1,87 +1,53 @@
 // The root of the editor: owns the one drawing engine, mirrors its state and
 // hosts every view. Scene state lives in the scene controller (editor/scenes).
-import { useCallback, useEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { FabricObject } from 'fabric';
-import { CanvasEngine, lightBackgrounds, type ToolId } from '../engine';
+import { lightBackgrounds, type EditorEngine, type ToolId } from '../engine';
 import { HomeOverlay } from '../scenes/HomeOverlay';
-import { ScenePanel } from '../scenes/ScenePanel';
 import { bridge } from '../scenes/bridge';
-import {
-  DOCUMENT_ACCEPT, importPickedFile, openDocument, openLaunchDocuments, saveDocument, type DocumentDeps,
-} from '../scenes/documents';
+import { openDocument, openLaunchDocuments, saveDocument, type DocumentDeps } from '../scenes/documents';
 import { copyShareLink } from '../scenes/shareLinks';
-import { defaultPreferences, loadPrefs, savePrefs } from '../scenes/store';
-import type { SceneSummary } from '../scenes/types';
+import { defaultPreferences, savePrefs } from '../scenes/store';
 import { useAutosaveInterval, useScenes } from '../scenes/useScenes';
-import {
-  ExportDialog, copyDrawingImage, countFrames, printEngineDrawing, reportRefusal, runExport, runFrameExport,
-  type ExportAreaChoice, type ExportFormat, type ExportResolution, type FrameExportKind,
-} from '../export';
+import { copyDrawingImage, printEngineDrawing } from '../export';
 import { useChromeActions, usePrefsCell } from './actions';
 import { commandRunner, type CommandContext } from './commands';
 import type { KeyContext } from './keyboard';
 import { useKeyboardShortcuts } from './keyboard';
 import { ReadOnlyBanner, SplashOverlay } from './AppOverlays';
-import { Modal } from './Modal';
 import { applyPanelColors } from './panelColors';
-import { handleDragOver, handleDrop, handlePaste, insertImage, type PictureDeps } from './pictureInsert';
+import { insertImage } from './pictureInsert';
 import { releaseFocusAfterPointerClick } from './pointerFocus';
-import { ShortcutHelp } from './ShortcutHelp';
 import { StatusBar } from './StatusBar';
 import { ToastColumn, showToast } from './toasts';
 import { Toolbar } from './Toolbar';
-import { ContextMenu, ScaleReferenceDialog } from './ContextMenu';
 import { createCursorReadout } from './cursorReadout';
 import { HoverLabel, type HoverDims } from './HoverLabel';
-import { PropertiesPanel, ToolStrip } from './properties/PropertiesPanel';
-import { ClearDialog } from './dialogs/ClearDialog';
-import { DeleteSceneDialog } from './dialogs/DeleteSceneDialog';
-import { SidesDialog } from './dialogs/SidesDialog';
+import { AppDialogs, useAppDialogs } from './app/AppDialogs';
+import { CanvasArea } from './app/CanvasArea';
+import { DocumentFileInput } from './app/DocumentFileInput';
+import { useEngineMount } from './app/useEngineMount';
+import { usePictureArrivals } from './app/usePictureArrivals';
 
-declare global {
-  interface Window {
-    __plotch?: { engine: CanvasEngine } & Record<string, unknown>;
-  }
-}
-
+export { STARTUP_DELAY_MS } from './app/useEngineMount';
 export const SPLASH_GONE_MS = 1900;
-export const STARTUP_DELAY_MS = 50;
-
-const fill: CSSProperties = { position: 'absolute', inset: 0 };
-
-interface CanvasMenu { x: number; y: number; el: FabricObject; }
 
 export function App() {
   const hostRef = useRef<HTMLDivElement>(null);
   const bgCanvasRef = useRef<HTMLCanvasElement>(null);
-  const engineRef = useRef<CanvasEngine | null>(null);
   const fileInputRef = useRef<HTMLInputElement>(null);
   const lastTool = useRef<ToolId>('select');
   const lastTKeyTime = useRef(0);
-  const startupDone = useRef<Promise<void>>(Promise.resolve());
 
-  const [ready, setReady] = useState(false);
-  const [startedUp, setStartedUp] = useState(false);
   const [splashGone, setSplashGone] = useState(false);
   const [tool, setTool] = useState<ToolId>('select');
-  const [zoom, setZoom] = useState(1);
-  const [count, setCount] = useState(0);
-  const [selection, setSelection] = useState<FabricObject[]>([]);
-  const [tick, setTick] = useState(0);
-  const [canUndo, setCanUndo] = useState(false);
-  const [canRedo, setCanRedo] = useState(false);
-  const [scaleActive, setScaleActive] = useState(false);
-  const [sidesOpen, setSidesOpen] = useState(false);
-  const [clearOpen, setClearOpen] = useState(false);
-  const [helpOpen, setHelpOpen] = useState(false);
-  const [canvasMenu, setCanvasMenu] = useState<CanvasMenu | null>(null);
-  const [scaleTarget, setScaleTarget] = useState<FabricObject | null>(null);
   const [hoverDims, setHoverDims] = useState<HoverDims | null>(null);
   const [scenePanelOpen, setScenePanelOpen] = useState(false);
-  const [deleteCandidate, setDeleteCandidate] = useState<SceneSummary | null>(null);
-  const [exportOpen, setExportOpen] = useState(false);
+  const dialogs = useAppDialogs();
+  const { setSidesOpen, setCanvasMenu, setDeleteCandidate } = dialogs;
 
   const [cursor] = useState(createCursorReadout);
+  const engineRef = useRef<EditorEngine | null>(null);
   const getEngine = useCallback(() => engineRef.current, []);
   const { currentPrefs, prefs, adopt } = usePrefsCell(defaultPreferences, savePrefs);
   const { scenes, view } = useScenes(getEngine, showToast);
@@ -98,7 +64,12 @@ export function App() {
     lightBackgrounds,
   });
 
-  const docDeps = useMemo<DocumentDeps<CanvasEngine>>(() => ({
+  const mounted = useEngineMount({
+    engineRef, host: hostRef, background: bgCanvasRef, adopt, scenes, cursor, actions, onContextMenu: setCanvasMenu, onHoverDims: setHoverDims,
+  });
+  const { ready, startedUp, startupDone, selection, setSelection, scaleActive, canUndo, canRedo } = mounted;
+
+  const docDeps = useMemo<DocumentDeps<EditorEngine>>(() => ({
     scenes,
     engine: getEngine,
     bridge,
@@ -106,13 +77,7 @@ export function App() {
     pickFile: () => fileInputRef.current?.click(),
   }), [scenes, getEngine]);
 
-  const pictureDeps = useMemo<PictureDeps>(() => ({
-    engine: getEngine,
-    isDesktop: bridge.isDesktop,
-    pickImageFile: bridge.pickImageFile,
-    showToast,
-    drawingCovered: () => scenes.getView().homeOpen,
-  }), [getEngine, scenes]);
+  const pictureDeps = usePictureArrivals(hostRef, getEngine, scenes);
 
   const scenePanelActions = useMemo(() => ({
     onToggle: () => setScenePanelOpen((o) => !o),
@@ -122,53 +87,6 @@ export function App() {
     onRename: (id: string, text: string) => scenes.renameScene(id, text),
     onDelete: setDeleteCandidate,
   }), [scenes]);
-
-  // Mount sequence. Written so that a second mount of the same App (a remount)
-  // re-installs the listener and callbacks instead of leaving them dead.
-  useEffect(() => {
-    const host = hostRef.current;
-    const bg = bgCanvasRef.current;
-    if (!host || !bg) return;
-    let engine = engineRef.current;
-    if (!engine) {
-      engine = new CanvasEngine(host, bg);
-      engineRef.current = engine;
-      const p = loadPrefs();
-      adopt(p);
-      // Each of these repaints the whole grid: only what differs from the engine's own start.
-      if (p.gridMode !== engine.gridMode || p.gridSize !== engine.gridSize) engine.setGrid(p.gridMode, p.gridSize);
-      if (p.background !== engine.background) engine.setBackground(p.background);
-      engine.snapEnabled = p.smartSnap ?? true;
-      scenes.begin();
-      startupDone.current = new Promise<void>((resolve) => {
-        setTimeout(() => { void scenes.startupLoad().finally(() => { setStartedUp(true); resolve(); }); }, STARTUP_DELAY_MS);
-      });
-      window.__plotch = { ...window.__plotch, engine, scenes, showToast };
-    }
-    const e = engine;
-    e.onCursor = cursor.set;
-    e.onContextMenu = (x, y, el) => setCanvasMenu({ x, y, el });
-    e.onHoverDims = (label, x, y) => setHoverDims(label ? { label, x, y } : null);
-    e.onColorUsed = (c) => actions.rememberRecentColor(c);
-    const off = e.on(() => {
-      setZoom(e.getZoom());
-      setCount(e.count());
-      setSelection(e.getSelection());
-      setCanUndo(e.canUndo());
-      setCanRedo(e.canRedo());
-      setScaleActive(e.scale !== null);
-      setTick((t) => t + 1);
-      if (!scenes.loadingScene && !e.viewOnly) scenes.scheduleSave();
-    });
-    e.onGeom = () => setTick((t) => t + 1);
-    setReady(true);
-    const onResize = () => e.resize();
-    window.addEventListener('resize', onResize);
-    return () => {
-      off();
-      window.removeEventListener('resize', onResize);
-    };
-  }, [actions, adopt, scenes, cursor]);
 
   useEffect(() => {
     if (!ready) return;
@@ -182,25 +100,7 @@ export function App() {
 
   useEffect(() => (ready ? openLaunchDocuments(docDeps, startupDone.current) : undefined), [ready, docDeps]);
 
-  useEffect(() => {
-    const host = hostRef.current;
-    if (!host) return;
-    const onDrop = (ev: DragEvent) => void handleDrop(pictureDeps, ev);
-    host.addEventListener('dragover', handleDragOver);
-    host.addEventListener('drop', onDrop);
-    return () => {
-      host.removeEventListener('dragover', handleDragOver);
-      host.removeEventListener('drop', onDrop);
-    };
-  }, [pictureDeps]);
-
   useEffect(() => releaseFocusAfterPointerClick(document), []);
-
-  useEffect(() => {
-    const onPaste = (ev: ClipboardEvent) => void handlePaste(pictureDeps, ev);
-    window.addEventListener('paste', onPaste);
-    return () => window.removeEventListener('paste', onPaste);
-  }, [pictureDeps]);
 
   const clearSelection = useCallback(() => {
     const engine = engineRef.current;
@@ -222,16 +122,16 @@ export function App() {
       cycleGrid: actions.cycleGrid,
       toggleSmartSnap: actions.toggleSmartSnap,
       clearSelection,
-      toggleHelp: () => setHelpOpen((o) => !o),
-      openClear: () => setClearOpen(true),
+      toggleHelp: () => dialogs.setHelpOpen((o) => !o),
+      openClear: () => dialogs.setClearOpen(true),
       showToast,
       insertImage: () => void insertImage(pictureDeps),
       saveDocument: () => void saveDocument(docDeps),
       openDocument: () => void openDocument(docDeps),
-      openExport: () => setExportOpen(true),
+      openExport: () => dialogs.setExportOpen(true),
       copyImageToClipboard: () => copyDrawingImage(engine),
       printDrawing: (mode) => printEngineDrawing(engine, mode),
-      openScaleDialog: (target) => setScaleTarget(target as FabricObject),
+      openScaleDialog: (target) => dialogs.setScaleTarget(target as FabricObject),
     };
   };
   const commandsNow = commandRunner(commandContext);
@@ -240,20 +140,6 @@ export function App() {
     const ctx = commandContext();
     return ctx && { ...ctx, lastTKeyTime, now: () => Date.now(), homeOpen: view.homeOpen };
   });
-
-  // A failed export passes its error on: the dialog stays open; only a refusal (too large) says why.
-  const handleExport = async (format: ExportFormat, area: ExportAreaChoice, resolution: ExportResolution) => {
-    const msg = await reportRefusal(runExport(engineRef.current, format, area, resolution, scenes.currentName), showToast);
-    if (msg === null) return;
-    setExportOpen(false);
-    showToast(msg);
-  };
-  const handleExportFrames = async (kind: FrameExportKind, resolution: ExportResolution) => {
-    const msg = await reportRefusal(runFrameExport(engineRef.current, kind, resolution, scenes.currentName), showToast);
-    if (msg === null) return;
-    setExportOpen(false);
-    showToast(msg);
-  };
 
   const engine = engineRef.current;
   const hasSelection = selection.length > 0;
@@ -292,94 +178,40 @@ export function App() {
         />
       )}
       {view.readOnlyView && <ReadOnlyBanner />}
-      <div className="canvas-area" style={{ flex: 1, minHeight: 0, position: 'relative', overflow: 'hidden' }}>
-        <canvas ref={bgCanvasRef} style={{ ...fill, zIndex: 0, pointerEvents: 'none' }} />
-        <div ref={hostRef} style={{ ...fill, zIndex: 1 }} />
-        {ready && engine && !view.homeOpen && (
-          <PropertiesPanel
-            engine={engine}
-            tool={tool}
-            selection={selection}
-            tick={tick}
-            recentColors={currentPrefs.recentColors}
-            onClose={clearSelection}
-          />
-        )}
-        {ready && engine && !view.homeOpen && (
-          <ToolStrip
-            engine={engine}
-            tool={tool}
-            active={tool !== 'select' && !hasSelection && !view.readOnlyView}
-            tick={tick}
-            recentColors={currentPrefs.recentColors}
-          />
-        )}
-        {ready && engine && !view.readOnlyView && (
-          <ScenePanel
-            open={scenePanelOpen}
-            scenes={view.scenes}
-            activeId={view.activeId}
-            {...scenePanelActions}
-          />
-        )}
-      </div>
+      <CanvasArea
+        hostRef={hostRef}
+        bgCanvasRef={bgCanvasRef}
+        engine={ready ? engine : null}
+        tool={tool}
+        selection={selection}
+        tick={mounted.tick}
+        recentColors={currentPrefs.recentColors}
+        view={view}
+        scenePanelOpen={scenePanelOpen}
+        scenePanelActions={scenePanelActions}
+        onCloseSelection={clearSelection}
+      />
       <StatusBar
         tool={tool}
         gridMode={currentPrefs.gridMode}
         cursor={cursor}
-        zoom={zoom}
-        count={count}
+        zoom={mounted.zoom}
+        count={mounted.count}
         saveState={view.saveState}
         scaleActive={scaleActive}
         hasSelection={hasSelection}
         readOnly={view.readOnlyView}
       />
-      {exportOpen && (
-        <ExportDialog
-          hasSelection={hasSelection}
-          frameCount={countFrames(engine)}
-          onExport={handleExport}
-          onExportFrames={handleExportFrames}
-          onClose={() => setExportOpen(false)}
-        />
-      )}
-      {sidesOpen && engine && (
-        <Modal title="Polygon — number of sides" width={300} onClose={() => setSidesOpen(false)}>
-          <SidesDialog
-            initial={engine.style.polygonSides}
-            onConfirm={(n) => { engine.setStyle({ polygonSides: n }); setSidesOpen(false); }}
-            onCancel={() => setSidesOpen(false)}
-          />
-        </Modal>
-      )}
-      {clearOpen && engine && <ClearDialog engine={engine} onClose={() => setClearOpen(false)} showToast={showToast} />}
-      {helpOpen && <ShortcutHelp onClose={() => setHelpOpen(false)} />}
-      {deleteCandidate && (
-        <DeleteSceneDialog
-          scene={deleteCandidate}
-          onCancel={() => setDeleteCandidate(null)}
-          onConfirm={(id) => { setDeleteCandidate(null); void scenes.deleteScene(id); }}
-        />
-      )}
-      {canvasMenu && engine && (
-        <ContextMenu menu={canvasMenu} commands={commandsNow} onClose={() => setCanvasMenu(null)} />
-      )}
-      {scaleTarget && engine && (
-        <ScaleReferenceDialog engine={engine} target={scaleTarget} onClose={() => setScaleTarget(null)} showToast={showToast} />
-      )}
-      {hoverDims && <HoverLabel dims={hoverDims} />}
-      <input
-        ref={fileInputRef}
-        type="file"
-        accept={DOCUMENT_ACCEPT}
-        style={{ display: 'none' }}
-        onChange={(ev) => {
-          const input = ev.currentTarget;
-          const file = input.files?.[0];
-          if (file) void importPickedFile(docDeps, file);
-          input.value = '';
-        }}
+      <AppDialogs
+        dialogs={dialogs}
+        engine={engine}
+        commands={commandsNow}
+        hasSelection={hasSelection}
+        sceneName={() => scenes.currentName}
+        onDeleteScene={(id) => void scenes.deleteScene(id)}
       />
+      {hoverDims && <HoverLabel dims={hoverDims} />}
+      <DocumentFileInput inputRef={fileInputRef} docDeps={docDeps} />
       <ToastColumn />
     </div>
   );

@@ -1,5 +1,5 @@
 import { memo, useSyncExternalStore, type CSSProperties } from 'react';
-import type { GridMode } from '../engine/types';
+import type { GridMode } from '../engine/core/types';
 import type { SaveState } from '../scenes/types';
 import type { CursorReadout } from './cursorReadout';
 import { READ_ONLY_HINT, formatCount, formatCursor, formatZoom, gridGlyphs, toolHint } from './statusFormat';

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { defaultStyle, lightBackgrounds } from '../engine/tables';
-import type { BackgroundKey, GridMode, Style, ToolId } from '../engine/types';
+import { defaultStyle, lightBackgrounds } from '../engine/core/tables';
+import type { BackgroundKey, GridMode, Style, ToolId } from '../engine/core/types';
 import { defaultPreferences } from '../scenes/store';
 import type { Preferences } from '../scenes/types';
 import { createChromeActions, withRecentColor, type ActionEngine, type ChromeActions } from './actions';

@@ -1,7 +1,7 @@
 // Tool switching and preference actions of the App. Each keeps the engine,
 // the App's preferences and the stored preferences in step.
 import { useCallback, useMemo, useRef, useState } from 'react';
-import type { ArrowCap, BackgroundKey, FontKey, GridMode, LineStyle, Style, ToolId } from '../engine/types';
+import type { ArrowCap, BackgroundKey, FontKey, GridMode, LineStyle, Style, ToolId } from '../engine/core/types';
 import type { Preferences, ToolStyle } from '../scenes/types';
 
 /** The slice of `CanvasEngine` these actions drive. */

@@ -1,8 +1,8 @@
 import { act, useRef } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, describe, expect, it } from 'vitest';
-import { defaultStyle, lightBackgrounds } from '../engine/tables';
-import type { ToolId } from '../engine/types';
+import { defaultStyle, lightBackgrounds } from '../engine/core/tables';
+import type { ToolId } from '../engine/core/types';
 import { defaultPreferences } from '../scenes/store';
 import type { Preferences } from '../scenes/types';
 import { useChromeActions, usePrefsCell } from './actions';

@@ -1,7 +1,7 @@
 // The one table of user commands. The toolbar, the keyboard handler, the
 // shortcut help and the context menu all read it, so a key, its button and
 // its help line can never drift apart.
-import type { ToolId, ZOrderDirection } from '../engine/types';
+import type { ToolId, ZOrderDirection } from '../engine/core/types';
 import type { IconName } from './icons';
 
 /** What the commands drive on the engine: a structural slice of `CanvasEngine`. */

@@ -157,5 +157,3 @@ export type IconName = keyof typeof shapes;
 export const lineIcons = Object.fromEntries(
   Object.entries(shapes).map(([name, drawing]) => [name, <IconFrame key={name}>{drawing}</IconFrame>]),
 ) as Record<IconName, ReactElement>;
-
-export const iconNames = Object.keys(shapes) as IconName[];

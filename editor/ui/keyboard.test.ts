@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import type { ToolId } from '../engine/types';
+import type { ToolId } from '../engine/core/types';
 import { handleKeyDown, HeldMoves, listenToKeys, type Frames, type KeyContext, type KeyEventLike } from './keyboard';
 
 function makeContext(over: Partial<KeyContext> = {}) {

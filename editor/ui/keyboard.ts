@@ -2,7 +2,7 @@
 // The bindings carry their own rules of when they apply, so a key never waits
 // for the App's mirrored state (such as canUndo) to catch up.
 import { useEffect, useRef } from 'react';
-import { isTyping } from '../engine/typing';
+import { isTyping } from '../engine/tools/typing';
 import { command, type CommandContext, type CommandEngine } from './commands';
 
 /** The T-then-X chord: an X this soon after a plain T picks the text tool. */

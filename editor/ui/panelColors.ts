@@ -1,5 +1,5 @@
 // Colours of the floating panels, derived from the background so they read on it.
-import { backgroundColors } from '../engine/tables';
+import { backgroundColors } from '../engine/core/tables';
 
 export interface PanelColors { fill: string; border: string; text: string; }
 

@@ -1,7 +1,7 @@
 // Pictures and copied elements that reach the canvas from outside the drawing
 // tools: the picture button, drops on the canvas area and pastes.
-import type { Point } from '../engine/types';
-import { isTyping } from '../engine/typing';
+import type { Point } from '../engine/core/types';
+import { isTyping } from '../engine/tools/typing';
 
 export const PICTURE_TYPES = 'image/png,image/jpeg,image/gif,image/webp,image/svg+xml';
 

@@ -1,4 +1,5 @@
 import { readFileSync } from 'node:fs';
+import { compileFunction } from 'node:vm';
 import { describe, expect, it } from 'vitest';
 
 const source = readFileSync(new URL('../public/sw.js', import.meta.url), 'utf8');
@@ -60,7 +61,8 @@ function loadWorker(network: (url: string) => Response | Error) {
     skipWaiting: () => {},
     clients: { claim: async () => {} },
   };
-  new Function('self', 'caches', 'fetch', 'Response', source)(self, caches, fetch, Response);
+  // The worker's globals as the script's parameters; node compiles the file as a function body.
+  compileFunction(source, ['self', 'caches', 'fetch', 'Response'])(self, caches, fetch, Response);
 
   async function lifecycle(type: 'install' | 'activate') {
     const held: Promise<unknown>[] = [];

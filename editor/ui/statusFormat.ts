@@ -1,5 +1,5 @@
 // Texts of the status bar, as plain functions of the values it shows.
-import type { GridMode } from '../engine/types';
+import type { GridMode } from '../engine/core/types';
 
 export const gridGlyphs: Readonly<Record<GridMode, string>> = { off: '○', dot: '⠿', line: '⊞' };
 

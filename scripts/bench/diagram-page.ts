@@ -2,7 +2,7 @@
 // and the time of one connector update while one shape is dragged.
 import { Rect } from 'fabric';
 import { CanvasEngine } from '../../editor/engine/index';
-import { buildArrow } from '../../editor/engine/arrows';
+import { buildArrow } from '../../editor/engine/tools/arrows';
 
 const SHAPES = 1000;
 const STEPS = 60;

@@ -4,7 +4,7 @@
 // from the move to the end of the frame it is drawn in. The pointer itself is moved by the
 // bench script.
 import { CanvasEngine } from '../../editor/engine/index';
-import { sceneLayer } from '../../editor/engine/sceneLayer';
+import { sceneLayer } from '../../editor/engine/render/sceneLayer';
 import { fittedView, sceneText } from './workload';
 
 type Timer = { frames: number[]; release: number; tasks: number[]; lastFrame: Promise<void> };

@@ -3,8 +3,8 @@
 // against the dots painted into the pixels; and the engine's construction, which paints the grid.
 import { CanvasEngine } from '../../editor/engine/index';
 import { gridPositions } from '../../editor/engine/geom/grid';
-import { paintDotsByPath, paintDotsByPixels, paintDotsByTile } from '../../editor/engine/grid';
-import { backgroundColors, gridColors } from '../../editor/engine/tables';
+import { paintDotsByPath, paintDotsByPixels, paintDotsByTile } from '../../editor/engine/render/grid';
+import { backgroundColors, gridColors } from '../../editor/engine/core/tables';
 import { quantile } from './measure';
 
 type Figures = {

@@ -10,7 +10,7 @@ import { contentBounds } from '../../editor/export/canvasRegions';
 import { bandPng, prepareBandWorkers } from '../../editor/export/bandExport';
 import { buildDrawingPDF, buildSVG } from '../../editor/export/imageExport';
 import { renderRegionCanvas, withBackground } from '../../editor/export/render';
-import { REST_MS, sceneLayer } from '../../editor/engine/sceneLayer';
+import { REST_MS, sceneLayer } from '../../editor/engine/render/sceneLayer';
 import { quantile } from './measure';
 
 type Step = { name: string; ms: number; longest: number };

@@ -3,7 +3,7 @@
 // with every line, and makes the thumbnail both ways.
 import { FabricText } from 'fabric';
 import { CanvasEngine } from '../../editor/engine/index';
-import { libraryTextDraw } from '../../editor/engine/textDraw';
+import { libraryTextDraw } from '../../editor/engine/render/textDraw';
 import { makeThumbnail } from '../../editor/scenes/thumbnail';
 
 const SIZES = (new URLSearchParams(location.search).get('sizes') ?? '250000,1000000,4000000').split(',').map(Number);

@@ -40,7 +40,8 @@ function pencilStroke(engine: CanvasEngine) {
     engine.pencilMove({ x: i * 3, y: 300 + 80 * Math.sin(i / 40) }, ev);
     moves.push(performance.now() - t);
   }
-  const received = engine.pencilPts.length;
+  const stroking = engine.gesture;
+  const received = stroking.kind === 'pencil' ? stroking.points.length : 0;
   const t = performance.now();
   engine.endPencil();
   const finish = performance.now() - t;

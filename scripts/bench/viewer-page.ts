@@ -5,8 +5,8 @@
 import { CanvasEngine } from '../../editor/engine/index';
 import { fittedView, sceneText, type Bounds } from './workload';
 import { heapMB, quantile } from './measure';
-import { paintElements } from '../../editor/engine/fastPaint';
-import { sceneLayer } from '../../editor/engine/sceneLayer';
+import { paintElements } from '../../editor/engine/render/fastPaint';
+import { sceneLayer } from '../../editor/engine/render/sceneLayer';
 
 type Figures = {
   size: number; load: number; heapMB: number | null; panMedian: number; panP95: number;

@@ -33,6 +33,12 @@ class Members {
 
  private:
   const nlohmann::json* find(const char* name) const;
+  // The member, or null when absent; a member that is no T throws BadRequest.
+  template <typename T>
+  const nlohmann::json* typed(const char* name) const;
+  // The member read as T (Members for an object), or nothing when absent.
+  template <typename T>
+  std::optional<T> read(const char* name) const;
   [[noreturn]] void wrong(const char* name, const char* type) const;
 
   const nlohmann::json* object_;

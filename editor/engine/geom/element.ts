@@ -151,12 +151,6 @@ export function cornersContain(corners: readonly Point[], p: Point): boolean {
   return true;
 }
 
-/** Middle of the box of path or polygon points: the shift applied to the drawn geometry. */
-export function pointsCentre(points: Point[]): Point {
-  const b = boxOfPoints(points);
-  return { x: b.left + b.width / 2, y: b.top + b.height / 2 };
-}
-
 /** Height of a text of `lines` lines: 1.13 font sizes for the first, line height more for each further line. */
 export function textHeight(fontSize: number, lines: number, lineHeight = 1.16): number {
   return fontSize * 1.13 * (lineHeight * (lines - 1) + 1);

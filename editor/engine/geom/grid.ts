@@ -1,5 +1,5 @@
 // Grid placement on the screen.
-import { GRID_MIN_STEP } from '../tables';
+import { GRID_MIN_STEP } from '../core/tables';
 
 /** First grid line at or right of 0: the screen image of a multiple of the grid size. */
 export function gridStart(pan: number, step: number): number {

@@ -11,6 +11,9 @@ const cases: { name: string; path: PathCommand[]; box: [number, number, number, 
   { name: 'a move that draws nothing is left out', path: [['M', 0, 0], ['L', 10, 10], ['M', 500, 500]], box: [0, 0, 10, 10] },
   { name: 'nothing drawn', path: [], box: [0, 0, 0, 0] },
   { name: 'a close returns to the move, in either case', path: [['M', 5, 5], ['L', 10, 5], ['z'], ['L', 0, 0], ['Z'], ['L', 20, 20]], box: [0, 0, 20, 20] },
+  // The curve after the close starts from the second move (50, 0) and peaks at y = -50;
+  // from where the close began (50, 100) or from the first move it would peak lower.
+  { name: 'a close returns to the start of its own subpath', path: [['M', 0, 200], ['L', 10, 200], ['M', 50, 0], ['L', 50, 100], ['Z'], ['Q', 100, -100, 150, 0]], box: [0, -50, 150, 250] },
   { name: 'commands that draw nothing here are passed over', path: [['M', 0, 0], ['A', 9, 9, 0, 0, 1, 500, 500], ['L', 10, 10], ['H', 900]], box: [0, 0, 10, 10] },
 ];
 

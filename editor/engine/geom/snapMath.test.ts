@@ -87,9 +87,15 @@ describe('equal-gap snap', () => {
     ['out of reach', row, box(300, 0, 50, 50)],
   ])('%s give no snap', (_n, boxes, moving) => expect(gapSnap(moving, boxes, 'x', 8)).toBeNull());
 
-  it('takes the closest target when several gaps are in reach', () => {
-    const boxes = [box(0, 0, 10, 10), box(20, 0, 10, 10), box(100, 0, 10, 10), box(113, 0, 10, 10)];
+  // Gaps 10 (A-B), 30 (B-C) and 5 (C-D): the box between B and C is in reach of two
+  // targets at once, 40 (the A-B gap after B) and 45 (the C-D gap before C).
+  const spaced = [box(0, 0, 10, 10), box(20, 0, 10, 10), box(60, 0, 10, 10), box(75, 0, 10, 10)];
+  it.each([
+    ['the closer one found last', spaced, 43, 2],
+    ['the closer one found first', spaced, 41.5, -1.5],
     // targets after pairs: 40 (gap 10), 126 (gap 3)... moving at left 128 → 126 is nearest
-    expect(gapSnap(box(128, 0, 10, 10), boxes, 'x', 8)?.delta).toBe(-2);
+    ['one of several gaps in reach', [box(0, 0, 10, 10), box(20, 0, 10, 10), box(100, 0, 10, 10), box(113, 0, 10, 10)], 128, -2],
+  ])('takes the closest target when several gaps are in reach: %s', (_n, boxes, left, delta) => {
+    expect(gapSnap(box(left, 0, 10, 10), boxes, 'x', 8)?.delta).toBe(delta);
   });
 });

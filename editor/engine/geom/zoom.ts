@@ -1,5 +1,5 @@
 // Viewport arithmetic: zoom limits, wheel factor, fitting a box into view.
-import { FIT_MARGIN, MAX_ZOOM, MIN_ZOOM } from '../tables';
+import { FIT_MARGIN, MAX_ZOOM, MIN_ZOOM } from '../core/tables';
 import type { BBox } from './point';
 
 export type ViewportTransform = [number, number, number, number, number, number];

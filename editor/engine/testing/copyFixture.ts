@@ -1,7 +1,7 @@
 // Test helper: a small scene of every kind of element at uneven places, for the commands that copy
 // elements or write a selection, and a way to compare scenes whose fresh ids differ.
 import { ActiveSelection, Group, IText, Path, Rect } from 'fabric';
-import { addBoundPair, addDrawnShapes, addRect, type DrawnShape } from '../diagramTestKit';
+import { addBoundPair, addDrawnShapes, addRect, type DrawnShape } from './diagramTestKit';
 import type { CanvasEngine } from '../index';
 import { pngDataURL } from './mountEngine';
 

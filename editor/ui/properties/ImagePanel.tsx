@@ -1,6 +1,6 @@
 import { useState } from 'react';
 import type { FabricObject } from 'fabric';
-import type { CropInsets, FlipDirection, ImageSize } from '../../engine/types';
+import type { CropInsets, FlipDirection, ImageSize } from '../../engine/core/types';
 import { lineIcons } from '../icons';
 import { GestureSlider, type GestureEngine } from './gestureControls';
 import { imageSizeValue } from './styleValues';

@@ -1,6 +1,6 @@
 import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState, type RefObject } from 'react';
 import type { FabricObject } from 'fabric';
-import type { ToolId } from '../../engine/types';
+import type { ToolId } from '../../engine/core/types';
 import { lineIcons } from '../icons';
 import { StyleEditor, type StyleEngine } from './StyleEditor';
 import { PANEL_DEFAULT_HEIGHT, nextStripForm, panelMaxHeight, panelPosition, panelRoom, type StripForm } from './placement';

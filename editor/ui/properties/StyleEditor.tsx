@@ -1,6 +1,6 @@
 import { useEffect, useRef } from 'react';
 import type { FabricObject } from 'fabric';
-import type { ToolId } from '../../engine/types';
+import type { ToolId } from '../../engine/core/types';
 import { ImagePanel } from './ImagePanel';
 import { AlignRow, FrameRows, SelectedRow } from './selectionRows';
 import { CapRow, EdgesRow, FillRow, FontRow, HeightRow } from './shapeRows';

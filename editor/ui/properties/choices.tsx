@@ -1,7 +1,7 @@
 // The building blocks of the style editor's rows: a labelled row, and the two ways a
 // row offers its choices (a line of toggle buttons, or a list in a row's popover).
 import type { ReactNode } from 'react';
-import type { Style } from '../../engine/types';
+import type { Style } from '../../engine/core/types';
 import { VariesBadge } from './DropdownRow';
 import type { StyleEngine } from './styleEngine';
 

@@ -1,6 +1,6 @@
 // The hatch fills the fill row offers, from the engine's own table and tile painter.
 import { hatchPatterns, hatchPreviewURL } from '../../engine';
-import type { FillHatch } from '../../engine/types';
+import type { FillHatch } from '../../engine/core/types';
 
 export interface HatchChoice {
   kind: FillHatch;

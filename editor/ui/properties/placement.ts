@@ -1,6 +1,6 @@
 // Where the floating views go: the properties panel beside the selection, a row's popover
 // under (or over) its row, the tool strip's form. Plain arithmetic over window rectangles.
-import type { ScreenBounds } from '../../engine/types';
+import type { ScreenBounds } from '../../engine/core/types';
 
 export const PANEL_WIDTH = 252;
 export const PANEL_MARGIN = 16;

@@ -1,8 +1,8 @@
 import { afterEach, expect, it } from 'vitest';
 import { userEvent } from 'vitest/browser';
 import '../styles/index.css';
-import { defaultStyle } from '../../engine/tables';
-import type { ToolId } from '../../engine/types';
+import { defaultStyle } from '../../engine/core/tables';
+import type { ToolId } from '../../engine/core/types';
 import { mount, type Mounted } from '../testing/mount';
 import { ToolStrip } from './PropertiesPanel';
 import type { StyleEngine } from './StyleEditor';

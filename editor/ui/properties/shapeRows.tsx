@@ -1,7 +1,7 @@
 // Rows for what only some kinds have: fill, corners, arrow caps, and text.
 import type { RefObject } from 'react';
 import type { FabricObject } from 'fabric';
-import type { ArrowEnd } from '../../engine/types';
+import type { ArrowEnd } from '../../engine/core/types';
 import { ColorPicker } from './ColorPicker';
 import { ChoiceButtons, Row, StyleChoiceRow } from './choices';
 import { DropdownRow } from './DropdownRow';

@@ -1,5 +1,5 @@
 import type { FabricObject } from 'fabric';
-import type { AlignKind, ArrowCap, ArrowEnd, FrameOrder, ScreenBounds, Style } from '../../engine/types';
+import type { AlignKind, ArrowCap, ArrowEnd, FrameOrder, ScreenBounds, Style } from '../../engine/core/types';
 import type { ImageEngine } from './ImagePanel';
 
 /** What the style editor and its hosts need of the engine. */

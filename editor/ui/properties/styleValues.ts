@@ -1,5 +1,5 @@
 // Tables and pure rules of the style editor; no canvas library and no engine here.
-import type { AlignKind, ArrowCap, FontKey, LineStyle, SloppinessLevel } from '../../engine/types';
+import type { AlignKind, ArrowCap, FontKey, LineStyle, SloppinessLevel } from '../../engine/core/types';
 
 export const strokeWidthChoices = [1, 3, 6, 10] as const;
 

@@ -53,18 +53,24 @@ using ShellRequests = ShellSession;
 using ShellWebView = ShellSession;
 
 TEST_F(ShellRequests, WrongTypedMembersAreAnsweredAndTheShellStaysUp) {
-  const std::vector<std::pair<std::string, json>> requests = {
-      {"plugin:dialog|open", {{"options", {{"directory", "yes"}}}}},
-      {"plugin:dialog|open", {{"options", {{"multiple", 1}}}}},
-      {"plugin:dialog|save", {{"options", {{"filters", {{{"extensions", {5}}}}}}}}},
-      {"plugin:dialog|message", {{"message", json::array()}}},
-      {"plugin:fs|write_text_file", {{"path", "/tmp/x"}, {"data", 12}}},
-      {"plugin:event|listen", {{"event", "e"}, {"handler", -3}}},
+  // The answer is the shell's own message naming the member, never the JSON library's
+  // ("type must be boolean, but is string") nor a crash of the request.
+  struct Case {
+    std::string cmd;
+    json args;
+    std::string message;
   };
-  for (const auto& [cmd, args] : requests) {
-    const json answer = call(driver, invoke(cmd, args));
-    EXPECT_EQ(answer[0], "err") << cmd << " " << args << ": " << answer;
-    EXPECT_NE(answer[1].get<std::string>().find(" must be "), std::string::npos) << answer;
+  const std::vector<Case> requests = {
+      {"plugin:dialog|open", {{"options", {{"directory", "yes"}}}}, "args.options.directory must be a boolean"},
+      {"plugin:dialog|open", {{"options", {{"multiple", 1}}}}, "args.options.multiple must be a boolean"},
+      {"plugin:dialog|save", {{"options", {{"filters", {{{"extensions", {5}}}}}}}},
+       "args.options.filters[0].extensions[0] must be a string"},
+      {"plugin:dialog|message", {{"message", json::array()}}, "args.message must be a string"},
+      {"plugin:fs|write_text_file", {{"path", "/tmp/x"}, {"data", 12}}, "args.data must be a string"},
+      {"plugin:event|listen", {{"event", "e"}, {"handler", -3}}, "args.handler must be a whole number"},
+  };
+  for (const Case& c : requests) {
+    EXPECT_EQ(call(driver, invoke(c.cmd, c.args)), json::array({"err", c.message})) << c.cmd << " " << c.args;
   }
   EXPECT_EQ(call(driver, "window.__plotchShell.invoke('plugin:fs|read_file', 7)"),
             json::array({"err", "args must be an object"}));
