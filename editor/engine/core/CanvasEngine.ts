@@ -85,9 +85,23 @@ export class CanvasEngine {
 
     // Sizes the canvases and paints the grid: nothing below changes what it paints.
     this.resize();
+    this.deferFirstRender();
     this.bindEvents();
     this.watchCanvasRelease();
     this.bindTouch();
     this.pushHistory();
+  }
+
+  /**
+   * The new canvas holds nothing and shows nothing, so its first render only makes and clears
+   * the bitmaps it keeps: tens of ms that the page's first frame, under the opaque splash, has
+   * no use for. It is asked for during that frame and so runs at the next; anything that asks
+   * for a render before then is drawn as ever.
+   */
+  private deferFirstRender() {
+    this.canvas.cancelRequestedRender();
+    requestAnimationFrame(() => {
+      if (!this.listenerAbort.signal.aborted) this.canvas.requestRenderAll();
+    });
   }
 }
