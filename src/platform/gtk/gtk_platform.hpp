@@ -36,6 +36,9 @@ class GtkPlatform final : public Platform {
  private:
   static gboolean on_quit_signal(gpointer data);
   static gboolean on_quit_tick(gpointer data);
+  // Ends the program once the web engine is through with a web process that ended while quitting.
+  static gboolean on_end_after_process(gpointer data);
+  static constexpr guint kAfterProcessEndMs = 200;
   static int on_command_line(GApplication*, GApplicationCommandLine* line, gpointer data);
   static gboolean on_page_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                   gpointer data);

@@ -7,7 +7,9 @@ namespace app_lib::gtk {
 void GtkPlatform::on_web_process_ended() {
   page_alive_ = false;
   if (quit_.quitting()) {
-    if (quit_.page_closed() == QuitSequence::Step::End) post_to_main([this] { end_program(); });
+    // The web engine is still handling its process's end on tasks of its own; a view taken
+    // away under them crashes it, so the window goes a moment later.
+    if (quit_.page_closed() == QuitSequence::Step::End) g_timeout_add(kAfterProcessEndMs, on_end_after_process, this);
     return;
   }
   if (!view_) return;
@@ -25,6 +27,11 @@ void GtkPlatform::on_web_process_ended() {
                  recovery_.reloaded(SteadyClock::now());
                  reload_editor();
                });
+}
+
+gboolean GtkPlatform::on_end_after_process(gpointer data) {
+  static_cast<GtkPlatform*>(data)->end_program();
+  return G_SOURCE_REMOVE;
 }
 
 void GtkPlatform::reload_editor() {
