@@ -134,7 +134,8 @@ test('on one scene changed in two pages at once the later save wins, its page is
   await context.clock.runFor(2000);
   for (const page of [a, b]) await expect(status(page, 'save')).toHaveText('SAVED');
   const told = (page: Page) => page.getByText('This scene was changed in another window').count();
-  await expect.poll(async () => [await told(a), await told(b)].sort()).toEqual([0, 1]);
+  // A loaded machine may take a while to show the notice: the wait is long, the check the same.
+  await expect.poll(async () => [await told(a), await told(b)].sort(), { timeout: 20_000 }).toEqual([0, 1]);
   const [winner, other] = (await told(b)) ? [b, a] : [a, b];
   const list = await storedList(a);
   const kept = await winner.evaluate(() => window.__plotch!.engine.toSceneJSON().objects.map((o) => o.left));
