@@ -9,6 +9,7 @@ import { brokenScene, FakeEngine, sceneOf } from './fakeEngine';
 import { SceneController, TEXT_SAVE_FAILED } from './sceneController';
 import { storageKeys } from './store';
 import { installMemoryStorage, type MemoryStorage } from './testStorage';
+import type { SceneRecord } from './types';
 
 const PNG = 'data:image/png;base64,iVBORw0KGgo=';
 
@@ -142,14 +143,17 @@ describe('import and save', () => {
     ls.quota = 1_000_000;
     engine.content = { ...sceneOf('big'), pad: 'x'.repeat(600_000) } as never;
     scenes.saveCurrentScene();
-    const stored = ls.getItem(storageKeys.scenes);
+    // Every save names itself anew; what must stay is the record.
+    const storedRecords = () => (JSON.parse(ls.getItem(storageKeys.scenes)!) as SceneRecord[])
+      .map(({ revision: _r, replaced: _o, ...record }) => record);
+    const stored = storedRecords();
     let text = '';
     await saveDocument(deps(), (t) => { text = t; });
     toasts = [];
     // No room for a second copy: the storage is told, the open scene's record is untouched.
     await importDocument(deps(), text, 'big.quarnplotch');
     expect(toasts).toEqual([TEXT_SAVE_FAILED]);
-    expect(ls.getItem(storageKeys.scenes)).toBe(stored);
+    expect(storedRecords()).toEqual(stored);
     expect(scenes.getView().saveState).toBe('saving');
     // Room made by deleting the original: the next tick stores the import as a new scene.
     await scenes.deleteScene('a');

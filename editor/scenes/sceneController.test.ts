@@ -145,7 +145,8 @@ describe('autosave', () => {
     expect(c.getView().saveState).toBe('saved');
     expect(stored()[0]).toMatchObject({ id: 'a', thumb: 'data:image/png;base64,AAAA' });
     expect(Object.keys(stored()[0])).toEqual(
-      ['id', 'name', 'created', 'modified', 'scene', 'gridMode', 'gridSize', 'background', 'scale', 'thumb']);
+      ['id', 'name', 'created', 'modified', 'scene', 'gridMode', 'gridSize', 'background', 'scale', 'thumb',
+        'revision', 'replaced']);
   });
 
   it('sorts the list newest first on every write', async () => {
@@ -627,6 +628,40 @@ describe('two pages on one storage', () => {
     expect(toasts).toEqual([TEXT_CHANGED_ELSEWHERE]);
     await told(a);
     expect(engineA.names()).toEqual(['one', 'fromB']);
+    expect(toasts).toHaveLength(1);
+  });
+
+  // Each page keeps its own copy of the storage and hears of the other's writes a moment later, so
+  // both may write over the version they loaded. The later write wins; the page whose save it
+  // replaced unseen is told as it takes it up, the other is not.
+  it.each([
+    ['in one millisecond', 0],
+    ['10 ms apart', 10],
+  ])('when both pages save before either has heard of the other (%s), the page whose save was lost is told and follows', async (_, apart) => {
+    const { a, b, engineA, engineB } = await twoPages('one', 'one');
+    const unheard = ls.getItem(storageKeys.scenes)!;
+    engineA.draw('fromA');
+    a.saveCurrentScene();
+    const written = ls.getItem(storageKeys.scenes)!;
+    clock += apart;
+    // B writes over its own copy, which does not have A's save yet.
+    ls.setItem(storageKeys.scenes, unheard);
+    engineB.draw('fromB');
+    b.saveCurrentScene();
+    expect(ls.getItem(storageKeys.scenes)).not.toBe(written);
+    expect(toasts).toEqual([]);
+    await told(a);
+    expect(engineA.names()).toEqual(['one', 'fromB']);
+    expect(toasts).toEqual([TEXT_CHANGED_ELSEWHERE]);
+    await told(b);
+    expect(engineB.names()).toEqual(['one', 'fromB']);
+    expect(storedNames()).toEqual(['one', 'fromB']);
+    expect(toasts).toHaveLength(1);
+    // Each takes it from there as from any save of the other.
+    engineA.draw('next');
+    a.saveCurrentScene();
+    await told(b);
+    expect(engineB.names()).toEqual(['one', 'fromB', 'next']);
     expect(toasts).toHaveLength(1);
   });
 

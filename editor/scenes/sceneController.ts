@@ -2,9 +2,10 @@
 // list, autosave and the scene operations. Plain object; the App renders its view.
 import type { BackgroundKey, GridMode, ScaleReference, SceneData } from '../engine/core/types';
 import { newSceneId } from './ids';
+import { revisionOf, saveMembers, writtenOver } from './revisions';
 import {
   getActiveSceneId, isStorageNearlyFull, loadScenes, readStoredScenes, setActiveSceneId,
-  sceneTextOf, takeUnreadableNotice, withModified, withSceneText, writeSceneChanges, type SceneChange,
+  sceneTextOf, takeUnreadableNotice, withMembers, withSceneText, writeSceneChanges, type SceneChange,
 } from './store';
 import type { SaveState, SceneList, SceneRecord, SceneSummary } from './types';
 import { isBackgroundKey, isGridMode, isGridSize, isScaleReference } from './validate';
@@ -98,8 +99,12 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
   private savedMeta = '';
   /** List changes whose write failed; every later write applies them again first. */
   private unwritten: SceneChange[] = [];
-  /** `modified` of the current scene as this page last loaded or stored it. */
-  private knownModified: number | null = null;
+  /** The stored version of the current scene that this page last loaded or stored. */
+  private knownVersion: string | null = null;
+  /** That version is this page's own save (not one it loaded). */
+  private knownIsOwn = false;
+  /** The name of this page's latest save of the current scene, written or still to be written. */
+  private ownRevision: string | null = null;
   /** The engine's scene version that this page last loaded or stored. */
   private savedVersion: unknown = undefined;
   /** A failed load may have left a partial drawing: nothing is saved until a load succeeds. */
@@ -187,6 +192,12 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
     this.sceneRecords = list;
     if (ok) {
       this.unwritten = [];
+      // A save of this page's may be written only now, with a later change.
+      const current = this.find(this.currentId);
+      if (current && current.revision === this.ownRevision) {
+        this.knownVersion = this.ownRevision;
+        this.knownIsOwn = true;
+      }
       onStored?.(before);
     } else {
       // One message per run of failures: the status bar keeps showing the scene unsaved.
@@ -231,8 +242,8 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
    */
   private behindStored(e: E): boolean {
     const stored = this.find(this.currentId);
-    const known = this.knownModified;
-    return !!stored && known !== null && stored.modified !== known && !this.hasUnsavedWork(e);
+    const known = this.knownVersion;
+    return !!stored && known !== null && revisionOf(stored) !== known && !this.hasUnsavedWork(e);
   }
 
   /**
@@ -248,7 +259,10 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
     if (!ready()) return;
     void this.serial(async () => {
       const stored = this.find(this.currentId);
-      if (stored && ready()) await this.loadOrTell(stored);
+      if (!stored || !ready()) return;
+      // This page's save was written over by a page that never saw it: what it drew is gone.
+      const lost = this.knownIsOwn && !writtenOver(stored, this.knownVersion);
+      if ((await this.loadOrTell(stored)) && lost) this.deps.showToast(TEXT_CHANGED_ELSEWHERE);
     });
   }
 
@@ -289,21 +303,24 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
   }
 
   private writeRecord(record: SceneRecord, meta: string, version: unknown, edits: number): void {
-    const known = this.knownModified;
+    const known = this.knownVersion;
     let written = record;
     const ok = this.changeScenes((list) => {
-      // A save is stamped later than another page's save it replaces, also within the same
-      // millisecond or after the clock went back, so that page can tell the scene changed.
       const stored = list.find((r) => r.id === record.id);
+      // A save is stamped later than another page's save it replaces, also within the same
+      // millisecond or after the clock went back, so the list keeps the newer first.
       const stampedLater = !!stored &&
-        (stored.modified > record.modified || (stored.modified === record.modified && stored.modified !== known));
-      written = stored && stampedLater ? withModified(record, stored.modified + 1) : record;
+        (stored.modified > record.modified || (stored.modified === record.modified && revisionOf(stored) !== known));
+      written = withMembers(record, {
+        ...(stored && stampedLater ? { modified: stored.modified + 1 } : {}),
+        ...saveMembers(stored),
+      });
+      this.ownRevision = revisionOf(written);
       return putSorted(written)(list);
     }, (before) => {
       const stored = before?.find((r) => r.id === record.id);
       // The later save wins, and its page says that it replaced what another page stored.
-      if (stored && known !== null && stored.modified !== known) this.deps.showToast(TEXT_CHANGED_ELSEWHERE);
-      this.knownModified = written.modified;
+      if (stored && known !== null && revisionOf(stored) !== known) this.deps.showToast(TEXT_CHANGED_ELSEWHERE);
       this.savedVersion = version;
     });
     // A change made after the record was built is still to be saved (its timer runs).
@@ -405,7 +422,8 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
     setActiveSceneId(record.id);
     this.loadingScene = false;
     this.canvasUntrusted = false;
-    this.knownModified = Number.isFinite(record.modified) ? record.modified : null;
+    this.knownVersion = revisionOf(record);
+    this.knownIsOwn = false;
     this.savedVersion = e.sceneVersion();
     this.dirty = false;
     this.savedMeta = this.metaOf(e);
@@ -454,7 +472,8 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
     const first = this.sceneRecords.find((r) => r.id === active) ?? this.sceneRecords[0];
     if (!first) return;
     this.adoptIdentity(first);
-    this.knownModified = Number.isFinite(first.modified) ? first.modified : null;
+    this.knownVersion = revisionOf(first);
+    this.knownIsOwn = false;
     this.setView({ activeId: first.id });
     setActiveSceneId(first.id);
   }

@@ -226,14 +226,13 @@ export function withSceneText(record: SceneRecord, sceneText: string): SceneReco
   return record;
 }
 
-/** The record with another `modified`, its scene still the same text (not read from it). */
-export function withModified(record: SceneRecord, modified: number): SceneRecord {
+/** The record with some members replaced or added, its scene still the same text (not read from it). */
+export function withMembers(record: SceneRecord, members: Partial<SceneRecord>): SceneRecord {
   const text = sceneTextOf(record);
-  if (text === undefined) return { ...record, modified };
+  if (text === undefined) return { ...record, ...members };
   const copy: Record<string, unknown> = {};
-  for (const key of Object.keys(record)) {
-    copy[key] = key === 'modified' ? modified : key === 'scene' ? null : record[key as keyof SceneRecord];
-  }
+  for (const key of Object.keys(record)) copy[key] = key === 'scene' ? null : record[key as keyof SceneRecord];
+  Object.assign(copy, members);
   return withSceneText(copy as unknown as SceneRecord, text);
 }
 

@@ -13,6 +13,9 @@ export interface SceneRecord {
   background?: BackgroundKey;
   scale?: ScaleReference | null;
   thumb?: string;
+  /** In the stored list only: the name of the save that wrote the record, and of the version it replaced. */
+  revision?: string;
+  replaced?: string | null;
   /** Imported documents keep members this program does not know until their first save. */
   [extra: string]: unknown;
 }

@@ -120,7 +120,7 @@ test('two pages drawing in turn on one scene keep every rectangle', async ({ con
   }
 });
 
-test('on one scene changed in two pages at once the later save wins, its page is told, the other follows', async ({ context }) => {
+test('on one scene changed in two pages at once one save wins, one page is told, both show what is stored', async ({ context }) => {
   await context.clock.install();
   const a = await context.newPage();
   await seed(a, { [SCENES]: JSON.stringify([sceneRecord('oneoneone1', 'One', 9), sceneRecord('twotwotwo2', 'Two', 8, 't')]), [ACTIVE]: 'oneoneone1' });
@@ -133,17 +133,21 @@ test('on one scene changed in two pages at once the later save wins, its page is
   await drawRect(b, 600, 300);
   await context.clock.runFor(2000);
   for (const page of [a, b]) await expect(status(page, 'save')).toHaveText('SAVED');
+  // The later page may write before it has heard of the earlier one's save, or after: either way
+  // one page is told, the page that replaced the other's save or the page whose save was replaced.
   const told = (page: Page) => page.getByText('This scene was changed in another window').count();
-  // A loaded machine may take a while to show the notice: the wait is long, the check the same.
-  await expect.poll(async () => [await told(a), await told(b)].sort(), { timeout: 20_000 }).toEqual([0, 1]);
-  const [winner, other] = (await told(b)) ? [b, a] : [a, b];
-  const list = await storedList(a);
-  const kept = await winner.evaluate(() => window.__plotch!.engine.toSceneJSON().objects.map((o) => o.left));
-  expect(objectsOf(list, 'oneoneone1').map((o) => o.left)).toEqual(kept);
-  expect(kept).toHaveLength(1);
-  // The page whose save was replaced has nothing unsaved and shows what is stored.
-  await expect.poll(() => other.evaluate(() => window.__plotch!.engine.toSceneJSON().objects.map((o) => o.left))).toEqual(kept);
-  expect(objectsOf(list, 'twotwotwo2')).toHaveLength(1);
+  await expect.poll(async () => [await told(a), await told(b)].sort()).toEqual([0, 1]);
+  const lefts = (page: Page) => page.evaluate(() => window.__plotch!.engine.toSceneJSON().objects.map((o) => o.left));
+  const shown = async () => {
+    const kept = objectsOf(await storedList(a), 'oneoneone1').map((o) => o.left);
+    return { a: await lefts(a), b: await lefts(b), kept };
+  };
+  await expect.poll(async () => {
+    const { a: inA, b: inB, kept } = await shown();
+    return kept.length === 1 && JSON.stringify(inA) === JSON.stringify(kept) && JSON.stringify(inB) === JSON.stringify(kept);
+  }).toBe(true);
+  for (const page of [a, b]) await expect(status(page, 'save')).toHaveText('SAVED');
+  expect(objectsOf(await storedList(a), 'twotwotwo2')).toHaveLength(1);
 });
 
 test('an edit whose save was refused for room outlives the other page\'s save of the scene and is stored over it, with word', async ({ context }) => {
