@@ -20,3 +20,9 @@ export function saveMembers(replaced: SceneRecord | undefined): Pick<SceneRecord
 export function writtenOver(record: SceneRecord, version: string | null): boolean {
   return version !== null && record.replaced === version;
 }
+
+/** A record's members without its save's names, for a new record made from it (a copy is no save). */
+export function withoutSaveMembers(record: SceneRecord): SceneRecord {
+  const { revision: _revision, replaced: _replaced, ...rest } = record;
+  return rest;
+}

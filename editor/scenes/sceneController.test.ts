@@ -361,6 +361,10 @@ describe('scene operations', () => {
     expect(c.currentId).toBe(list[at + 1].id);
     expect(list.find((r) => r.id === 'a')!.scene!.objects).toHaveLength(2);
     expect(toasts).toEqual(['Scene duplicated']);
+    // A copy of a saved scene is a record of its own, not one of the original's saves.
+    await c.duplicateScene('a');
+    expect(stored().find((r) => r.id === 'a')!.revision).toEqual(expect.any(String));
+    expect(Object.keys(c.sceneRecords.find((r) => r.name === 'Copy of A')!)).not.toContain('revision');
   });
 
   it('duplicating from home leaves the current scene on the canvas and the home screen open', async () => {

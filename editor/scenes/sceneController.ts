@@ -2,7 +2,7 @@
 // list, autosave and the scene operations. Plain object; the App renders its view.
 import type { BackgroundKey, GridMode, ScaleReference, SceneData } from '../engine/core/types';
 import { newSceneId } from './ids';
-import { revisionOf, saveMembers, writtenOver } from './revisions';
+import { revisionOf, saveMembers, withoutSaveMembers, writtenOver } from './revisions';
 import {
   getActiveSceneId, isStorageNearlyFull, loadScenes, readStoredScenes, setActiveSceneId,
   sceneTextOf, takeUnreadableNotice, withMembers, withSceneText, writeSceneChanges, type SceneChange,
@@ -424,6 +424,7 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
     this.canvasUntrusted = false;
     this.knownVersion = revisionOf(record);
     this.knownIsOwn = false;
+    this.ownRevision = null;
     this.savedVersion = e.sceneVersion();
     this.dirty = false;
     this.savedMeta = this.metaOf(e);
@@ -573,7 +574,7 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
     const original = this.sceneRecords[at];
     const now = this.now();
     const copy: SceneRecord = {
-      ...original, id: newSceneId(), name: `Copy of ${original.name}`, created: now, modified: now,
+      ...withoutSaveMembers(original), id: newSceneId(), name: `Copy of ${original.name}`, created: now, modified: now,
     };
     this.changeScenes(putAfter(id, copy));
     return copy;
