@@ -304,14 +304,13 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
 
   private writeRecord(record: SceneRecord, meta: string, version: unknown, edits: number): void {
     const known = this.knownVersion;
-    let written = record;
     const ok = this.changeScenes((list) => {
       const stored = list.find((r) => r.id === record.id);
       // A save is stamped later than another page's save it replaces, also within the same
       // millisecond or after the clock went back, so the list keeps the newer first.
       const stampedLater = !!stored &&
         (stored.modified > record.modified || (stored.modified === record.modified && revisionOf(stored) !== known));
-      written = withMembers(record, {
+      const written = withMembers(record, {
         ...(stored && stampedLater ? { modified: stored.modified + 1 } : {}),
         ...saveMembers(stored),
       });
