@@ -231,4 +231,12 @@ for (const label of labels) {
   console.log(`${label}: memory (median): ${line('shell')}; ${line('web')}; ${line('network')}`);
   const cpu = (kind) => median(warm[label].map((r) => r.cpu[kind])).toFixed(0);
   console.log(`${label}: processor time to ready (median): ${cpu('all')} ms in all its processes, ${cpu('webMain')} ms on the web process's main thread`);
+  // From the page's first bytes on, leaving out the start of the web process, which the floor
+  // shares and which alone moves the time from exec by tens of ms between runs. Each run is listed:
+  // on this kind of machine one binary's runs fall into a quicker and a slower group.
+  const page = warm[label].filter((r) => r.marks['page-committed'] !== undefined)
+    .map((r) => r.marks['editor-ready'] - r.marks['page-committed']).sort((a, b) => a - b);
+  if (page.length) {
+    console.log(`${label}: page's first bytes to editor ready: median ${median(page).toFixed(0)} ms (${page.map((x) => x.toFixed(0)).join(' ')})`);
+  }
 }
