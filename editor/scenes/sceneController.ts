@@ -101,10 +101,12 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
   private unwritten: SceneChange[] = [];
   /** The stored version of the current scene that this page last loaded or stored. */
   private knownVersion: string | null = null;
-  /** That version is this page's own save (not one it loaded). */
-  private knownIsOwn = false;
   /** The name of this page's latest save of the current scene, written or still to be written. */
   private ownRevision: string | null = null;
+  /** The stored version this page knows is its own save (not one it loaded). */
+  private get knownIsOwn(): boolean {
+    return this.ownRevision !== null && this.knownVersion === this.ownRevision;
+  }
   /** The engine's scene version that this page last loaded or stored. */
   private savedVersion: unknown = undefined;
   /** A failed load may have left a partial drawing: nothing is saved until a load succeeds. */
@@ -196,7 +198,6 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
       const current = this.find(this.currentId);
       if (current && current.revision === this.ownRevision) {
         this.knownVersion = this.ownRevision;
-        this.knownIsOwn = true;
       }
       onStored?.(before);
     } else {
@@ -422,7 +423,6 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
     this.loadingScene = false;
     this.canvasUntrusted = false;
     this.knownVersion = revisionOf(record);
-    this.knownIsOwn = false;
     this.ownRevision = null;
     this.savedVersion = e.sceneVersion();
     this.dirty = false;
@@ -473,7 +473,6 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
     if (!first) return;
     this.adoptIdentity(first);
     this.knownVersion = revisionOf(first);
-    this.knownIsOwn = false;
     this.setView({ activeId: first.id });
     setActiveSceneId(first.id);
   }

@@ -197,7 +197,7 @@ void GtkPlatform::close_page() {
         } else if (self->quit_.page_closed() == QuitSequence::Step::End) {
           // The page has gone with its process (a Ctrl+C reaches the whole group):
           // a navigation now would only start another.
-          g_timeout_add(kAfterProcessEndMs, on_end_after_process, self);
+          self->end_program_after_process();
         }
       },
       this);

@@ -37,6 +37,7 @@ class GtkPlatform final : public Platform {
   static gboolean on_quit_signal(gpointer data);
   static gboolean on_quit_tick(gpointer data);
   // Ends the program once the web engine is through with a web process that ended while quitting.
+  void end_program_after_process();
   static gboolean on_end_after_process(gpointer data);
   static constexpr guint kAfterProcessEndMs = 200;
   static int on_command_line(GApplication*, GApplicationCommandLine* line, gpointer data);

@@ -7,9 +7,7 @@ namespace app_lib::gtk {
 void GtkPlatform::on_web_process_ended() {
   page_alive_ = false;
   if (quit_.quitting()) {
-    // The web engine is still handling its process's end on tasks of its own; a view taken
-    // away under them crashes it, so the window goes a moment later.
-    if (quit_.page_closed() == QuitSequence::Step::End) g_timeout_add(kAfterProcessEndMs, on_end_after_process, this);
+    if (quit_.page_closed() == QuitSequence::Step::End) end_program_after_process();
     return;
   }
   if (!view_) return;
@@ -27,6 +25,12 @@ void GtkPlatform::on_web_process_ended() {
                  recovery_.reloaded(SteadyClock::now());
                  reload_editor();
                });
+}
+
+// The web engine is still handling its process's end on tasks of its own; a view taken away
+// under them crashes it, so the window goes a moment later.
+void GtkPlatform::end_program_after_process() {
+  g_timeout_add(kAfterProcessEndMs, on_end_after_process, this);
 }
 
 gboolean GtkPlatform::on_end_after_process(gpointer data) {
