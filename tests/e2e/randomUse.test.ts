@@ -182,23 +182,43 @@ async function settle(page: Page) {
   await expect(status(page, 'save')).toHaveText('SAVED');
 }
 
-/** Steps through the history until it stands on `target` (the snapshot object) or can go no further. */
-function stepTo(page: Page, target: 'start' | 'end') {
-  return page.evaluate(async (to) => {
+/** Steps through the history until it stands on the snapshot marked as `mark` or can go no further that way. */
+function stepTo(page: Page, mark: 'blockStart' | 'blockEnd') {
+  return page.evaluate(async (name) => {
     const e = window.__plotch!.engine;
-    const mark = (window as unknown as { blockStart: unknown }).blockStart;
+    const target = (window as unknown as Record<string, unknown>)[name];
+    const back = name === 'blockStart';
     for (let guard = 0; guard < 200; guard++) {
-      if (to === 'start' ? e.history[e.hpos] === mark || !e.canUndo() : !e.canRedo()) break;
-      await (to === 'start' ? e.undo() : e.redo());
+      if (e.history[e.hpos] === target || !(back ? e.canUndo() : e.canRedo())) break;
+      await (back ? e.undo() : e.redo());
     }
-    return to === 'start' ? e.history[e.hpos] === mark : true;
-  }, target);
+    return e.history[e.hpos] === target;
+  }, mark);
 }
 
-/** The first element that differs, written out, for a readable failure. */
-function firstDifference(a: Rec[], b: Rec[]) {
-  for (let i = 0; i < Math.max(a.length, b.length); i++) {
-    if (JSON.stringify(a[i]) !== JSON.stringify(b[i])) return { at: i, want: a[i], got: b[i] };
+/** Marks the snapshot the history stands on now. */
+const markHere = (page: Page, mark: 'blockStart' | 'blockEnd') => page.evaluate((name) => {
+  const e = window.__plotch!.engine;
+  (window as unknown as Record<string, unknown>)[name] = e.history[e.hpos];
+}, mark);
+
+/** Every value of a record by where it stands in it. */
+function leaves(value: unknown, at = '', out = new Map<string, unknown>()) {
+  if (value !== null && typeof value === 'object') {
+    for (const [k, v] of Object.entries(value)) leaves(v, at ? `${at}.${k}` : k, out);
+  } else out.set(at, value);
+  return out;
+}
+
+/** The first element that differs and where it differs, for a readable failure. */
+function firstDifference(want: Rec[], got: Rec[]) {
+  for (let i = 0; i < Math.max(want.length, got.length); i++) {
+    if (JSON.stringify(want[i]) === JSON.stringify(got[i])) continue;
+    const a = leaves(want[i]);
+    const b = leaves(got[i]);
+    const differs = [...new Set([...a.keys(), ...b.keys()])].filter((k) => a.get(k) !== b.get(k))
+      .slice(0, 12).map((k) => `${k}: ${JSON.stringify(a.get(k))} → ${JSON.stringify(b.get(k))}`);
+    return { at: i, type: want[i]?.type ?? got[i]?.type, kind: want[i]?.qpKind ?? got[i]?.qpKind, differs };
   }
   return null;
 }
@@ -225,7 +245,7 @@ test(`random use, seed ${SEED}, ${BLOCKS} blocks of ${BLOCK} actions: undo, redo
       });
       done.push(`switched to ${other}`);
     }
-    await page.evaluate(() => { (window as unknown as { blockStart: unknown }).blockStart = window.__plotch!.engine.history[window.__plotch!.engine.hpos]; });
+    await markHere(page, 'blockStart');
     const start = await sceneObjects(page);
     for (let i = 0; i < BLOCK; i++) {
       const [name, act] = chooseAction(r);
@@ -236,10 +256,12 @@ test(`random use, seed ${SEED}, ${BLOCKS} blocks of ${BLOCK} actions: undo, redo
     const where = `seed ${SEED}, block ${block}; last actions: ${done.slice(-12).join(', ')}`;
     expect(errors, where).toEqual([]);
     const end = await sceneObjects(page);
-    if (await stepTo(page, 'start')) {
+    await markHere(page, 'blockEnd');
+    // Past the history's reach the start is not there to undo to.
+    if (await stepTo(page, 'blockStart')) {
       expect(firstDifference(start, await sceneObjects(page)), `undo to the start, ${where}`).toBeNull();
     }
-    await stepTo(page, 'end');
+    expect(await stepTo(page, 'blockEnd'), `redo to the end, ${where}`).toBe(true);
     expect(firstDifference(end, await sceneObjects(page)), `redo to the end, ${where}`).toBeNull();
     await expect(status(page, 'save')).toHaveText('SAVED');
     await reloadPage(page);
