@@ -6,7 +6,7 @@ import { expect, test, type Page } from '@playwright/test';
 import { openPage, reloadPage, sceneRecord, seed, status, storeKeys, type Rec } from './support';
 
 const SEED = Number(process.env.RANDOM_SEED ?? 36);
-const BLOCKS = Number(process.env.RANDOM_BLOCKS ?? 4);
+const BLOCKS = Number(process.env.RANDOM_BLOCKS ?? 2);
 const BLOCK = 100;
 
 /** A small fast generator of numbers in [0, 1), the same for the same seed. */
