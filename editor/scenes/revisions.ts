@@ -11,9 +11,18 @@ export function revisionOf(record: SceneRecord): string | null {
   return Number.isFinite(record.modified) ? `at ${record.modified}` : null;
 }
 
-/** The members a save adds to its record: its own name and that of the version it replaces. */
-export function saveMembers(replaced: SceneRecord | undefined): Pick<SceneRecord, 'revision' | 'replaced'> {
-  return { revision: nanoid(12), replaced: replaced ? revisionOf(replaced) : null };
+/** A new save's own name. */
+export function newRevision(): string {
+  return nanoid(12);
+}
+
+/**
+ * The members a save adds to its record: its own name and that of the version it replaces. A save
+ * keeps its name however often it is written again after a refused write, so that what this page
+ * saved and then loaded from its own list is still known for its own.
+ */
+export function saveMembers(revision: string, replaced: SceneRecord | undefined): Pick<SceneRecord, 'revision' | 'replaced'> {
+  return { revision, replaced: replaced ? revisionOf(replaced) : null };
 }
 
 /** The record was written over `version` by a page that had it in view. */

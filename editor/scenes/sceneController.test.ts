@@ -489,6 +489,48 @@ describe('failed loads and writes', () => {
     expect(stored()[0].scene!.objects).toHaveLength(2);
   });
 
+  // Refused writes leave saves of this page's own waiting in the list; none of them is another page's.
+  it.each([
+    ['saved again while refused', async (c: SceneController<FakeEngine>) => {
+      engine.draw('again');
+      c.scheduleSave();
+      await vi.advanceTimersByTimeAsync(SAVED_AFTER);
+    }],
+    ['left for another scene and back', async (c: SceneController<FakeEngine>) => {
+      await c.switchScene('b');
+      await c.switchScene('a');
+    }],
+    ['left for a new scene and back', async (c: SceneController<FakeEngine>) => {
+      await c.newScene();
+      await c.switchScene('a');
+    }],
+  ])('a page alone whose writes were refused, then %s, saves once there is room and is told of no other window', async (_, between) => {
+    store(rec('a', 'A', 5), rec('b', 'B', 4));
+    const c = await started(make());
+    ls.failWrites = true;
+    engine.draw('refused');
+    c.scheduleSave();
+    await vi.advanceTimersByTimeAsync(SAVED_AFTER);
+    await between(c);
+    ls.failWrites = false;
+    clock += 10;
+    engine.draw('written');
+    c.scheduleSave();
+    await vi.advanceTimersByTimeAsync(SAVED_AFTER);
+    const told = () => toasts.filter((t) => t !== 'New scene');
+    expect(told()).toEqual([TEXT_SAVE_FAILED]);
+    expect(c.getView().saveState).toBe('saved');
+    const a = stored().find((r) => r.id === 'a')!;
+    expect(a.scene!.objects.map((o) => o.qpId)).toEqual(engine.names());
+    expect(engine.names()).toContain('written');
+    // Nothing is followed or told later either.
+    c.refreshFromStorage();
+    await c.idle();
+    c.autosaveTick();
+    expect(told()).toEqual([TEXT_SAVE_FAILED]);
+    expect(engine.names()).toContain('written');
+  });
+
   it('a refused rename is written with the next tick, though the canvas is unchanged', async () => {
     store(rec('a', 'A', 5), rec('b', 'B', 4));
     const c = await started(make());

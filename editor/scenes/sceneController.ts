@@ -2,7 +2,7 @@
 // list, autosave and the scene operations. Plain object; the App renders its view.
 import type { BackgroundKey, GridMode, ScaleReference, SceneData } from '../engine/core/types';
 import { newSceneId } from './ids';
-import { revisionOf, saveMembers, withoutSaveMembers, writtenOver } from './revisions';
+import { newRevision, revisionOf, saveMembers, withoutSaveMembers, writtenOver } from './revisions';
 import {
   getActiveSceneId, isStorageNearlyFull, loadScenes, readStoredScenes, setActiveSceneId,
   sceneTextOf, takeUnreadableNotice, withMembers, withSceneText, writeSceneChanges, type SceneChange,
@@ -99,6 +99,10 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
   private savedMeta = '';
   /** List changes whose write failed; every later write applies them again first. */
   private unwritten: SceneChange[] = [];
+  /** The names of this page's saves among `unwritten`: a save written over one of them replaces nothing of another page's. */
+  private unwrittenSaves = new Set<string>();
+  /** A save applied in the write under way replaced a version this page had not seen. */
+  private replacedUnseen = false;
   /** The stored version of the current scene that this page last loaded or stored. */
   private knownVersion: string | null = null;
   /** The name of this page's latest save of the current scene, written or still to be written. */
@@ -188,18 +192,20 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
    * before, so a save never drops or rolls back another page's records. A failed
    * write leaves the scene unsaved; the next save or tick writes it again.
    */
-  private changeScenes(change: SceneChange, onStored?: (before: SceneList | null) => void): boolean {
+  private changeScenes(change: SceneChange, onStored?: () => void): boolean {
     const changes = [...this.unwritten, change];
-    const { list, ok, before } = writeSceneChanges(this.sceneRecords, changes);
+    this.replacedUnseen = false;
+    const { list, ok } = writeSceneChanges(this.sceneRecords, changes);
     this.sceneRecords = list;
     if (ok) {
       this.unwritten = [];
+      this.unwrittenSaves.clear();
       // A save of this page's may be written only now, with a later change.
       const current = this.find(this.currentId);
       if (current && current.revision === this.ownRevision) {
         this.knownVersion = this.ownRevision;
       }
-      onStored?.(before);
+      onStored?.();
     } else {
       // One message per run of failures: the status bar keeps showing the scene unsaved.
       if (this.unwritten.length === 0) {
@@ -305,22 +311,26 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
 
   private writeRecord(record: SceneRecord, meta: string, version: unknown, edits: number): void {
     const known = this.knownVersion;
+    const revision = newRevision();
+    this.ownRevision = revision;
+    this.unwrittenSaves.add(revision);
     const ok = this.changeScenes((list) => {
       const stored = list.find((r) => r.id === record.id);
+      // Another page's save, not the version this page had nor one of its own saves still unwritten.
+      const unseen = !!stored && known !== null && revisionOf(stored) !== known &&
+        !this.unwrittenSaves.has(revisionOf(stored) ?? '');
+      if (unseen) this.replacedUnseen = true;
       // A save is stamped later than another page's save it replaces, also within the same
       // millisecond or after the clock went back, so the list keeps the newer first.
-      const stampedLater = !!stored &&
-        (stored.modified > record.modified || (stored.modified === record.modified && revisionOf(stored) !== known));
+      const stampedLater = !!stored && (stored.modified > record.modified || (stored.modified === record.modified && unseen));
       const written = withMembers(record, {
         ...(stored && stampedLater ? { modified: stored.modified + 1 } : {}),
-        ...saveMembers(stored),
+        ...saveMembers(revision, stored),
       });
-      this.ownRevision = revisionOf(written);
       return putSorted(written)(list);
-    }, (before) => {
-      const stored = before?.find((r) => r.id === record.id);
+    }, () => {
       // The later save wins, and its page says that it replaced what another page stored.
-      if (stored && known !== null && revisionOf(stored) !== known) this.deps.showToast(TEXT_CHANGED_ELSEWHERE);
+      if (this.replacedUnseen) this.deps.showToast(TEXT_CHANGED_ELSEWHERE);
       this.savedVersion = version;
     });
     // A change made after the record was built is still to be saved (its timer runs).

@@ -39,6 +39,17 @@ const failNextLoad = (page: Page) =>
     };
   });
 
+/** From now on, keeps the text of every message the page shows, for `toastsShown`. */
+const keepToasts = (page: Page) =>
+  page.evaluate(() => {
+    const seen: string[] = [];
+    (window as unknown as Rec).__toastsShown = seen;
+    new MutationObserver(() => {
+      for (const t of document.querySelectorAll('.toast')) if (!seen.includes(t.textContent ?? '')) seen.push(t.textContent ?? '');
+    }).observe(document.body, { subtree: true, childList: true, characterData: true });
+  });
+const toastsShown = (page: Page) => page.evaluate(() => (window as unknown as Rec).__toastsShown as string[]);
+
 async function importFile(page: Page, trigger: () => Promise<void>, doc: unknown) {
   const chooser = page.waitForEvent('filechooser');
   await trigger();
@@ -173,6 +184,34 @@ test('an edit whose save was refused for room outlives the other page\'s save of
   await expect(status(a, 'save')).toHaveText('SAVED');
   await expect(a.getByText('This scene was changed in another window')).toBeVisible();
   expect(objectsOf(await storedList(b), 'oneoneone1').map((o) => o.left)).toEqual(mine);
+});
+
+test('a page alone whose save found storage full, then left the scene and came back, saves once there is room and is told of no other window', async ({ page }) => {
+  await seed(page, {
+    [SCENES]: JSON.stringify([sceneRecord('oneoneone1', 'One', 9), sceneRecord('twotwotwo2', 'Two', 8)]), [ACTIVE]: 'oneoneone1',
+  });
+  await openPage(page);
+  await keepToasts(page);
+  // Other keys take all the room there is.
+  await page.evaluate(() => {
+    for (let i = 0, size = 1 << 20; size >= 64; i++) {
+      try { localStorage.setItem(`filler-${i}`, 'x'.repeat(size)); } catch { size >>= 1; }
+    }
+  });
+  await drawRect(page, 400, 300);
+  await expect(page.getByText('Could not save — export to be safe.')).toBeVisible();
+  const switchTo = (id: string) => page.evaluate((to) => (window.__plotch!.scenes as { switchScene(id: string): Promise<void> }).switchScene(to), id);
+  await switchTo('twotwotwo2');
+  await switchTo('oneoneone1');
+  await page.evaluate(() => {
+    for (const key of Object.keys(localStorage)) if (key.startsWith('filler-')) localStorage.removeItem(key);
+  });
+  await drawRect(page, 700, 300);
+  await expect(status(page, 'save')).toHaveText('SAVED');
+  await autosaveTick(page);
+  expect(objectsOf(await storedList(page), 'oneoneone1')).toHaveLength(2);
+  // A message may be gone again by now: every one shown is kept.
+  expect(await toastsShown(page)).toEqual(['Could not save — export to be safe.']);
 });
 
 test('a refused write stays unsaved and is written again; SAVED shows only after success', async ({ page }) => {
