@@ -106,6 +106,8 @@ test.describe('sizes from outside', () => {
     })],
     ['a clean ellipse of radius 1e12', { type: 'Ellipse', originX: 'left', originY: 'top', left: 0, top: 0, rx: 1e12, ry: 1e12, stroke: '#f0f0f4', strokeWidth: 3, fill: 'transparent', qpId: 'ellipse1', qpKind: 'circle' }],
     ['a stroke width of 1e308', { ...storedRect('wide0001', 100), strokeWidth: 1e308 }],
+    ['numbers written as text', { ...storedRect('textnums', 100), left: '300', width: '80', strokeWidth: '3' }],
+    ['a text that is a number', { type: 'IText', left: 300, top: 300, text: 12345, fontSize: 20, fill: '#f0f0f4', qpId: 'numtext1', qpKind: 'text' }],
   ];
   for (const [name, record] of refused) {
     test(`${name}: the document is refused with its message`, async ({ page }) => {
