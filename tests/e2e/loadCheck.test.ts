@@ -1,6 +1,6 @@
 // Documents and stored data the editor cannot show whole: refused at once, or shown as they are stored.
 import { expect, test, type Page } from '@playwright/test';
-import { openPage, reloadPage, seed, status, storeKeys, storedRect, type Rec } from './support';
+import { openPage, reloadPage, seed, shareFragment, status, storeKeys, storedRect, type Rec } from './support';
 
 const NOT_A_DOCUMENT = 'Could not import — not a valid Quarn Plotch file';
 
@@ -184,4 +184,16 @@ test('a text under 100,000 marks and a name of 20,000 open with the marks kept t
   await expect(page.locator('.home-overlay')).toBeVisible();
   const longest = await page.evaluate(() => (window as unknown as { longest: number }).longest);
   console.log(`[bench] start-up on a text under 100,000 marks: ${Date.now() - started} ms, longest task ${Math.round(longest)} ms`);
+});
+
+test('a share link of more elements than a link may make is refused in words, and the page starts as without it', async ({ page }) => {
+  const errors: string[] = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  const objects = Array.from({ length: 20_001 }, (_, i) => ({ type: 'Rect', left: (i % 200) * 30, top: Math.floor(i / 200) * 30, width: 20, height: 20, stroke: '#f0f0f4', fill: 'transparent' }));
+  await openPage(page, '/' + shareFragment({ v: 1, scene: { version: '7.3.1', objects }, readonly: true }));
+  await expect(page.getByText('This link holds more than 20,000 elements — too many to open.')).toBeVisible();
+  await expect(page.locator('.home-overlay')).toBeVisible();
+  await expect(page.getByText('Read-only — viewing a shared plotch')).toHaveCount(0);
+  expect(new URL(page.url()).hash).toBe('');
+  expect(errors).toEqual([]);
 });
