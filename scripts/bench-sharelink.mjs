@@ -2,7 +2,9 @@
 // (300,000 by default), a link of a few hundred kilobytes that unpacks to tens of megabytes. Prints
 // the link's size, the time from the start of the page to the first message it shows, that
 // message, and the page's longest task on the way (tasks under 50 ms are not reported by the
-// browser and print as "<50"). The target is no task over 1 s.
+// browser and print as "<50"). The target is no task over 1 s. Each is followed by the floor: the
+// same page started on a link that does not decode (the page's own start-up, which the machine's
+// load stretches as much).
 // With BENCH_BASE=<git revision>, that revision's page is built and probed too, in turns with
 // this tree's, RUNS times (default 2), for figures before and after under the same load.
 // Usage: node scripts/bench-sharelink.mjs [dist folder, built with `npx vite build --outDir`]
@@ -43,20 +45,25 @@ async function withServer(from, use) {
   }
 }
 
-async function probe(browser, from, fragment) {
+/** Opens the page on `fragment` and waits for its first message, or with `home` for the home screen. */
+async function probe(browser, from, fragment, home = false) {
   return withServer(from, async (url) => {
     const page = await browser.newPage({ viewport: { width: 1600, height: 1000 } });
     try {
       await page.addInitScript(() => {
         window.__tasks = [];
         new PerformanceObserver((l) => { for (const x of l.getEntries()) window.__tasks.push(x.duration); }).observe({ type: 'longtask', buffered: true });
+        // The first message and when it showed, noted as it comes: a toast leaves after 2.6 s.
+        new MutationObserver(() => {
+          const toast = document.querySelector('.toast');
+          if (toast && !window.__message) window.__message = { text: toast.textContent, at: performance.now() };
+        }).observe(document, { childList: true, subtree: true });
       });
       // The page takes the link out of its address as it reads it: the navigation may report that as aborted.
       await page.goto(url + fragment, { timeout: 120000, waitUntil: 'commit' }).catch((err) => console.error(`  goto: ${String(err.message).slice(0, 80)}`));
-      const toast = page.locator('.toast').first();
-      await toast.waitFor({ timeout: 120000 });
-      const message = await toast.textContent();
-      const shownAt = await page.evaluate(() => performance.now());
+      if (home) await page.locator('.home-overlay').waitFor({ timeout: 300000 });
+      else await page.waitForFunction(() => window.__message, null, { timeout: 300000, polling: 200 });
+      const { text: message, at: shownAt } = home ? { text: '(home screen)', at: await page.evaluate(() => performance.now()) } : await page.evaluate(() => window.__message);
       // What the page still does right after the message (a load that goes on, a save) counts too.
       await page.waitForTimeout(3000);
       const tasks = await page.evaluate(() => window.__tasks);
@@ -83,7 +90,11 @@ try {
   for (let run = 1; run <= runs; run++) {
     console.log(`run ${run}`);
     const sides = baseBuild ? [[`before (${base})`, baseBuild.dist], ['after (this tree)', dist]] : [['this tree', dist]];
-    for (const [label, from] of sides) report(label, await probe(browser, from, fragment));
+    for (const [label, from] of sides) {
+      report(label, await probe(browser, from, fragment));
+      // The floor: the same page started on a link that does not decode, which it ignores.
+      report(`  floor`, await probe(browser, from, '#plotch=@@@@', true));
+    }
   }
 } finally {
   await browser.close();
