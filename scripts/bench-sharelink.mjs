@@ -52,7 +52,7 @@ async function probe(browser, from, fragment, home = false) {
     try {
       await page.addInitScript(() => {
         window.__tasks = [];
-        new PerformanceObserver((l) => { for (const x of l.getEntries()) window.__tasks.push(x.duration); }).observe({ type: 'longtask', buffered: true });
+        new PerformanceObserver((l) => { for (const x of l.getEntries()) window.__tasks.push({ at: x.startTime, ms: x.duration }); }).observe({ type: 'longtask', buffered: true });
         // The first message and when it showed, noted as it comes: a toast leaves after 2.6 s.
         new MutationObserver(() => {
           const toast = document.querySelector('.toast');
@@ -67,7 +67,8 @@ async function probe(browser, from, fragment, home = false) {
       // What the page still does right after the message (a load that goes on, a save) counts too.
       await page.waitForTimeout(3000);
       const tasks = await page.evaluate(() => window.__tasks);
-      return { message, shownAt, longest: Math.max(0, ...tasks) };
+      const longest = tasks.reduce((a, t) => (t.ms > a.ms ? t : a), { at: 0, ms: 0 });
+      return { message, shownAt, longest: longest.ms, longestAt: longest.at };
     } finally {
       await page.close();
     }
@@ -76,7 +77,7 @@ async function probe(browser, from, fragment, home = false) {
 
 function report(label, r) {
   const longest = r.longest ? `${r.longest.toFixed(0)} ms` : '<50 ms';
-  console.log(`  ${label.padEnd(22)} message after ${`${r.shownAt.toFixed(0)} ms`.padStart(8)}, longest task ${longest.padStart(8)}`
+  console.log(`  ${label.padEnd(22)} message after ${`${r.shownAt.toFixed(0)} ms`.padStart(8)}, longest task ${longest.padStart(8)} (from ${r.longestAt.toFixed(0)} ms)`
     + `   target <= ${TARGET_MS} ms: ${r.longest <= TARGET_MS ? 'met' : 'MISSED'}   "${r.message}"`);
 }
 

@@ -130,9 +130,9 @@ export async function readLinkText(encoded: string, limit = MAX_SHARED_BYTES, ma
  * can be made, it is read here.
  */
 function readOffThread(encoded: string, limit: number, maxElements: number): Promise<LinkReading> {
+  if (typeof Worker === 'undefined') return readLinkText(encoded, limit, maxElements);
   let worker: Worker;
   try {
-    if (typeof Worker === 'undefined') throw new Error('no workers');
     worker = new Worker(new URL('./shareLinkRead.worker.ts', import.meta.url), { type: 'module' });
   } catch {
     return readLinkText(encoded, limit, maxElements);
@@ -152,7 +152,7 @@ function readOffThread(encoded: string, limit: number, maxElements: number): Pro
 
 export interface LinkRequest { encoded: string; limit: number; maxElements: number; }
 
-/** Reads a link fragment; null when there is none or it cannot be decoded. */
+/** Reads a link fragment: its scene, the refusal of one that holds too many elements, or null when there is none or it cannot be decoded. */
 export async function decodeShareFragment(hash: string, limit = MAX_SHARED_BYTES, maxElements = MAX_SHARED_ELEMENTS): Promise<LinkReading> {
   const m = /#plotch=([^&]+)/.exec(hash);
   if (!m) return null;
