@@ -20,7 +20,7 @@ const rec = (id: string, name: string, modified: number, scene = sceneOf(id)): S
   id, name, created: 1, modified, scene, gridMode: 'line', gridSize: 20, background: 'white', scale: null,
 });
 
-function make(opts: { share?: SharedSceneLink | null; engine?: FakeEngine | null } = {}) {
+function make(opts: { share?: SharedSceneLink | { refused: string } | null; engine?: FakeEngine | null } = {}) {
   const e = opts.engine === undefined ? engine : opts.engine;
   return new SceneController<FakeEngine>({
     engine: () => e,
@@ -120,6 +120,16 @@ describe('start-up', () => {
     expect(stored().map((r) => r.id)).toEqual(['a']);
     expect(engine.names()).toEqual(['a']);
     expect(c.loadingScene).toBe(false);
+  });
+
+  it('says why a link it refuses is not opened, and starts as without one', async () => {
+    store(rec('a', 'A', 5));
+    const before = ls.getItem(storageKeys.scenes);
+    const c = await started(make({ share: { refused: 'Too many' } }));
+    expect(toasts).toEqual(['<address cleared>', 'Too many']);
+    expect(engine.names()).toEqual(['a']);
+    expect(c.getView().readOnlyView).toBe(false);
+    expect(ls.getItem(storageKeys.scenes)).toBe(before);
   });
 });
 

@@ -37,7 +37,8 @@ export interface SceneDeps<E extends SceneEngine> {
   engine: () => E | null;
   makeThumbnail: (engine: E) => string;
   showToast: (msg: string) => void;
-  readShareLink?: () => Promise<SharedSceneLink | null>;
+  /** The link in the page address: its scene, the message of one refused, or null. */
+  readShareLink?: () => Promise<SharedSceneLink | { refused: string } | null>;
   /** Drops the link from the page address once it has been read. */
   clearAddress?: () => void;
   now?: () => number;
@@ -496,7 +497,8 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
       const shared = this.deps.readShareLink ? await this.deps.readShareLink() : null;
       if (shared) {
         this.deps.clearAddress?.();
-        if (await this.openSharedLink(e, shared)) return;
+        if ('refused' in shared) this.deps.showToast(shared.refused);
+        else if (await this.openSharedLink(e, shared)) return;
       }
       const first = this.find(this.currentId);
       if (!first) {

@@ -3,7 +3,7 @@ import { gzipSync, strToU8 } from 'fflate';
 import { sceneOf } from './fakeEngine';
 import {
   base64ToBytes, buildShareLink, bytesToBase64, copyShareLink, decodeShareFragment, encodeSharePayload,
-  gunzipBounded, MAX_LINK_LENGTH, TEXT_LINK_TOO_LARGE,
+  gunzipBounded, MAX_LINK_LENGTH, MAX_SHARED_ELEMENTS, TEXT_LINK_TOO_LARGE, TEXT_LINK_TOO_MANY,
 } from './shareLinks';
 
 const loc = { origin: 'https://plotch.example', pathname: '/app/' };
@@ -44,6 +44,28 @@ describe('share links', () => {
     'ignores the fragment %j', async (hash) => {
       expect(await decodeShareFragment(hash)).toBeNull();
     });
+
+  describe('elements a link may make', () => {
+    const rects = (n: number) => Array.from({ length: n }, (_, i) => ({ type: 'Rect', left: i }));
+    const group = (members: unknown[]) => ({ type: 'Group', objects: members });
+    const max = MAX_SHARED_ELEMENTS;
+    it.each([
+      ['as many as a link may make', { v: 1, scene: { objects: rects(max) }, readonly: false }, true],
+      ['one more', { v: 1, scene: { objects: rects(max + 1) }, readonly: true }, false],
+      ['one more, in the older bare form', { objects: rects(max + 1) }, false],
+      ['a group of as many members: the group counts too', { v: 1, scene: { objects: [group(rects(max))] }, readonly: false }, false],
+      ['groups within groups', { v: 1, scene: { objects: [group([group(rects(max - 3)), group([])])] }, readonly: false }, true],
+      ['one more within groups', { v: 1, scene: { objects: [group([group(rects(max - 2)), group([])])] }, readonly: false }, false],
+    ])('%s', async (_n, value, opens) => {
+      const reading = await decodeShareFragment(fragmentOf(value));
+      if (opens) expect(reading).toHaveProperty('scene');
+      else expect(reading).toEqual({ refused: TEXT_LINK_TOO_MANY });
+    });
+
+    it('are named in the message', () => {
+      expect(TEXT_LINK_TOO_MANY).toBe('This link holds more than 20,000 elements — too many to open.');
+    });
+  });
 
   it('refuses a link that unpacks beyond the limit', async () => {
     const frag = fragmentOf({ v: 1, scene: { pad: 'x'.repeat(5000) }, readonly: false });

@@ -80,25 +80,86 @@ export async function buildShareLink(
 
 const truthy = (v: unknown): boolean => v !== undefined && v !== false && v !== null && v !== 0 && v !== '';
 
-/** Reads a link fragment; null when there is none or it cannot be decoded. */
-export async function decodeShareFragment(hash: string, limit = MAX_SHARED_BYTES): Promise<SharedScene | null> {
-  const m = /#plotch=([^&]+)/.exec(hash);
-  if (!m) return null;
+/**
+ * Most elements, group members included, a link may make. The work of reading a link grows with
+ * what it holds, not with its length (a link of a few hundred kilobytes can unpack to hundreds of
+ * thousands of elements): past this many it is refused before anything is made of it.
+ */
+export const MAX_SHARED_ELEMENTS = 20_000;
+export const TEXT_LINK_TOO_MANY = `This link holds more than ${MAX_SHARED_ELEMENTS.toLocaleString('en')} elements — too many to open.`;
+
+/** Element records in `list` and the groups within it, counted until they pass `max`. */
+export function countElements(list: unknown, max: number, counted = 0): number {
+  if (!Array.isArray(list)) return counted;
+  for (const record of list) {
+    if (++counted > max) return counted;
+    const members = typeof record === 'object' && record !== null ? (record as { objects?: unknown }).objects : undefined;
+    if (Array.isArray(members)) counted = countElements(members, max, counted);
+    if (counted > max) return counted;
+  }
+  return counted;
+}
+
+/** A link read: its scene, the refusal of one that holds too many elements, or null when it cannot be decoded. */
+export type LinkReading = SharedScene | { refused: string } | null;
+
+/** Reads the encoded text of a link on the thread it is called on. */
+export async function readLinkText(encoded: string, limit = MAX_SHARED_BYTES, maxElements = MAX_SHARED_ELEMENTS): Promise<LinkReading> {
   try {
-    const bytes = await gunzipBounded(base64ToBytes(decodeURIComponent(m[1])), limit);
+    const bytes = await gunzipBounded(base64ToBytes(decodeURIComponent(encoded)), limit);
     const { strFromU8 } = await loadCodec();
     const value: unknown = JSON.parse(strFromU8(bytes));
+    let shared: SharedScene;
     if (typeof value === 'object' && value !== null && 'scene' in value && 'v' in value) {
       const p = value as { scene: SceneData | null; readonly?: unknown };
-      return { scene: p.scene, readonly: truthy(p.readonly) };
+      shared = { scene: p.scene, readonly: truthy(p.readonly) };
+    } else {
+      shared = { scene: value as SceneData | null, readonly: false };
     }
-    return { scene: value as SceneData | null, readonly: false };
+    const objects = typeof shared.scene === 'object' && shared.scene !== null ? (shared.scene as { objects?: unknown }).objects : undefined;
+    if (countElements(objects, maxElements) > maxElements) return { refused: TEXT_LINK_TOO_MANY };
+    return shared;
   } catch {
     return null;
   }
 }
 
-export function readShareLink(): Promise<SharedScene | null> {
+/**
+ * Reads the encoded text of a link in a worker: unpacking and parsing tens of megabytes would
+ * hold the page for seconds, and only a link within the bounds comes back to it. Where no worker
+ * can be made, it is read here.
+ */
+function readOffThread(encoded: string, limit: number, maxElements: number): Promise<LinkReading> {
+  if (typeof Worker === 'undefined') return readLinkText(encoded, limit, maxElements);
+  let worker: Worker;
+  try {
+    worker = new Worker(new URL('./shareLinkRead.worker.ts', import.meta.url), { type: 'module' });
+  } catch {
+    return readLinkText(encoded, limit, maxElements);
+  }
+  return new Promise((resolve) => {
+    const done = (reading: LinkReading) => {
+      worker.terminate();
+      resolve(reading);
+    };
+    worker.onmessage = (e: MessageEvent<LinkReading>) => done(e.data);
+    // A worker that cannot load or runs out of memory reads as a link that cannot be decoded.
+    worker.onerror = () => done(null);
+    worker.onmessageerror = () => done(null);
+    worker.postMessage({ encoded, limit, maxElements } satisfies LinkRequest);
+  });
+}
+
+export interface LinkRequest { encoded: string; limit: number; maxElements: number; }
+
+/** Reads a link fragment: its scene, the refusal of one that holds too many elements, or null when there is none or it cannot be decoded. */
+export async function decodeShareFragment(hash: string, limit = MAX_SHARED_BYTES, maxElements = MAX_SHARED_ELEMENTS): Promise<LinkReading> {
+  const m = /#plotch=([^&]+)/.exec(hash);
+  if (!m) return null;
+  return readOffThread(m[1], limit, maxElements);
+}
+
+export function readShareLink(): Promise<LinkReading> {
   return decodeShareFragment(location.hash);
 }
 

@@ -1,6 +1,6 @@
 // Documents and stored data the editor cannot show whole: refused at once, or shown as they are stored.
 import { expect, test, type Page } from '@playwright/test';
-import { openPage, reloadPage, seed, status, storeKeys, storedRect, type Rec } from './support';
+import { openPage, reloadPage, seed, shareFragment, status, storeKeys, storedRect, type Rec } from './support';
 
 const NOT_A_DOCUMENT = 'Could not import — not a valid Quarn Plotch file';
 
@@ -106,6 +106,8 @@ test.describe('sizes from outside', () => {
     })],
     ['a clean ellipse of radius 1e12', { type: 'Ellipse', originX: 'left', originY: 'top', left: 0, top: 0, rx: 1e12, ry: 1e12, stroke: '#f0f0f4', strokeWidth: 3, fill: 'transparent', qpId: 'ellipse1', qpKind: 'circle' }],
     ['a stroke width of 1e308', { ...storedRect('wide0001', 100), strokeWidth: 1e308 }],
+    ['numbers written as text', { ...storedRect('textnums', 100), left: '300', width: '80', strokeWidth: '3' }],
+    ['a text that is a number', { type: 'IText', left: 300, top: 300, text: 12345, fontSize: 20, fill: '#f0f0f4', qpId: 'numtext1', qpKind: 'text' }],
   ];
   for (const [name, record] of refused) {
     test(`${name}: the document is refused with its message`, async ({ page }) => {
@@ -182,4 +184,16 @@ test('a text under 100,000 marks and a name of 20,000 open with the marks kept t
   await expect(page.locator('.home-overlay')).toBeVisible();
   const longest = await page.evaluate(() => (window as unknown as { longest: number }).longest);
   console.log(`[bench] start-up on a text under 100,000 marks: ${Date.now() - started} ms, longest task ${Math.round(longest)} ms`);
+});
+
+test('a share link of more elements than a link may make is refused in words, and the page starts as without it', async ({ page }) => {
+  const errors: string[] = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  const objects = Array.from({ length: 20_001 }, (_, i) => ({ type: 'Rect', left: (i % 200) * 30, top: Math.floor(i / 200) * 30, width: 20, height: 20, stroke: '#f0f0f4', fill: 'transparent' }));
+  await openPage(page, '/' + shareFragment({ v: 1, scene: { version: '7.3.1', objects }, readonly: true }));
+  await expect(page.getByText('This link holds more than 20,000 elements — too many to open.')).toBeVisible();
+  await expect(page.locator('.home-overlay')).toBeVisible();
+  await expect(page.getByText('Read-only — viewing a shared plotch')).toHaveCount(0);
+  expect(new URL(page.url()).hash).toBe('');
+  expect(errors).toEqual([]);
 });

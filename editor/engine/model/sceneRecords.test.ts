@@ -1,5 +1,5 @@
 import { describe, expect, test } from 'vitest';
-import { canonicalType, cleanRecord, HeldValue, isInlineImage, sceneRecords, UnknownTypeError, type ElementType } from './sceneRecords';
+import { canonicalType, cleanRecord, HeldValue, isInlineImage, sceneRecords, UnknownTypeError, WrongKindError, type ElementType } from './sceneRecords';
 import { OutOfBoundsError } from './recordBounds';
 import { ID_ALPHABET, randomId, randomIds } from '../core/ids';
 
@@ -107,9 +107,22 @@ describe('cleanRecord', () => {
   });
 
   test.each([
-    ['fontSize', 'big'], ['left', Number.NaN], ['opacity', '1'], ['strokeDashArray', 'x'], ['strokeDashArray', [1, 'a']],
-    ['flipX', 'yes'], ['originX', 3], ['shadow', { color: 'red', toObject: 1 }], ['text', { a: 1 }], ['styles', 'bold'], ['fontWeight', true],
-  ])('a value of the wrong kind is dropped: %s = %o', (key, value) => {
+    ['Rect', 'left', '300'], ['Rect', 'width', '80'], ['Rect', 'strokeWidth', '3'], ['IText', 'text', 12345],
+    ['IText', 'fontSize', 'big'], ['IText', 'opacity', '1'], ['Rect', 'strokeDashArray', 'x'], ['Rect', 'strokeDashArray', [1, 'a']],
+    ['Rect', 'flipX', 'yes'], ['Rect', 'originX', 3], ['IText', 'text', { a: 1 }], ['IText', 'fontWeight', true],
+    ['Rect', 'stroke', 42], ['Rect', 'fill', [1]], ['Rect', 'backgroundColor', 3],
+  ])('%s with a value of the wrong kind is refused whole: %s = %o', (type, key, value) => {
+    expect(() => cleanRecord({ type, [key]: value }, opts())).toThrowError(WrongKindError);
+    // A member of a group refuses the group, and with it the scene data.
+    expect(() => cleanRecord({ type: 'Group', objects: [{ type: 'Rect' }, { type, [key]: value }] }, opts())).toThrowError(WrongKindError);
+  });
+
+  test.each([
+    // JSON writes a number that is none (NaN, an infinity) as null.
+    ['left', Number.NaN], ['left', null], ['text', null], ['fontWeight', null], ['flipX', null], ['backgroundColor', null],
+    // Values of the right kind that the reader does not take.
+    ['shadow', { color: 'red', toObject: 1 }], ['styles', 'bold'], ['fill', 'url(x)'],
+  ])('a value read as missing is dropped: %s = %o', (key, value) => {
     const out = cleanRecord({ type: 'IText', [key]: value }, opts())!;
     expect(out[key]).toBeUndefined();
   });

@@ -149,6 +149,17 @@ export interface CleanOptions {
   inPlace?: boolean;
 }
 
+/**
+ * A value of another kind than its key holds (a number written as text, a text as a number):
+ * the record cannot be read whole, and the scene data holding it is refused.
+ */
+export class WrongKindError extends Error {
+  constructor(readonly key: string, readonly value: unknown) {
+    super(`The value of "${key}" is of the wrong kind`);
+    this.name = 'WrongKindError';
+  }
+}
+
 export class UnknownTypeError extends Error {
   constructor(readonly elementType: unknown) {
     super(`Unknown element type "${String(elementType)}"`);
@@ -356,10 +367,18 @@ const DROPPED = Symbol('dropped');
 const LEFT_OUT = Symbol('left out');
 
 /**
+ * A key whose value is of the wrong kind: null, the way JSON writes a number that is none, reads
+ * as missing (the reader default applies); anything else refuses the record.
+ */
+function unreadable(key: string, value: unknown): typeof DROPPED {
+  if (value === null) return DROPPED;
+  throw new WrongKindError(key, value);
+}
+
+/**
  * What a key's value becomes under its rule: `SAME`, `DROPPED`, `LEFT_OUT`, or the value to
- * write instead. A value of the wrong kind would make the element fail when drawn, on every
- * frame, so its key is dropped and the reader default applies. Throws when a number lies past
- * its bound (see recordBounds).
+ * write instead. Throws when a number lies past its bound (see recordBounds) or when a value is
+ * of another kind than its key holds (`unreadable`).
  */
 function keptValue(rule: Rule, key: string, value: unknown, type: ElementType, opts: CleanOptions, reach: Reach): unknown {
   switch (rule) {
@@ -370,22 +389,22 @@ function keptValue(rule: Rule, key: string, value: unknown, type: ElementType, o
       return own === undefined ? DROPPED : new HeldValue(own);
     }
     case Rule.Number:
-      if (!finite(value)) return DROPPED;
+      if (!finite(value)) return typeof value === 'number' ? DROPPED : unreadable(key, value);
       checkBound(type, key, value, reach);
       return SAME;
     case Rule.Boolean:
-      return typeof value === 'boolean' ? SAME : DROPPED;
+      return typeof value === 'boolean' ? SAME : unreadable(key, value);
     case Rule.Text: {
-      if (typeof value !== 'string') return DROPPED;
+      if (typeof value !== 'string') return unreadable(key, value);
       if (key !== 'text') return SAME;
       const safe = streamSafe(value);
       return safe === value ? SAME : safe;
     }
     case Rule.FontWeight:
-      return typeof value === 'string' || finite(value) ? SAME : DROPPED;
+      return typeof value === 'string' || finite(value) ? SAME : unreadable(key, value);
     case Rule.Dash:
       if (value === null) return SAME;
-      if (!isNumberList(value)) return DROPPED;
+      if (!isNumberList(value)) throw new WrongKindError(key, value);
       for (const d of value as number[]) withinBound(key, d, reach.size);
       return (value as number[]).slice();
     case Rule.Styles:
@@ -397,13 +416,15 @@ function keptValue(rule: Rule, key: string, value: unknown, type: ElementType, o
       // The program never sets a shadow, and a shadow record's keys land on the shadow object itself.
       return value === null ? SAME : DROPPED;
     case Rule.Paint: {
+      if (typeof value !== 'string' && value !== null && !isRecord(value)) throw new WrongKindError(key, value);
       // A colour the editor would not write falls back to the reader default.
       if (!isRecord(value)) return cleanColor(value) === undefined ? DROPPED : SAME;
       const paint = cleanPaint(value, opts);
       return paint === undefined ? DROPPED : paint;
     }
     case Rule.Color:
-      return typeof value === 'string' && cleanColor(value) !== undefined ? SAME : DROPPED;
+      if (typeof value !== 'string') return unreadable(key, value);
+      return cleanColor(value) !== undefined ? SAME : DROPPED;
     case Rule.Members:
       if (!Array.isArray(value)) return DROPPED;
       return cleanMembers(value, opts, membersReach(reach)) ?? LEFT_OUT;
