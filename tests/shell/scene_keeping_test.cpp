@@ -109,12 +109,10 @@ TEST_F(SceneStore, TheStorageFileIsReadWithoutTheWebEngine) {
          spill(db, bytes);
        },
        State::Damaged, ""},
-      {"a page past its header broken",
+      {"cut short after its first page",
        [&] {
          write_storage(db, {{"quarnplotch:scenes", wide(list_at(1))}});
-         std::string bytes = slurp(db);
-         bytes.replace(4096 + 100, 3000, std::string(3000, '\xff'));
-         spill(db, bytes);
+         spill(db, slurp(db).substr(0, 4096 + 100));
        },
        State::Damaged, ""},
       {"a text file", [&] { spill(db, "[{\"id\":\"a\"}]"); }, State::Damaged, ""},
@@ -226,7 +224,9 @@ TEST_F(SceneStore, TheShellsCopyFollowsTheNewestWholeList) {
     const StoreFindings found = check_scene_store(paths, calls);
     EXPECT_EQ(found.scenes, c.scenes);
     EXPECT_EQ(found.notice, "");
-    if (c.scenes) EXPECT_EQ(slurp(paths.kept_copy), *c.scenes);
+    if (c.scenes) {
+      EXPECT_EQ(slurp(paths.kept_copy), *c.scenes);
+    }
   }
 }
 
