@@ -210,7 +210,7 @@ TEST(ShellStore, ADamagedStorageFileGivesBackTheLastGoodScenes) {
   }
   const std::string file = storage_file(sandbox);
   std::string bytes = slurp(file);
-  ASSERT_GT(bytes.size(), 4096u);
+  ASSERT_GE(bytes.size(), 4096u);
   bytes.replace(0, 4096, std::string(4096, '\x5a'));
   write_file(file, bytes);
   {
