@@ -111,7 +111,10 @@ class Database {
   explicit Database(const std::string& uri) {
     if (sqlite3_open_v2(uri.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
       code_ = db_ ? sqlite3_extended_errcode(db_) : SQLITE_CANTOPEN;
+      return;
     }
+    // A journal is then read into memory: no shared-memory file is made beside it (a full disk has no room).
+    code_ = sqlite3_exec(db_, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
   }
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
@@ -219,8 +222,8 @@ ListCopy read_storage_scenes(const std::string& database) {
     text = db.scenes();
     code = db.code();
   }
-  // A journal it may not open beside the file (a read-only folder): read the file as it stands.
-  if (!text && (code == SQLITE_CANTOPEN || code == SQLITE_READONLY || code == SQLITE_PERM)) {
+  // A journal it cannot use beside the file (a read-only folder): read the file as it stands.
+  if (!text && code != SQLITE_OK && code != SQLITE_DONE && code != SQLITE_NOTADB && code != SQLITE_CORRUPT) {
     Database db(database_uri(database, "immutable=1"));
     text = db.scenes();
     code = db.code();
