@@ -804,6 +804,7 @@ describe('the desktop shell\'s copy of the list', () => {
     ['behind the shell\'s copy', list(rec('a', 'A', 5)), list(rec('a', 'A', 9), rec('n', 'N', 8)), null, ['a', 'n'], [TEXT_SCENES_RESTORED]],
     ['a damaged file kept aside', null, list(rec('k', 'Kept', 9)), 'kept at /x', ['k'], ['kept at /x']],
     ['the same list', list(rec('a', 'A', 5)), list(rec('a', 'A', 5)), null, ['a'], []],
+    ['the stored one newer (its last edit)', list(rec('a', 'A', 9)), list(rec('o', 'Old', 5)), null, ['a'], []],
     ['read-only, nothing to restore', list(rec('a', 'A', 5)), null, 'cannot be written at /y', ['a'], ['cannot be written at /y']],
   ])('starts from the shell\'s list when the stored one differs (%s), and says so once', async (
     _l, local, scenes, notice, shown, told,

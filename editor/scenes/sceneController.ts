@@ -549,12 +549,24 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
     this.loadingScene = false;
     if (!found) return;
     let restored = false;
-    if (found.scenes !== null && found.scenes !== storedScenesText()) {
+    if (found.scenes !== null && found.scenes !== storedScenesText() && this.isBehind(found.scenes)) {
       restored = restoreScenes(found.scenes);
       if (restored) this.begin();
     }
     if (found.notice) this.deps.showToast(found.notice);
     else if (restored) this.deps.showToast(TEXT_SCENES_RESTORED);
+  }
+
+  /** The list read at start is empty or older than the whole list `text` (never put back over a newer one). */
+  private isBehind(text: string): boolean {
+    let other: unknown;
+    try { other = JSON.parse(text); } catch { return false; }
+    if (!Array.isArray(other)) return false;
+    const newest = (list: unknown[]) => list.reduce<number>((n, r) => {
+      const m = (r as Partial<SceneRecord> | null)?.modified;
+      return typeof m === 'number' && m > n ? m : n;
+    }, -Infinity);
+    return this.sceneRecords.length === 0 || newest(other) > newest(this.sceneRecords);
   }
 
   /** 50 ms after mount: a share link, the first scene, or the home screen. */

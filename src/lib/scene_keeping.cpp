@@ -111,10 +111,7 @@ class Database {
   explicit Database(const std::string& uri) {
     if (sqlite3_open_v2(uri.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
       code_ = db_ ? sqlite3_extended_errcode(db_) : SQLITE_CANTOPEN;
-      return;
     }
-    // A journal is then read into memory: no shared-memory file is made beside it (a full disk has no room).
-    code_ = sqlite3_exec(db_, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
   }
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
@@ -227,6 +224,12 @@ ListCopy read_storage_scenes(const std::string& database) {
     Database db(database_uri(database, "immutable=1"));
     text = db.scenes();
     code = db.code();
+    // Without its journal the file may be behind what the engine last wrote.
+    if (text) {
+      ListCopy behind = list_from_text(std::move(*text));
+      behind.partial = true;
+      return behind;
+    }
   }
   if (text) return list_from_text(std::move(*text));
   if (code == SQLITE_OK || code == SQLITE_DONE) return ListCopy::of(ListCopy::State::NoList);
@@ -242,6 +245,8 @@ ListSource choose_scene_list(const ListCopy& kept, const ListCopy& storage, cons
       {ListSource::Kept, &kept}, {ListSource::Storage, &storage}, {ListSource::Held, &held}};
   for (const auto& [source, copy] : copies) {
     if (copy->state != ListCopy::State::Whole) continue;
+    // A list read without its journal stands in only where no other is whole.
+    if (copy->partial && best != ListSource::None) continue;
     if (best == ListSource::None || copy->newest > newest) {
       best = source;
       newest = copy->newest;

@@ -34,6 +34,7 @@ struct ListCopy {
   std::string text;  // the list's JSON text when whole
   double newest = 0;  // the latest `modified` of its records
   int error = 0;  // behind Unreadable
+  bool partial = false;  // read without the journal beside it, so perhaps behind
 
   static ListCopy of(State state, int error = 0) {
     ListCopy copy;

@@ -131,6 +131,9 @@ TEST_F(SceneStore, TheStorageFileIsReadWithoutTheWebEngine) {
 TEST(SceneLists, TheNewestWholeCopyIsChosenTheShellsOwnOnATie) {
   const auto whole = [](int newest) { return list_from_text(list_at(newest)); };
   const ListCopy none = ListCopy::of(State::Missing);
+  // Read without the journal beside it (a read-only folder, a full disk): perhaps behind.
+  ListCopy partial = whole(9);
+  partial.partial = true;
   const ListCopy damaged = list_from_text("[{\"modified\":99");
   ASSERT_EQ(damaged.state, State::Damaged);
   struct Case {
@@ -147,6 +150,8 @@ TEST(SceneLists, TheNewestWholeCopyIsChosenTheShellsOwnOnATie) {
       {"a held file newest", whole(5), none, whole(9), ListSource::Held},
       {"a damaged copy is never chosen", damaged, whole(1), damaged, ListSource::Storage},
       {"an empty list", list_from_text("[]"), none, none, ListSource::Kept},
+      {"a file read without its journal never beats a whole copy", whole(5), partial, none, ListSource::Kept},
+      {"a file read without its journal where there is nothing else", none, partial, none, ListSource::Storage},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
