@@ -186,6 +186,7 @@ const meaning = {
   'gtk-ready': 'the display is open',
   registered: 'the single instance is held on the bus',
   'window-creating': 'the window is being made',
+  'store-checked': 'the stored scenes are checked before the web engine opens them',
   'context-made': 'the web context (and its sandbox) is set up',
   'load-started': 'the web view asks for the page',
   'window-mapped': 'the window is on the screen',

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 apt_packages=(
   chromium
   cmake g++ pkg-config
-  libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev nlohmann-json3-dev libgtest-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev libsqlite3-dev nlohmann-json3-dev libgtest-dev
   xvfb xauth dbus webkit2gtk-driver
 )
 

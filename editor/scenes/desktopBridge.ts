@@ -148,3 +148,34 @@ export async function openDocumentFile(): Promise<string | Refusal | null> {
     return refusalOf(error);
   }
 }
+
+/** What the shell found of the stored scenes at start: the list to start from, and what to tell the user. */
+export interface StoredScenes {
+  scenes: string | null;
+  notice: string | null;
+}
+
+const textOrNull = (value: unknown): string | null => (typeof value === 'string' ? value : null);
+
+/** Asked once at start; null outside the shell or when the shell cannot say. */
+export async function takeStoredScenes(): Promise<StoredScenes | null> {
+  if (!isDesktop()) return null;
+  try {
+    const found = (await (await loadClient()).invoke('take_stored_scenes')) as Partial<StoredScenes> | null;
+    if (typeof found !== 'object' || found === null) return null;
+    return { scenes: textOrNull(found.scenes), notice: textOrNull(found.notice) };
+  } catch {
+    return null;
+  }
+}
+
+/** Writes the scene list's text to the shell's own copy on the disk: true, or why it failed. */
+export async function keepScenes(text: string): Promise<true | { failed: string | null }> {
+  if (!isDesktop()) return { failed: null };
+  try {
+    await (await loadClient()).invoke('keep_scenes', { text });
+    return true;
+  } catch (error) {
+    return { failed: failureReason(error) };
+  }
+}

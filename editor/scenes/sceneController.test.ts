@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { brokenScene, FakeEngine, sceneOf } from './fakeEngine';
 import {
   SceneController, TEXT_CHANGED_ELSEWHERE, TEXT_LOAD_FAILED, TEXT_NEARLY_FULL, TEXT_SAVE_FAILED,
-  TEXT_UNREADABLE_KEPT, type SharedSceneLink,
+  TEXT_SCENES_RESTORED, TEXT_UNREADABLE_KEPT, type SceneKeeper, type SharedSceneLink,
 } from './sceneController';
 import { getActiveSceneId, storageKeys } from './store';
 import { installMemoryStorage, type MemoryStorage } from './testStorage';
@@ -20,9 +20,10 @@ const rec = (id: string, name: string, modified: number, scene = sceneOf(id)): S
   id, name, created: 1, modified, scene, gridMode: 'line', gridSize: 20, background: 'white', scale: null,
 });
 
-function make(opts: { share?: SharedSceneLink | { refused: string } | null; engine?: FakeEngine | null } = {}) {
+function make(opts: { share?: SharedSceneLink | { refused: string } | null; engine?: FakeEngine | null; keeper?: SceneKeeper } = {}) {
   const e = opts.engine === undefined ? engine : opts.engine;
   return new SceneController<FakeEngine>({
+    ...(opts.keeper ? { keeper: opts.keeper } : {}),
     engine: () => e,
     makeThumbnail: () => 'data:image/png;base64,AAAA',
     showToast: (m) => toasts.push(m),
@@ -768,5 +769,106 @@ describe('view state', () => {
     make().begin();
     make().begin();
     expect(toasts).toEqual([TEXT_UNREADABLE_KEPT]);
+  });
+});
+
+/** The desktop shell's copy: answers each write when told, failing with `failWith` while it is set. */
+class FakeKeeper implements SceneKeeper {
+  found: Awaited<ReturnType<SceneKeeper['take']>> = null;
+  kept: string[] = [];
+  failWith: string | null = null;
+  private waiting: (() => void)[] = [];
+  take = async () => this.found;
+  keep = (text: string) => new Promise<true | { failed: string | null }>((done) => {
+    this.waiting.push(() => {
+      if (this.failWith !== null) return done({ failed: this.failWith });
+      this.kept.push(text);
+      done(true);
+    });
+  });
+  /** Lets every write waiting so far finish. */
+  async answer(): Promise<void> {
+    const now = this.waiting.splice(0);
+    for (const run of now) run();
+    await vi.advanceTimersByTimeAsync(0);
+  }
+}
+
+describe('the desktop shell\'s copy of the list', () => {
+  it('calls a save saved only once the shell has it on the disk, and says why it is not', async () => {
+    store(rec('a', 'A', 5));
+    const keeper = new FakeKeeper();
+    const c = await started(make({ keeper }));
+    keeper.failWith = 'the disk is full';
+    engine.draw('x');
+    c.scheduleSave();
+    vi.advanceTimersByTime(SAVED_AFTER);
+    expect(c.getView().saveState).toBe('saving');
+    await keeper.answer();
+    expect(c.getView().saveState).toBe('saving');
+    expect(toasts).toEqual(['Could not save — the disk is full']);
+    // Each further failure stays unsaved without saying it again.
+    engine.draw('y');
+    c.scheduleSave();
+    vi.advanceTimersByTime(SAVED_AFTER);
+    await keeper.answer();
+    expect([c.getView().saveState, toasts.length]).toEqual(['saving', 1]);
+    // Room again: the 30 s save writes it, and only the shell's answer makes it saved.
+    keeper.failWith = null;
+    c.autosaveTick();
+    expect(c.getView().saveState).toBe('saving');
+    await keeper.answer();
+    expect(c.getView().saveState).toBe('saved');
+    expect(JSON.parse(keeper.kept.at(-1)!)[0].scene.objects).toHaveLength(3);
+  });
+
+  it('keeps trying a list change the shell could not write, though the canvas has nothing new', async () => {
+    store(rec('a', 'A', 5), rec('b', 'B', 4));
+    const keeper = new FakeKeeper();
+    const c = await started(make({ keeper }));
+    keeper.failWith = 'the folder is read-only';
+    c.renameScene('b', 'Renamed');
+    await keeper.answer();
+    expect(c.hasUnwrittenChanges()).toBe(true);
+    keeper.failWith = null;
+    c.autosaveTick();
+    await keeper.answer();
+    expect(c.hasUnwrittenChanges()).toBe(false);
+    expect(JSON.parse(keeper.kept.at(-1)!).map((r: SceneRecord) => r.name)).toEqual(['A', 'Renamed']);
+  });
+
+  it('an older write answered after a newer one began does not call the scene saved', async () => {
+    store(rec('a', 'A', 5));
+    const keeper = new FakeKeeper();
+    const c = await started(make({ keeper }));
+    engine.draw('x');
+    c.scheduleSave();
+    vi.advanceTimersByTime(SAVED_AFTER);
+    engine.draw('y');
+    c.scheduleSave();
+    await keeper.answer();
+    expect(c.getView().saveState).toBe('saving');
+  });
+
+  const list = (...records: SceneRecord[]) => JSON.stringify(records);
+  it.each([
+    ['the web view\'s storage lost', null, list(rec('k', 'Kept', 9)), null, ['k'], [TEXT_SCENES_RESTORED]],
+    ['behind the shell\'s copy', list(rec('a', 'A', 5)), list(rec('a', 'A', 9), rec('n', 'N', 8)), null, ['a', 'n'], [TEXT_SCENES_RESTORED]],
+    ['a damaged file kept aside', null, list(rec('k', 'Kept', 9)), 'kept at /x', ['k'], ['kept at /x']],
+    ['the same list', list(rec('a', 'A', 5)), list(rec('a', 'A', 5)), null, ['a'], []],
+    ['the stored one newer (its last edit)', list(rec('a', 'A', 9)), list(rec('o', 'Old', 5)), null, ['a'], []],
+    ['read-only, nothing to restore', list(rec('a', 'A', 5)), null, 'cannot be written at /y', ['a'], ['cannot be written at /y']],
+  ])('starts from the shell\'s list when the stored one differs (%s), and says so once', async (
+    _l, local, scenes, notice, shown, told,
+  ) => {
+    if (local !== null) ls.setItem(storageKeys.scenes, local);
+    const keeper = new FakeKeeper();
+    keeper.found = { scenes, notice };
+    const c = await started(make({ keeper }));
+    expect(c.getView().scenes.map((s) => s.id)).toEqual(shown);
+    expect(c.currentId).toBe(shown[0]);
+    expect(engine.toSceneJSON()).toEqual(sceneOf(shown[0]));
+    expect(stored().map((r) => r.id)).toEqual(shown);
+    expect(toasts).toEqual(told);
   });
 });

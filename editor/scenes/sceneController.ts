@@ -4,8 +4,9 @@ import type { BackgroundKey, GridMode, ScaleReference, SceneData } from '../engi
 import { newSceneId } from './ids';
 import { newRevision, revisionOf, saveMembers, withoutSaveMembers, writtenOver } from './revisions';
 import {
-  getActiveSceneId, isStorageNearlyFull, loadScenes, readStoredScenes, setActiveSceneId,
-  sceneTextOf, takeUnreadableNotice, withMembers, withSceneText, writeSceneChanges, type SceneChange,
+  getActiveSceneId, isStorageNearlyFull, loadScenes, readStoredScenes, restoreScenes, sceneListText,
+  sceneTextOf, setActiveSceneId, storedScenesText, takeUnreadableNotice, withMembers, withSceneText,
+  writeSceneChanges, type SceneChange,
 } from './store';
 import type { SaveState, SceneList, SceneRecord, SceneSummary } from './types';
 import { isBackgroundKey, isGridMode, isGridSize, isScaleReference } from './validate';
@@ -33,6 +34,17 @@ export interface SceneEngine {
 
 export interface SharedSceneLink { scene: SceneData | null; readonly: boolean; }
 
+/**
+ * The desktop shell's own copy of the scene list on the disk. The web view's storage may fail to
+ * reach the disk without a word; a save counts as done once this copy holds it.
+ */
+export interface SceneKeeper {
+  /** What the shell found at start: the list to start from (null: keep the stored one) and what to tell. */
+  take(): Promise<{ scenes: string | null; notice: string | null } | null>;
+  /** Writes the list's text: true, or why it failed (null when no reason was given). */
+  keep(text: string): Promise<true | { failed: string | null }>;
+}
+
 export interface SceneDeps<E extends SceneEngine> {
   engine: () => E | null;
   makeThumbnail: (engine: E) => string;
@@ -42,6 +54,8 @@ export interface SceneDeps<E extends SceneEngine> {
   /** Drops the link from the page address once it has been read. */
   clearAddress?: () => void;
   now?: () => number;
+  /** Only in the desktop program. */
+  keeper?: SceneKeeper;
 }
 
 /** What the scene views and the status bar show. */
@@ -62,6 +76,9 @@ export const TEXT_SAVE_FAILED = 'Could not save — export to be safe.';
 export const TEXT_LOAD_FAILED = 'Could not open the scene';
 export const TEXT_CHANGED_ELSEWHERE = 'This scene was changed in another window';
 export const TEXT_UNREADABLE_KEPT = 'Some stored scenes could not be read; a copy was kept';
+export const TEXT_SCENES_RESTORED = 'Your scenes were restored from the last save on disk';
+/** A save the shell could not write, and why: "Could not save — the disk is full". */
+export const textKeepFailed = (reason: string | null) => (reason ? `Could not save — ${reason}` : TEXT_SAVE_FAILED);
 
 const summary = (r: SceneRecord): SceneSummary => ({
   id: r.id, name: r.name, created: r.created, modified: r.modified, thumb: r.thumb,
@@ -117,6 +134,12 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
   /** A failed load may have left a partial drawing: nothing is saved until a load succeeds. */
   private canvasUntrusted = false;
   private queue: Promise<unknown> = Promise.resolve();
+  /** Counts the lists handed to the keeper; only the latest one's answer counts. */
+  private keeps = 0;
+  /** The keeper's last write failed: the next save or tick writes again, and the status stays unsaved. */
+  private keepFailing = false;
+  /** The edit count a save covered, to be called saved once the keeper has written it. */
+  private savedOnKeep: number | null = null;
   private view: SceneView = {
     scenes: [], activeId: '', saveState: 'saved', homeOpen: false, readOnlyView: false, currentListed: false,
   };
@@ -201,6 +224,7 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
     if (ok) {
       this.unwritten = [];
       this.unwrittenSaves.clear();
+      this.keepList(list);
       // A save of this page's may be written only now, with a later change.
       const current = this.find(this.currentId);
       if (current && current.revision === this.ownRevision) {
@@ -219,9 +243,36 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
     return ok;
   }
 
+  /** Hands the written list to the keeper; its failure is told once per run of failures. */
+  private keepList(list: SceneList): void {
+    const keeper = this.deps.keeper;
+    if (!keeper) return;
+    const keep = ++this.keeps;
+    let sent: Promise<true | { failed: string | null }>;
+    try {
+      sent = keeper.keep(sceneListText(list));
+    } catch {
+      sent = Promise.resolve({ failed: null });
+    }
+    void sent.then((result) => {
+      if (keep !== this.keeps) return;
+      if (result === true) {
+        this.keepFailing = false;
+        if (this.savedOnKeep !== null && this.savedOnKeep === this.edits) this.setView({ saveState: 'saved' });
+        this.savedOnKeep = null;
+        return;
+      }
+      if (!this.keepFailing) this.deps.showToast(textKeepFailed(result.failed));
+      this.keepFailing = true;
+      this.dirty = true;
+      this.savedOnKeep = null;
+      this.setView({ saveState: 'saving' });
+    });
+  }
+
   /** Some change to the list is not yet in storage (its write failed; it is tried again). */
   hasUnwrittenChanges(): boolean {
-    return this.unwritten.length > 0;
+    return this.unwritten.length > 0 || this.keepFailing;
   }
 
   /** Another page changed the stored list: show it, with this page's unwritten changes on top. */
@@ -338,7 +389,9 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
     if (ok && edits === this.edits) {
       this.dirty = false;
       this.savedMeta = meta;
-      this.setView({ saveState: 'saved' });
+      // With a keeper, saved once the keeper has it on the disk.
+      if (this.deps.keeper) this.savedOnKeep = edits;
+      else this.setView({ saveState: 'saved' });
     }
   }
 
@@ -369,7 +422,7 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
     this.followStoredScene();
     const wrote = (this.dirty || this.metaOf(e) !== this.savedMeta) && this.saveCurrentScene();
     // List changes that failed to write are tried again even when the canvas cannot be saved.
-    if (!wrote && this.unwritten.length) this.changeScenes((l) => l);
+    if (!wrote && (this.unwritten.length || this.keepFailing)) this.changeScenes((l) => l);
   }
 
   private cancelSaveTimer(): void {
@@ -438,7 +491,8 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
     this.savedVersion = e.sceneVersion();
     this.dirty = false;
     this.savedMeta = this.metaOf(e);
-    this.setView({ activeId: record.id, saveState: 'saved' });
+    // A list the keeper could not write is still unsaved, whichever scene is shown.
+    this.setView({ activeId: record.id, saveState: this.keepFailing ? 'saving' : 'saved' });
     return true;
   }
 
@@ -488,9 +542,48 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
     setActiveSceneId(first.id);
   }
 
+  /**
+   * Starts from the list the keeper found newest when the stored one differs (the web view's
+   * storage lost, damaged or behind), and says once what the keeper found.
+   */
+  private async takeKeptScenes(): Promise<void> {
+    const keeper = this.deps.keeper;
+    if (!keeper) return;
+    // No save may write over the stored list while the keeper's answer is on its way.
+    this.loadingScene = true;
+    let found: Awaited<ReturnType<SceneKeeper['take']>> = null;
+    try {
+      found = await keeper.take();
+    } catch {
+      found = null;
+    }
+    this.loadingScene = false;
+    if (!found) return;
+    let restored = false;
+    if (found.scenes !== null && found.scenes !== storedScenesText() && this.isBehind(found.scenes)) {
+      restored = restoreScenes(found.scenes);
+      if (restored) this.begin();
+    }
+    if (found.notice) this.deps.showToast(found.notice);
+    else if (restored) this.deps.showToast(TEXT_SCENES_RESTORED);
+  }
+
+  /** The list read at start is empty or older than the whole list `text` (never put back over a newer one). */
+  private isBehind(text: string): boolean {
+    let other: unknown;
+    try { other = JSON.parse(text); } catch { return false; }
+    if (!Array.isArray(other)) return false;
+    const newest = (list: unknown[]) => list.reduce<number>((n, r) => {
+      const m = (r as Partial<SceneRecord> | null)?.modified;
+      return typeof m === 'number' && m > n ? m : n;
+    }, -Infinity);
+    return this.sceneRecords.length === 0 || newest(other) > newest(this.sceneRecords);
+  }
+
   /** 50 ms after mount: a share link, the first scene, or the home screen. */
   startupLoad(): Promise<void> {
     return this.serial(async () => {
+      await this.takeKeptScenes();
       const e = this.engine();
       if (!e) return;
       e.resize();

@@ -177,6 +177,31 @@ export function readStoredScenes(): SceneList | null {
   return readableRecords(parsed.value).list;
 }
 
+/**
+ * Puts a whole list text in place of the stored one (a list that cannot be read is kept first);
+ * answers whether it was written.
+ */
+export function restoreScenes(text: string): boolean {
+  const current = read(storageKeys.scenes);
+  if (current === text) return true;
+  if (current !== null) {
+    const parsed = parse(current);
+    if (!parsed.ok || !Array.isArray(parsed.value)) backUpUnreadable(current);
+  }
+  try {
+    store().setItem(storageKeys.scenes, text);
+    lastSeen = null;
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+/** The stored list's text as it stands, or null. */
+export function storedScenesText(): string | null {
+  return read(storageKeys.scenes);
+}
+
 /** One change to the scene list: a new list from the list it is given. */
 export type SceneChange = (list: SceneList) => SceneList;
 

@@ -2,6 +2,7 @@
 import { useEffect, useRef, useSyncExternalStore } from 'react';
 import type { EditorEngine } from '../engine';
 import { AUTOSAVE_INTERVAL_MS, SceneController, type SceneView } from './sceneController';
+import { isDesktop, keepScenes, takeStoredScenes } from './desktopBridge';
 import { clearShareAddress, readShareLink } from './shareLinks';
 import { storageKeys } from './store';
 import { SlicedThumbnail } from './thumbnail';
@@ -30,6 +31,7 @@ export function useScenes(
     showToast,
     readShareLink,
     clearAddress: clearShareAddress,
+    ...(isDesktop() ? { keeper: { take: takeStoredScenes, keep: keepScenes } } : {}),
   });
   const scenes = ref.current;
   const view = useSyncExternalStore(scenes.subscribe, scenes.getView);

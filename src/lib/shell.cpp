@@ -201,6 +201,14 @@ void Shell::dispatch(json message, CommandRequest& request) {
 }
 
 bool Shell::handle_front_end_command(CommandRequest& request) {
+  if (request.key == kTakeStoredScenes) {
+    take_stored_scenes(request);
+    return true;
+  }
+  if (request.key == kKeepScenes) {
+    keep_scenes(request);
+    return true;
+  }
   if (request.key != kTakeLaunchFile) return false;
   auto answer = std::make_shared<CommandAnswer>(kNotCarriedOut);
   auto pending = pending_;
@@ -216,6 +224,52 @@ bool Shell::handle_front_end_command(CommandRequest& request) {
       },
       [answer, reply = request.reply] { reply(std::move(*answer)); });
   return true;
+}
+
+void Shell::check_scene_store(const std::string& data_dir) {
+  store_paths_ = SceneStorePaths::under(data_dir);
+  store_findings_ = app_lib::check_scene_store(*store_paths_);
+}
+
+// Answered once a run: a page reloaded later keeps what its storage holds by then.
+void Shell::take_stored_scenes(CommandRequest& request) {
+  json answer = {{"scenes", nullptr}, {"notice", nullptr}};
+  if (store_findings_) {
+    if (store_findings_->scenes) answer["scenes"] = std::move(*store_findings_->scenes);
+    if (!store_findings_->notice.empty()) answer["notice"] = store_findings_->notice;
+    store_findings_.reset();
+  }
+  request.reply(CommandAnswer::value(answer.dump()));
+}
+
+void Shell::keep_scenes(CommandRequest& request) {
+  if (!store_paths_) return request.reply(CommandAnswer::error("cannot keep the scenes: no data folder"));
+  const Members args(request.args, "args");
+  if (!args.has_text("text")) return request.reply(CommandAnswer::error("missing text"));
+  keep_next_ = std::make_shared<std::string>(std::move(request.args["text"].get_ref<std::string&>()));
+  keep_next_replies_.push_back(request.reply);
+  if (!keep_writing_) write_next_kept_list();
+}
+
+// A list replaced while it waited is answered with the write of the list that
+// replaced it: that one holds it whole.
+void Shell::write_next_kept_list() {
+  keep_writing_ = static_cast<bool>(keep_next_);
+  if (!keep_writing_) return;
+  auto text = std::move(keep_next_);
+  auto replies = std::make_shared<std::vector<Reply>>(std::move(keep_next_replies_));
+  keep_next_replies_.clear();
+  auto answer = std::make_shared<CommandAnswer>(kNotCarriedOut);
+  platform_.run_in_background(
+      [paths = *store_paths_, text, answer] {
+        const FileWrite written = keep_scene_list(paths, *text);
+        *answer = written ? CommandAnswer::value("null")
+                          : CommandAnswer::error("cannot keep the scenes: " + describe(written.problem()));
+      },
+      [this, replies, answer] {
+        for (const Reply& reply : *replies) reply(*answer);
+        write_next_kept_list();
+      });
 }
 
 void Shell::run_service(CommandRequest& request) {

@@ -14,11 +14,14 @@
 #include "message_parts.hpp"
 #include "permissions.hpp"
 #include "platform.hpp"
+#include "scene_keeping.hpp"
 
 namespace app_lib {
 
 inline constexpr std::string_view kOpenFileEvent = "open-plotch-file";
 inline constexpr std::string_view kTakeLaunchFile = "take_launch_file";
+inline constexpr std::string_view kTakeStoredScenes = "take_stored_scenes";
+inline constexpr std::string_view kKeepScenes = "keep_scenes";
 
 // One answer to the page: a JSON value, or an error message.
 struct CommandAnswer {
@@ -82,6 +85,10 @@ class Shell {
   // Window "main" began showing a new page.
   void on_page_replaced();
 
+  // Before the web engine opens its storage under `data_dir`: what the page
+  // is told by "take_stored_scenes", and where "keep_scenes" writes.
+  void check_scene_store(const std::string& data_dir);
+
  private:
   bool trusted(const std::string& secret, const RequestSource& source) const;
   Reply parting(Reply reply);
@@ -92,6 +99,9 @@ class Shell {
   void file_service(const std::string& op, CommandRequest& request);
   void event_service(const std::string& op, CommandRequest& request);
   void deliver(std::vector<EventDelivery> deliveries);
+  void take_stored_scenes(CommandRequest& request);
+  void keep_scenes(CommandRequest& request);
+  void write_next_kept_list();
 
   const AppContext& context_;
   Platform& platform_;
@@ -101,6 +111,13 @@ class Shell {
   DialogGrants grants_;
   Inbox inbox_;
   Outbox outbox_;
+  std::optional<SceneStorePaths> store_paths_;
+  std::optional<StoreFindings> store_findings_;  // until the first page takes them
+  // One write of the kept list at a time, so an older list never lands after a newer one;
+  // a list that comes meanwhile waits, replacing any that waited before it.
+  bool keep_writing_ = false;
+  std::shared_ptr<std::string> keep_next_;
+  std::vector<Reply> keep_next_replies_;
 };
 
 }  // namespace app_lib

@@ -99,6 +99,11 @@ gboolean GtkPlatform::on_page_message(WebKitUserContentManager*, JSCValue* value
 void GtkPlatform::create_main_window() {
   startup_.mark("window-creating");
   const WindowSettings& settings = main_window(context_);
+  // Before the web engine opens the storage it would delete if it could not open it.
+  gchar* data_dir = g_build_filename(g_get_user_data_dir(), context_.config.app_identifier.c_str(), nullptr);
+  shell_.check_scene_store(data_dir);
+  g_free(data_dir);
+  startup_.mark("store-checked");
   // The page first: its processes start while the window is being built.
   web_context_ = make_web_context();
   startup_.mark("context-made");
