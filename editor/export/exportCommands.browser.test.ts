@@ -79,6 +79,32 @@ describe('a picture too large for the browser', () => {
   });
 });
 
+// Two rectangles 400,000 units apart: at the fixed 2x the picture would be 800,000 pixels wide.
+describe('print and the clipboard picture of a drawing too large for a picture', () => {
+  beforeEach(() => {
+    for (const [id, left] of [['farleft1', 0], ['farright', 400_000]] as const) {
+      const r = new Rect({ ...tl, left, top: 0, width: 80, height: 60, fill: '#00ff00', strokeWidth: 0 });
+      r.set({ qpId: id, qpKind: 'rect' });
+      m.engine.canvas.add(r);
+    }
+  });
+
+  test('Ctrl+Shift+C is refused for its size and writes nothing', async () => {
+    const write = vi.spyOn(navigator.clipboard, 'write').mockResolvedValue();
+    expect(await copyDrawingImage(m.engine)).toBe('tooLarge');
+    expect(write).not.toHaveBeenCalled();
+  });
+
+  test('Ctrl+P is refused for its size and opens no window, also for the selection alone when it fits', () => {
+    const open = vi.spyOn(window, 'open').mockReturnValue(null);
+    expect(printEngineDrawing(m.engine)).toBe('tooLarge');
+    expect(open).not.toHaveBeenCalled();
+    m.engine.canvas.setActiveObject(m.engine.canvas.getObjects()[0]);
+    expect(printEngineDrawing(m.engine)).toBe('blocked');
+    expect(open).toHaveBeenCalledTimes(1);
+  });
+});
+
 describe('runExport on the live engine', () => {
   test('PNG at 2x: region × 2 at zoom 0.5 with a pan; no label, guide or handle pixels', async () => {
     const { engine } = m;
@@ -164,7 +190,7 @@ test('copy as picture: the whole drawing at 2x on the background', async () => {
   vi.spyOn(navigator.clipboard, 'write').mockImplementation(async ([item]) => {
     blob = await item.getType('image/png');
   });
-  expect(await copyDrawingImage(engine)).toBe(true);
+  expect(await copyDrawingImage(engine)).toBe('copied');
   const url = await new Promise<string>((res) => {
     const fr = new FileReader();
     fr.onload = () => res(fr.result as string);
@@ -173,7 +199,7 @@ test('copy as picture: the whole drawing at 2x on the background', async () => {
   const px = await decodePixels(url);
   expect([px.width, px.height]).toEqual([1096, 496]);
   expect(countColor(px, [0, 255, 0], 0)).toBe(400 * 200);
-  expect(await copyDrawingImage(null)).toBe(false);
+  expect(await copyDrawingImage(null)).toBe('blocked');
 });
 
 test('print takes the selection when something is selected', () => {
@@ -183,9 +209,9 @@ test('print takes the selection when something is selected', () => {
   const win = { document: { open() {}, write: (t: string) => writes.push(t), close() {} } } as unknown as Window;
   vi.spyOn(window, 'open').mockReturnValue(win);
   engine.canvas.setActiveObject(box);
-  printEngineDrawing(engine);
+  expect(printEngineDrawing(engine)).toBe('opened');
   engine.canvas.discardActiveObject();
-  printEngineDrawing(engine);
+  expect(printEngineDrawing(engine)).toBe('opened');
   const sizes = writes.map((w) => pngSize(dataUrlBytes(/src="([^"]+)"/.exec(w)![1])));
   expect(sizes).toEqual([
     { width: 224 * 2, height: 124 * 2 },

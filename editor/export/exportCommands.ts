@@ -4,12 +4,12 @@ import { exportDXF } from './dxfExport';
 import { areaRegion } from './canvasRegions';
 import {
   dxfToast, exportedToast, exportName, framesToast, pdfTooLargeToast, resolutionButtons, tooLargeToast,
-  type ExportAreaChoice, type ExportFormat, type ExportResolution, type FrameExportKind,
+  type ClipboardCopy, type ExportAreaChoice, type ExportFormat, type ExportResolution, type FrameExportKind, type PrintOutcome,
 } from './exportOptions';
 import { exportFramesPDF, exportFramesPNG, exportFramesPPTX, listFrames } from './frames';
 import { copyImageToClipboard, exportPDF, exportPNG, exportSVG, printDrawing } from './imageExport';
-import { pixelSize, type ExportRegion } from './region';
-import { RenderTooLargeError, canvasFits } from './render';
+import type { ExportRegion } from './region';
+import { RenderTooLargeError, pictureFits } from './render';
 
 /** An export the browser cannot make; its message is the toast, and the dialog stays open for another choice. */
 export class ExportRefused extends Error {
@@ -19,10 +19,7 @@ export class ExportRefused extends Error {
 /** The highest resolution below `resolution` at which every region fits the browser's canvas, or null. */
 export function lowerFittingResolution(regions: readonly ExportRegion[], resolution: ExportResolution): ExportResolution | null {
   const lower = resolutionButtons.map((b) => b.value).filter((r) => r < resolution).sort((a, b) => b - a);
-  return lower.find((r) => regions.every((g) => {
-    const { width, height } = pixelSize(g, r);
-    return canvasFits(width, height);
-  })) ?? null;
+  return lower.find((r) => regions.every((g) => pictureFits(g, r))) ?? null;
 }
 
 /** Runs the export; a picture the browser cannot make refuses it with the message. */
@@ -101,19 +98,19 @@ export async function runFrameExport(engine: ExportEngine | null, kind: FrameExp
 /** Number of top-level frames, for the dialog's frames block. */
 export const countFrames = (engine: ExportEngine | null): number => (engine ? engine.canvas.getObjects().filter((o) => o.qpKind === 'frame').length : 0);
 
-/** Ctrl+Shift+C: the whole drawing on the clipboard; false on any failure. */
-export const copyDrawingImage = (engine: ExportEngine | null): Promise<boolean> =>
-  engine ? copyImageToClipboard(engine.canvas, engine.bgHex()) : Promise.resolve(false);
+/** Ctrl+Shift+C: the whole drawing on the clipboard. */
+export const copyDrawingImage = (engine: ExportEngine | null): Promise<ClipboardCopy> =>
+  engine ? copyImageToClipboard(engine.canvas, engine.bgHex()) : Promise.resolve('blocked');
 
 /**
  * Ctrl+P: prints the selection's region when something is selected, else the
- * drawing. A render that fails opens nothing, like a blocked window.
+ * drawing. A render that fails otherwise opens nothing, like a blocked window.
  */
-export function printEngineDrawing(engine: ExportEngine | null, mode?: 'selection' | 'full'): void {
-  if (!engine) return;
+export function printEngineDrawing(engine: ExportEngine | null, mode?: 'selection' | 'full'): PrintOutcome {
+  if (!engine) return 'blocked';
   try {
-    printDrawing(engine.canvas, mode ?? (engine.getSelection().length > 0 ? 'selection' : 'full'), engine.bgHex());
+    return printDrawing(engine.canvas, mode ?? (engine.getSelection().length > 0 ? 'selection' : 'full'), engine.bgHex());
   } catch {
-    // nothing to print
+    return 'blocked';
   }
 }

@@ -49,4 +49,20 @@ export const tooLargeToast = (resolution: ExportResolution, fitting: ExportResol
 /** A PDF page picture beyond the browser's canvas limit; PDF pages have no lower resolution to offer. */
 export const pdfTooLargeToast = 'Too large to export as PDF';
 
+/** How a copy of the drawing as a picture ended, and what the user is told. */
+export type ClipboardCopy = 'copied' | 'blocked' | 'tooLarge';
+export const clipboardToasts: Readonly<Record<ClipboardCopy, string>> = {
+  copied: 'Copied as PNG',
+  blocked: 'Clipboard blocked',
+  tooLarge: 'Too large to copy as PNG',
+};
+
+/** How a print of the drawing ended; "Opening print…" only where a window opened, nothing for a blocked one. */
+export type PrintOutcome = 'opened' | 'blocked' | 'tooLarge';
+export const printToasts: Readonly<Record<PrintOutcome, string | null>> = {
+  opened: 'Opening print…',
+  blocked: null,
+  tooLarge: 'Too large to print',
+};
+
 export const framesToast = (count: number, kind: FrameExportKind): string => `Exported ${count} ${frameNouns[kind]}`;

@@ -264,7 +264,7 @@ describe('copyImageToClipboard', () => {
     vi.spyOn(navigator.clipboard, 'write').mockImplementation(async (items) => {
       written = items;
     });
-    expect(await copyImageToClipboard(canvas, '#000000')).toBe(true);
+    expect(await copyImageToClipboard(canvas, '#000000')).toBe('copied');
     expect(written).toHaveLength(1);
     expect(written[0].types).toEqual(['image/png']);
     const bytes = new Uint8Array(await (await written[0].getType('image/png')).arrayBuffer());
@@ -272,11 +272,11 @@ describe('copyImageToClipboard', () => {
   });
 
   test.each([
-    ['a refused write', () => vi.spyOn(navigator.clipboard, 'write').mockRejectedValue(new DOMException('denied', 'NotAllowedError'))],
-    ['a render that fails', () => canvas.add(tagged(new Rect({ width: 90000, height: 90000 }), 'hugehuge'))],
-  ])('answers false for %s', async (_name, arrange) => {
+    ['a refused write', 'blocked', () => vi.spyOn(navigator.clipboard, 'write').mockRejectedValue(new DOMException('denied', 'NotAllowedError'))],
+    ['a picture too large to make', 'tooLarge', () => canvas.add(tagged(new Rect({ width: 90000, height: 90000 }), 'hugehuge'))],
+  ])('answers for %s: %s', async (_name, outcome, arrange) => {
     arrange();
-    expect(await copyImageToClipboard(canvas, '#000000')).toBe(false);
+    expect(await copyImageToClipboard(canvas, '#000000')).toBe(outcome);
   });
 });
 
@@ -305,11 +305,11 @@ describe('printDrawing', () => {
     canvas.setActiveObject(a);
     const { win, written } = fakeWindow();
     const open = vi.spyOn(window, 'open').mockReturnValue(null).mockReturnValueOnce(win);
-    printDrawing(canvas, 'selection', '');
+    expect(printDrawing(canvas, 'selection', '')).toBe('opened');
     const src = /src="([^"]+)"/.exec(written[0])![1];
     expect(pngSize(dataUrlBytes(src))).toEqual({ width: (202 + 24) * 2, height: (102 + 24) * 2 });
     // Blocked: one request for a window and nothing else, no retry, nothing written.
-    expect(printDrawing(canvas, 'selection', '')).toBeUndefined();
+    expect(printDrawing(canvas, 'selection', '')).toBe('blocked');
     expect(open.mock.calls).toEqual([['', '_blank'], ['', '_blank']]);
     expect(written).toHaveLength(1);
   });

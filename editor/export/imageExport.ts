@@ -7,7 +7,8 @@ import { pdfPageSize } from './pdfPage';
 import { rasterPdf } from './rasterPdf';
 import { printDocument } from './printDocument';
 import { pdfRaster } from './pdfRaster';
-import { allObjects, renderRegion, renderRegionCanvas, withBackground } from './render';
+import { RenderTooLargeError, allObjects, pictureFits, renderRegion, renderRegionCanvas, withBackground } from './render';
+import type { ClipboardCopy, PrintOutcome } from './exportOptions';
 import { insertBackground, patternElement, svgNumber, xmlSafe } from './svgText';
 import type { ExportRegion } from './region';
 
@@ -110,26 +111,43 @@ export async function exportPDF(canvas: StaticCanvas, area: ExportArea, baseName
   downloadFile(new Blob([bytes], { type: 'application/pdf' }), `${baseName}.pdf`);
 }
 
-/** The whole drawing at 2x onto the system clipboard; false on any failure. */
-export async function copyImageToClipboard(canvas: StaticCanvas, color: string | null | undefined): Promise<boolean> {
+/**
+ * The picture of the region at 2x, or null when it is too large. The size is checked before
+ * the drawing starts: a browser may draw a picture far past what it can hand on, for seconds.
+ */
+function fixedPicture(canvas: StaticCanvas, region: ExportRegion, color: string | null | undefined): string | null {
+  if (!pictureFits(region, FIXED_MULTIPLIER)) return null;
   try {
-    const url = renderWithBackground(canvas, contentBounds(canvas), FIXED_MULTIPLIER, color);
+    return renderWithBackground(canvas, region, FIXED_MULTIPLIER, color);
+  } catch (e) {
+    if (e instanceof RenderTooLargeError) return null;
+    throw e;
+  }
+}
+
+/** The whole drawing at 2x onto the system clipboard; every failure but the size is a blocked clipboard. */
+export async function copyImageToClipboard(canvas: StaticCanvas, color: string | null | undefined): Promise<ClipboardCopy> {
+  try {
+    const url = fixedPicture(canvas, contentBounds(canvas), color);
+    if (!url) return 'tooLarge';
     const blob = new Blob([dataUrlToBytes(url)], { type: 'image/png' });
     await navigator.clipboard.write([new ClipboardItem({ 'image/png': blob })]);
-    return true;
+    return 'copied';
   } catch {
-    return false;
+    return 'blocked';
   }
 }
 
 export type PrintMode = 'full' | 'selection';
 
 /** Opens a window that shows the picture and prints it once it has loaded. */
-export function printDrawing(canvas: StaticCanvas, mode: PrintMode, color: string | null | undefined): void {
-  const url = renderWithBackground(canvas, areaRegion(canvas, mode), FIXED_MULTIPLIER, color);
+export function printDrawing(canvas: StaticCanvas, mode: PrintMode, color: string | null | undefined): PrintOutcome {
+  const url = fixedPicture(canvas, areaRegion(canvas, mode), color);
+  if (!url) return 'tooLarge';
   const win = window.open('', '_blank');
-  if (!win) return;
+  if (!win) return 'blocked';
   win.document.open();
   win.document.write(printDocument(url));
   win.document.close();
+  return 'opened';
 }

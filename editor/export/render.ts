@@ -82,6 +82,12 @@ export function canvasFits(width: number, height: number): boolean {
   return fits;
 }
 
+/** Whether a picture of the region can be made at `multiplier` pixels per scene unit: the size rule of every picture export. */
+export function pictureFits(region: ExportRegion, multiplier: number): boolean {
+  const { width, height } = pixelSize(region, multiplier);
+  return canvasFits(width, height);
+}
+
 /** The transform of a picture of the region at `multiplier` pixels per scene unit. */
 export const regionView = (region: ExportRegion, multiplier: number): TMat2D =>
   [multiplier, 0, 0, multiplier, -region.left * multiplier, -region.top * multiplier];

@@ -3,6 +3,7 @@
 // its help line can never drift apart.
 import type { ToolId, ZOrderDirection } from '../engine/core/types';
 import type { IconName } from './icons';
+import { clipboardToasts, printToasts, type ClipboardCopy, type PrintOutcome } from '../export/exportOptions';
 
 /** What the commands drive on the engine: a structural slice of `CanvasEngine`. */
 export interface CommandEngine {
@@ -52,8 +53,8 @@ export interface CommandContext {
   saveDocument?(): void;
   openDocument?(): void;
   openExport?(): void;
-  copyImageToClipboard?(): Promise<boolean>;
-  printDrawing?(mode: 'selection' | 'full'): void;
+  copyImageToClipboard?(): Promise<ClipboardCopy>;
+  printDrawing?(mode: 'selection' | 'full'): PrintOutcome;
   openScaleDialog?(target: unknown): void;
 }
 
@@ -194,8 +195,8 @@ const commandList: Command[] = [
       const copy = ctx.copyImageToClipboard;
       if (!copy) return;
       void copy().then(
-        (ok) => ctx.showToast(ok ? 'Copied as PNG' : 'Clipboard blocked'),
-        () => ctx.showToast('Clipboard blocked'),
+        (copied) => ctx.showToast(clipboardToasts[copied]),
+        () => ctx.showToast(clipboardToasts.blocked),
       );
     },
     { keyText: 'Ctrl+Shift+C' },
@@ -205,8 +206,8 @@ const commandList: Command[] = [
     'Print',
     (ctx) => {
       if (!ctx.printDrawing) return;
-      ctx.printDrawing(ctx.hasSelection ? 'selection' : 'full');
-      ctx.showToast('Opening print…');
+      const toast = printToasts[ctx.printDrawing(ctx.hasSelection ? 'selection' : 'full')];
+      if (toast) ctx.showToast(toast);
     },
     { keyText: 'Ctrl+P' },
   ),

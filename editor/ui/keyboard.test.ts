@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { ToolId } from '../engine/core/types';
+import type { ClipboardCopy, PrintOutcome } from '../export/exportOptions';
 import { handleKeyDown, HeldMoves, listenToKeys, type Frames, type KeyContext, type KeyEventLike } from './keyboard';
 
 function makeContext(over: Partial<KeyContext> = {}) {
@@ -58,8 +59,11 @@ function makeContext(over: Partial<KeyContext> = {}) {
     saveDocument: log('saveDocument'),
     openDocument: log('openDocument'),
     openExport: log('openExport'),
-    printDrawing: log('printDrawing'),
-    copyImageToClipboard: vi.fn(async () => true),
+    printDrawing: (mode) => {
+      calls.push(`printDrawing(${JSON.stringify(mode)})`);
+      return 'opened';
+    },
+    copyImageToClipboard: vi.fn(async () => 'copied' as const),
     lastTKeyTime: { current: 0 },
     now: () => clock,
     homeOpen: false,
@@ -176,11 +180,21 @@ describe('handleKeyDown with Ctrl or Meta', () => {
     expect(b.calls).toEqual(['printDrawing("full")', 'toast("Opening print…")']);
   });
 
-  it.each([
-    [true, 'Copied as PNG'],
-    [false, 'Clipboard blocked'],
-  ])('copy as picture reports %s by toast', async (ok, msg) => {
-    const { ctx, calls } = makeContext({ copyImageToClipboard: async () => ok });
+  it.each<[PrintOutcome, string[]]>([
+    ['tooLarge', ['toast("Too large to print")']],
+    ['blocked', []],
+  ])('a print that ends %s says only so', (outcome, toasts) => {
+    const { ctx, calls } = makeContext({ printDrawing: () => outcome });
+    expect(press(ctx, 'p', { ctrlKey: true }).prevented).toBe(true);
+    expect(calls).toEqual(toasts);
+  });
+
+  it.each<[ClipboardCopy, string]>([
+    ['copied', 'Copied as PNG'],
+    ['blocked', 'Clipboard blocked'],
+    ['tooLarge', 'Too large to copy as PNG'],
+  ])('copy as picture reports %s by toast', async (outcome, msg) => {
+    const { ctx, calls } = makeContext({ copyImageToClipboard: async () => outcome });
     const r = press(ctx, 'C', { ctrlKey: true, shiftKey: true });
     expect(r.prevented).toBe(true);
     await vi.waitFor(() => expect(calls).toEqual([`toast("${msg}")`]));

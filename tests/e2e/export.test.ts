@@ -160,6 +160,25 @@ test('Ctrl+Shift+C copies the drawing picture; Ctrl+P opens the print window', a
   await expect(page.getByText('Clipboard blocked')).toBeVisible();
 });
 
+test('a drawing too wide for a picture: Ctrl+P and Ctrl+Shift+C say so, and no print window is promised', async ({ page }) => {
+  await open(page, { ...scene, scene: { ...scene.scene, objects: [rect('farleft1', 0), rect('farright', 400_000)] } });
+  await page.evaluate(() => {
+    const w = window as unknown as Record<string, unknown>;
+    w.__asked = 0;
+    navigator.clipboard.write = async () => void (w.__asked = (w.__asked as number) + 1);
+    window.open = () => {
+      w.__asked = (w.__asked as number) + 1;
+      return null;
+    };
+  });
+  await page.keyboard.press('Control+p');
+  await expect(page.getByText('Too large to print')).toBeVisible();
+  await page.keyboard.press('Control+Shift+C');
+  await expect(page.getByText('Too large to copy as PNG')).toBeVisible();
+  await expect(page.getByText('Opening print…')).toHaveCount(0);
+  expect(await page.evaluate(() => (window as unknown as { __asked: number }).__asked)).toBe(0);
+});
+
 test('frames block and DXF through the dialog', async ({ page }) => {
   const frame = { ...rect('ffffffff', 400), fill: 'transparent', strokeWidth: 1, width: 199, height: 99, qpKind: 'frame', qpFrameName: 'Intro', qpFrameIndex: 1 };
   await open(page, { ...scene, scene: { ...scene.scene, objects: [frame, ...scene.scene.objects] } });

@@ -1,4 +1,5 @@
 import { expect, test, type Page } from '@playwright/test';
+import { writeFile } from 'node:fs/promises';
 import { gzipSync, strToU8 } from 'fflate';
 import { catchFileChoosers, openPage as open, sceneOf, sceneRecord, seed, status, storedJSON } from './support';
 
@@ -79,6 +80,22 @@ test('a document picked from the home screen is imported under its file name', a
   await expect(status(page, 'count')).toHaveText('2 els');
   const list = await storedList(page);
   expect(list.map((r: { name: string; background: string }) => [r.name, r.background])).toEqual([['plan', 'quarn']]);
+});
+
+// A file input does not report the same file picked again unless its value was cleared.
+test('the same document picked twice is imported twice', async ({ page }, testInfo) => {
+  const path = testInfo.outputPath('twice.quarnplotch');
+  await writeFile(path, JSON.stringify({ name: 'Twice', scene: sceneOf('t1') }));
+  await seed(page, { [SCENES]: JSON.stringify([sceneRecord('aaaaaaaaaa', 'A', 9)]) });
+  const nextChooser = catchFileChoosers(page);
+  await open(page);
+  for (const n of [2, 3]) {
+    await page.keyboard.press('Control+o');
+    await (await nextChooser()).setFiles(path);
+    await expect.poll(async () => ((await storedList(page)) ?? []).length).toBe(n);
+  }
+  const list = await storedList(page);
+  expect(list.map((r: { name: string }) => r.name)).toEqual(['Twice', 'Twice', 'A']);
 });
 
 test('a file that is no document is refused with a toast', async ({ page }) => {

@@ -423,5 +423,33 @@ TEST_F(DocumentWrite, SyncsTheFolderOnceTheNewFileIsInPlace) {
   EXPECT_EQ(seen_at_folder_sync.size(), 1u);
 }
 
+// The temporary file is named from the document's name and a random suffix of lower-case
+// letters and digits; a byte outside them (a NUL cuts the name short) is caught within a few
+// hundred saves, the suffix being read from the file the save is writing.
+TEST_F(DocumentWrite, TheTemporaryNameHoldsOnlyItsAlphabet) {
+  const fs::path doc = file("doc.quarnplotch", "old");
+  const std::string prefix = ".~doc.quarnplotch.";
+  std::vector<std::string> names;
+  SaveCalls calls;
+  calls.pwrite = [&](int fd, const void* data, std::size_t size, off_t offset) {
+    char link[4096];
+    const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = ::readlink(proc.c_str(), link, sizeof link);
+    if (n > 0) names.push_back(fs::path(std::string(link, static_cast<std::size_t>(n))).filename().string());
+    return ::pwrite(fd, data, size, offset);
+  };
+  calls.fsync = [](int) { return 0; };
+  for (int i = 0; i < 300; ++i) ASSERT_TRUE(write_file_replacing(doc, "new", kMaxDocumentBytes, calls));
+  ASSERT_EQ(names.size(), 300u);
+  for (const std::string& name : names) {
+    ASSERT_EQ(name.size(), prefix.size() + 8) << name;
+    ASSERT_TRUE(name.starts_with(prefix)) << name;
+    for (const char c : name.substr(prefix.size())) {
+      ASSERT_TRUE((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) << "byte " << int(c) << " in " << name;
+    }
+  }
+  EXPECT_EQ(entries(), 1u);
+}
+
 }  // namespace
 }  // namespace app_lib

@@ -59,6 +59,19 @@ describe('compact path commands', () => {
     expect(packedCommands(compact)).toBeNull();
   });
 
+  test.each<[string, (list: Command[]) => void]>([
+    ['a delete', (list) => void delete list[1]],
+    ['a defined property', (list) => void Object.defineProperty(list, 0, { value: ['M', 4, 4], writable: true, enumerable: true, configurable: true })],
+    ['a shorter length', (list) => void (list.length = 1)],
+  ])('%s made in place reads as on the plain list, and the list is no longer compact', (_, change) => {
+    const plain: Command[] = [['M', 0, 0], ['L', 5, 5], ['L', 7, 1]];
+    const compact = compactCommands(structuredClone(plain)) as Command[];
+    change(plain);
+    change(compact);
+    expect(readings(compact)).toEqual(readings(plain));
+    expect(packedCommands(compact)).toBeNull();
+  });
+
   test('a new path, and one given other commands later, hold them compactly', () => {
     const p = new Path('M 0 0 L 10 10 Q 20 0 30 10');
     expect(packedCommands(p.path)?.letters).toBe('MLQ');

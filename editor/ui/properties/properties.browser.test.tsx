@@ -257,6 +257,21 @@ describe('StyleEditor rows', () => {
     expect(engine.calls.at(-1)).toEqual(['setArrowCap', 'start', 'closed']);
   });
 
+  // Each end's row lights its own cap: from the first selected arrow, else from the style the arrow tool draws with.
+  it.each<[string, ToolId, FabricObject[], Record<string, string>]>([
+    ['the arrow tool with nothing selected', 'arrow', [], { Start: 'None', End: 'Closed' }],
+    ['a selected arrow', 'select', [el({ type: 'group', qpKind: 'arrow', qpArrow: { startCap: 'dot', endCap: 'open' } })], { Start: 'Dot', End: 'Open' }],
+  ])('arrow caps of %s: each row lights its own end', (_name, tool, selection, expected) => {
+    mounted = mount(editor(fakeEngine({ arrowStartCap: 'none', arrowEndCap: 'closed' }), tool, selection));
+    const lit: Record<string, string> = {};
+    for (const row of document.querySelectorAll('.prop-row')) {
+      const label = row.querySelector('.prop-label')?.firstChild?.textContent ?? '';
+      if (label !== 'Start' && label !== 'End') continue;
+      lit[label] = Array.from(row.querySelectorAll<HTMLButtonElement>('button[aria-pressed="true"]')).map((b) => b.title).join(',');
+    }
+    expect(lit).toEqual(expected);
+  });
+
   it('frame rows: an empty name becomes "Frame"; "Move earlier" is disabled for the first frame', async () => {
     const engine = fakeEngine();
     mounted = mount(editor(engine, 'select', [el({ type: 'rect', qpKind: 'frame', qpId: 'f1', qpFrameName: 'Intro' })]));

@@ -72,7 +72,7 @@ class GtkPlatform final : public Platform {
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   WebKitWebContext* web_context_ = nullptr;
-  GtkOverlay* overlay_ = nullptr;
+  GtkBox* page_column_ = nullptr;  // a notice above the page, the page below it
   GtkWidget* notice_ = nullptr;
   std::string editor_url_;
   bool page_alive_ = false;

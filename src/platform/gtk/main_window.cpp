@@ -176,15 +176,16 @@ void GtkPlatform::create_main_window() {
   gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
   if (settings.center) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
   gtk_window_set_resizable(window_, settings.resizable);
-  // The overlay holds the notice shown over the page after a reload.
-  overlay_ = GTK_OVERLAY(gtk_overlay_new());
-  gtk_container_add(GTK_CONTAINER(overlay_), GTK_WIDGET(view_));
-  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(overlay_));
+  // A notice shown after a reload goes above the page and pushes it down: laid over it, it
+  // would hide the toolbar and take its clicks.
+  page_column_ = GTK_BOX(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
+  gtk_box_pack_end(page_column_, GTK_WIDGET(view_), TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(page_column_));
   g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                      auto* self = static_cast<GtkPlatform*>(data);
                      self->window_ = nullptr;
                      self->view_ = nullptr;
-                     self->overlay_ = nullptr;
+                     self->page_column_ = nullptr;
                      self->notice_ = nullptr;
                    }),
                    this);

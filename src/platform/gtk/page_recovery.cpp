@@ -44,9 +44,9 @@ void GtkPlatform::reload_editor() {
   webkit_web_view_load_uri(view_, editor_url_.c_str());
 }
 
-// Said over the top of the page, until the user closes it.
+// Said above the page, until the user closes it.
 void GtkPlatform::show_reload_notice() {
-  if (!overlay_) return;
+  if (!page_column_) return;
   if (!notice_) {
     notice_ = gtk_info_bar_new();
     GtkInfoBar* bar = GTK_INFO_BAR(notice_);
@@ -57,12 +57,11 @@ void GtkPlatform::show_reload_notice() {
     gtk_label_set_line_wrap(GTK_LABEL(text), TRUE);
     gtk_label_set_xalign(GTK_LABEL(text), 0);
     gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(bar)), text);
-    gtk_widget_set_valign(notice_, GTK_ALIGN_START);
     g_signal_connect(bar, "response", G_CALLBACK(+[](GtkInfoBar* b, gint, gpointer) {
                        gtk_widget_hide(GTK_WIDGET(b));
                      }),
                      nullptr);
-    gtk_overlay_add_overlay(overlay_, notice_);
+    gtk_box_pack_start(page_column_, notice_, FALSE, FALSE, 0);
   }
   gtk_widget_show_all(notice_);
 }

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -33,8 +34,15 @@ json stored_rect(int i) {
           {"qpKind", "rect"}};
 }
 
-// The store holds one scene of `rects` rectangles, and the editor opens on it.
-void store_scene(int rects) {
+// The rectangle tool's button in the page: its centre and the rows it spans.
+constexpr const char* kRectangleTool =
+    "const b = document.querySelector('[data-tool=\"rect\"]').getBoundingClientRect();"
+    "return {x: Math.round(b.left + b.width / 2), y: Math.round(b.top + b.height / 2),"
+    "  top: Math.floor(b.top), bottom: Math.ceil(b.bottom)};";
+
+// The store holds one scene of `rects` rectangles, and the editor opens on it; `tool`, when
+// given, gets where the editor shows the rectangle tool.
+void store_scene(int rects, json* tool = nullptr) {
   json objects = json::array();
   for (int i = 0; i < rects; ++i) objects.push_back(stored_rect(i));
   const json record = {{"id", kSceneId},     {"name", "Life"},       {"created", 1},         {"modified", 1},
@@ -46,6 +54,7 @@ void store_scene(int rects) {
   driver.execute("localStorage.setItem('quarnplotch:scenes', arguments[0]);"
                  "localStorage.setItem('quarnplotch:activeScene', arguments[1]); return null",
                  json::array({json::array({record}).dump(), kSceneId}));
+  if (tool) *tool = driver.execute(kRectangleTool);
   // Ended by the program itself: the driver's own ending kills it.
   const std::vector<int> pids = pids_of(automation_binary());
   ASSERT_EQ(pids.size(), 1u);
@@ -297,6 +306,72 @@ TEST(ShellRecovery, TheEditorComesBackWhenItsWebProcessIsKilled) {
   EXPECT_EQ(exit.status, 0);
   expect_no_fault_reported(shell.log());
   EXPECT_EQ(stored_lefts(sandbox).size(), 2u);
+}
+
+// The notice of a reload stands above the page rather than over it: the toolbar is shown
+// whole below it, and a click on the rectangle tool picks the tool while the notice shows.
+TEST(ShellRecovery, TheToolbarTakesClicksWhileTheReloadNoticeShows) {
+  Sandbox sandbox;
+  json tool;
+  store_scene(1, &tool);
+  if (::testing::Test::HasFatalFailure()) return;
+  ASSERT_TRUE(tool.is_object()) << tool.dump();
+  const int tool_x = tool["x"], tool_y = tool["y"], top = tool["top"], bottom = tool["bottom"];
+  ReleaseShell shell(sandbox);
+  ASSERT_TRUE(shell.ready(1)) << shell.log();
+  const auto window = largest_window();
+  ASSERT_TRUE(window);
+  const int width = window->width;
+  constexpr int kMostShift = 200;
+  const auto band = [&](int height) { return screen_pixels(window->x, window->y, width, height); };
+  // The toolbar as it rests: two looks in a row alike.
+  std::vector<unsigned long> before = band(bottom);
+  ASSERT_TRUE(wait_until(20, [&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::vector<unsigned long> again = band(bottom);
+    const bool rests = again == before;
+    before = std::move(again);
+    return rests;
+  }));
+  ASSERT_EQ(before.size(), static_cast<std::size_t>(width * bottom));
+
+  const std::vector<int> pages = descendant_pids_of(shell.child().pid(), "WebKitWebProcess");
+  ASSERT_FALSE(pages.empty());
+  for (const int pid : pages) kill(pid, SIGKILL);
+  ASSERT_TRUE(shell.ready(2)) << "the editor did not come back\n" << shell.log();
+
+  // How far down the toolbar's rows now are, the notice above them; none when they are covered.
+  std::vector<unsigned long> after;
+  const auto shown_at = [&](int shift) {
+    for (int y = top; y < bottom; ++y) {
+      if (!std::equal(before.begin() + y * width, before.begin() + (y + 1) * width,
+                      after.begin() + (y + shift) * width)) {
+        return false;
+      }
+    }
+    return true;
+  };
+  std::optional<int> shift;
+  wait_until(15, [&] {
+    after = band(bottom + kMostShift);
+    if (after.size() != static_cast<std::size_t>(width * (bottom + kMostShift))) return false;
+    for (int s = 1; s <= kMostShift && !shift; ++s) {
+      if (shown_at(s)) shift = s;
+    }
+    return shift.has_value();
+  });
+  ASSERT_TRUE(shift) << "the toolbar is not shown whole below a notice";
+
+  ASSERT_TRUE(click_on_screen(window->x + tool_x, window->y + tool_y + *shift, 1));
+  const int x = window->x + 700, y = window->y + 400;
+  ASSERT_TRUE(drag_on_screen(x, y, x + 120, y + 80));
+  // Past the autosave's wait.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  shell.child().signal(SIGTERM);
+  const Exit exit = shell.child().wait(30);
+  ASSERT_TRUE(exit.exited);
+  EXPECT_EQ(exit.status, 0);
+  EXPECT_EQ(stored_lefts(sandbox).size(), 2u) << "no rectangle drawn: the click did not pick the tool";
 }
 
 }  // namespace
