@@ -5,6 +5,7 @@ import { CanvasEngine } from '../core/CanvasEngine';
 import { isTypingTarget } from './typing';
 import { keepTypingFocus } from './typingFocus';
 import { farFromCorners, paintReach } from '../library/offscreen';
+import { replaceMember } from '../library/patch';
 import { distToSegment, insideQuad, nearBoxEdges, nearEllipse, pathEndPoints } from '../geom/outlineHit';
 import type { Point } from '../core/types';
 import { IDLE, gestureOf, toolGesture } from './gesture';
@@ -106,16 +107,10 @@ E.bindEvents = function (this: CanvasEngine) {
     handleMultiSelection: (...args: unknown[]) => boolean;
   };
   const ownInteraction = () => this.tool === 'select' && !this.viewOnly && !this.spaceDown && this.gesture.kind !== 'pan';
-  if (typeof inner._setupCurrentTransform === 'function') {
-    const setupTransform = inner._setupCurrentTransform.bind(c);
-    inner._setupCurrentTransform = (...args) => {
-      if (ownInteraction()) setupTransform(...args);
-    };
-  }
-  if (typeof inner.handleMultiSelection === 'function') {
-    const multiSelect = inner.handleMultiSelection.bind(c);
-    inner.handleMultiSelection = (...args) => (ownInteraction() ? multiSelect(...args) : false);
-  }
+  replaceMember('canvas', inner, '_setupCurrentTransform', (setupTransform) => (...args) => {
+    if (ownInteraction()) setupTransform.apply(c, args);
+  });
+  replaceMember('canvas', inner, 'handleMultiSelection', (multiSelect) => (...args) => (ownInteraction() ? multiSelect.apply(c, args) : false));
 
   // Runs before the canvas decides on selection: a pan must not start the rubber band, and the
   // press dispatch needs to know whether something was selected before the canvas dropped it.
@@ -136,17 +131,16 @@ E.bindEvents = function (this: CanvasEngine) {
   // element as the target: the canvas's search for the element under the pointer, which tests
   // every element, is left out for both, as when target finding is off.
   const events = c as unknown as { _cacheTransformEventData(e: Event): void; _currentTransform: unknown };
-  const cacheEventData = events._cacheTransformEventData.bind(c);
-  events._cacheTransformEventData = (e: Event) => {
-    if (e.type !== 'wheel' && !events._currentTransform) return cacheEventData(e);
+  replaceMember('canvas', events, '_cacheTransformEventData', (cacheEventData) => (e: Event) => {
+    if (e.type !== 'wheel' && !events._currentTransform) return cacheEventData.call(c, e);
     const skip = c.skipTargetFind;
     c.skipTargetFind = true;
     try {
-      cacheEventData(e);
+      cacheEventData.call(c, e);
     } finally {
       c.skipTargetFind = skip;
     }
-  };
+  });
   c.on('mouse:dblclick', (o) => this.onDblClick(o));
   c.on('object:modified', (o) => {
     this.clearSnapGuides();
