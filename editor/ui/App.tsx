@@ -29,7 +29,6 @@ import { DocumentFileInput } from './app/DocumentFileInput';
 import { useEngineMount } from './app/useEngineMount';
 import { usePictureArrivals } from './app/usePictureArrivals';
 
-export { STARTUP_DELAY_MS } from './app/useEngineMount';
 export const SPLASH_GONE_MS = 1900;
 
 export function App() {
