@@ -105,8 +105,7 @@ export function App() {
     const engine = engineRef.current;
     // Letting go changes what the elements paint nowhere: the view is not drawn again.
     engine?.trackedChange(() => {
-      engine.canvas.discardActiveObject();
-      engine.canvas.requestRenderAll();
+      engine.selectNone();
     });
     setSelection([]);
   }, []);

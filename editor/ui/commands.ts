@@ -7,11 +7,7 @@ import type { IconName } from './icons';
 /** What the commands drive on the engine: a structural slice of `CanvasEngine`. */
 export interface CommandEngine {
   viewOnly: boolean;
-  canvas: {
-    getActiveObject(): unknown;
-    discardActiveObject(): unknown;
-    requestRenderAll(): void;
-  };
+  activeElement(): unknown;
   undo(): unknown;
   redo(): unknown;
   copy(): unknown;

@@ -1,5 +1,5 @@
 // Scene data: writing the canvas as `SceneData` and rebuilding the canvas from it.
-import { classRegistry, FabricObject, util } from 'fabric';
+import { classRegistry, FabricObject, util, type Canvas } from 'fabric';
 import { CanvasEngine } from '../core/CanvasEngine';
 import { addAll, removeAll } from '../library/chunks';
 import { makeDirect } from './directMake';
@@ -17,6 +17,8 @@ declare module '../core/CanvasEngine' {
     toSceneText(): string;
     loadSceneJSON(data: SceneData | string | null | undefined): Promise<void>;
     count(): number;
+    /** The canvas whose elements the exports and the scene thumbnail paint themselves. */
+    exportSource(): Canvas;
   }
 }
 
@@ -56,6 +58,10 @@ P.toSceneText = function (this: CanvasEngine) {
 
 P.count = function (this: CanvasEngine) {
   return this.canvas.getObjects().length;
+};
+
+P.exportSource = function (this: CanvasEngine) {
+  return this.canvas;
 };
 
 const methodKeys = new Map<ElementType, Map<string, boolean>>();
