@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { FabricObject } from 'fabric';
 import { lightBackgrounds, type EditorEngine, type ToolId } from '../engine';
-import { HomeOverlay } from '../scenes/HomeOverlay';
+import { HomeOverlay } from './sceneViews/HomeOverlay';
 import { bridge } from '../scenes/bridge';
 import { openDocument, openLaunchDocuments, saveDocument, type DocumentDeps } from '../scenes/documents';
 import { copyShareLink } from '../scenes/shareLinks';

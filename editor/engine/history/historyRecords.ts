@@ -2,7 +2,7 @@
 // only after the element changed; unchanged texts, and unchanged runs of them, are shared
 // between snapshots, so a commit and a snapshot cost what the edit touched.
 import { ActiveSelection, Canvas, config, FabricObject, Group, util, type TMat2D } from 'fabric';
-import { linkedText } from '../model/linkedText';
+import { linkedText } from '../../shared/linkedText';
 import { placementUnder } from '../selection/memberPlacement';
 import { watchPropertyWrites } from '../library/propertyWrites';
 import { replaceMember } from '../library/patch';
