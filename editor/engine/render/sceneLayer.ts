@@ -1005,7 +1005,7 @@ watchPropertyWrites((el, key, value) => {
 // A text typed into changes its characters directly, not through its setters: the place it
 // was drawn in is noted before each key, and the key's redraw is limited to what it changed.
 type KeyHandler = (this: IText, e: Event) => void;
-const textKeys = IText.prototype as unknown as Record<'onInput' | 'onKeyDown' | 'onKeyUp', KeyHandler>;
+const typingSteps = IText.prototype as unknown as Record<'onInput' | 'onKeyDown' | 'onKeyUp', KeyHandler>;
 function keyHandler(own: KeyHandler): KeyHandler {
   return function (this: IText, e: Event) {
     const layer = this.isEditing ? layerOf(this.canvas) : undefined;
@@ -1052,11 +1052,11 @@ const groupInit: Selection['groupInit'] = function (this: Selection, objects, op
   return keepingPlacement(this, objects[0], () => groupSteps.groupInit.call(this, objects, options));
 };
 // Without its transform taken off, a member enters or leaves as it stands in the scene.
-const enterGroup: Membership = function (this: Selection, o, removeParentTransform) {
+const enterKeepingPlacement: Membership = function (this: Selection, o, removeParentTransform) {
   if (!removeParentTransform) return groupSteps._enterGroup.call(this, o, removeParentTransform);
   return keepingPlacement(this, o, () => groupSteps._enterGroup.call(this, o, removeParentTransform));
 };
-const exitGroup: Membership = function (this: Selection, o, removeParentTransform) {
+const exitKeepingPlacement: Membership = function (this: Selection, o, removeParentTransform) {
   if (removeParentTransform) return groupSteps._exitGroup.call(this, o, removeParentTransform);
   return keepingPlacement(this, o, () => groupSteps._exitGroup.call(this, o, removeParentTransform));
 };
@@ -1069,14 +1069,15 @@ const afterObjectsChange: Selection['_onAfterObjectsChange'] = function (this: S
 
 /** A text typed into, and elements joining or leaving a multiple selection, redraw only what they change. */
 export function followTypingAndMembership() {
-  for (const name of ['onInput', 'onKeyDown', 'onKeyUp'] as const) replaceMember('IText.prototype', textKeys, name, keyHandler);
+  for (const name of ['onInput', 'onKeyDown', 'onKeyUp'] as const) replaceMember('IText.prototype', typingSteps, name, keyHandler);
   replaceMember('ActiveSelection.prototype', selectionProto, 'groupInit', () => groupInit);
-  replaceMember('ActiveSelection.prototype', selectionProto, '_enterGroup', () => enterGroup);
-  replaceMember('ActiveSelection.prototype', selectionProto, '_exitGroup', () => exitGroup);
+  replaceMember('ActiveSelection.prototype', selectionProto, '_enterGroup', () => enterKeepingPlacement);
+  replaceMember('ActiveSelection.prototype', selectionProto, '_exitGroup', () => exitKeepingPlacement);
   replaceMember('ActiveSelection.prototype', selectionProto, '_onAfterObjectsChange', () => afterObjectsChange);
 }
 
-function noCache(o: FabricObject) {
+/** Draws `o` and its members without a cache bitmap of their own. */
+export function noCache(o: FabricObject) {
   o.objectCaching = false;
   const members = (o as { _objects?: FabricObject[] })._objects;
   if (Array.isArray(members)) members.forEach(noCache);

@@ -37,6 +37,8 @@ declare module '../core/CanvasEngine' {
     eraseObj(element: FabricObject): void;
     /** Cursor and rubber band that the current tool and mode give (after a pan). */
     restoreToolCursor(): void;
+    /** The rubber band alone: under the select tool, outside the read-only view. */
+    restoreRubberBand(): void;
     /** A gesture or a text's editing is under way: what it changes is not yet committed. */
     gestureUnderWay(): boolean;
   }
@@ -72,9 +74,13 @@ function startPan(engine: CanvasEngine, e: TPointerEvent) {
 
 E.restoreToolCursor = function (this: CanvasEngine) {
   const c = this.canvas;
-  c.selection = !this.viewOnly && this.tool === 'select';
+  this.restoreRubberBand();
   c.defaultCursor = this.viewOnly ? 'grab' : this.tool === 'select' ? 'default' : this.tool === 'text' ? 'text' : 'crosshair';
   c.setCursor(c.defaultCursor);
+};
+
+E.restoreRubberBand = function (this: CanvasEngine) {
+  this.canvas.selection = !this.viewOnly && this.tool === 'select';
 };
 
 E.gestureUnderWay = function (this: CanvasEngine) {
