@@ -11,7 +11,6 @@
 // and full detail follows at rest. Any other render request redraws in full, so the bitmap never
 // shows a stale element. The selection handles and the after-render drawings go on top each frame.
 import { ActiveSelection, FabricObject, IText, type Canvas, type StaticCanvas, type TMat2D } from 'fabric';
-import { watchPropertyWrites } from '../library/propertyWrites';
 import { replaceMember } from '../library/patch';
 import { BoxIndex } from '../geom/boxIndex';
 import { cornerBox, paintReach } from '../library/offscreen';
@@ -995,12 +994,13 @@ const unpainted = new Set([
   'perPixelTargetFind', 'objectCaching', 'hasControls', 'hasBorders', 'lockMovementX', 'lockMovementY',
   'lockScalingX', 'lockScalingY', 'lockRotation', '__corner', 'excludeFromExport',
 ]);
-watchPropertyWrites((el, key, value) => {
+/** A property write: the kept drawing notes where the element painted before it. */
+export function notePaintedWrite(el: FabricObject, key: string, value: unknown) {
   const layer = layerOf(el.canvas);
   if (layer && !layer.placementKept && !unpainted.has(key) && (el as unknown as Record<string, unknown>)[key] !== value) {
     layer.touched(el, key);
   }
-});
+}
 
 // A text typed into changes its characters directly, not through its setters: the place it
 // was drawn in is noted before each key, and the key's redraw is limited to what it changed.
