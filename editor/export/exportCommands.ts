@@ -48,7 +48,7 @@ export async function reportRefusal<T>(job: Promise<T>, showToast: (msg: string)
 
 /** The part of the engine the exports read. */
 export interface ExportEngine {
-  canvas: Canvas;
+  exportSource(): Canvas;
   bgHex(): string;
   getSelection(): FabricObject[];
 }
@@ -61,7 +61,7 @@ export async function runExport(engine: ExportEngine | null, format: ExportForma
   if (!engine) return null;
   const color = engine.bgHex();
   const name = exportName(sceneName);
-  const { canvas } = engine;
+  const canvas = engine.exportSource();
   switch (format) {
     case 'png':
       await refuseTooLarge(atLowerResolution(resolution, () => [areaRegion(canvas, area)]), () => exportPNG(canvas, area, resolution, name, color));
@@ -83,24 +83,25 @@ export async function runExport(engine: ExportEngine | null, format: ExportForma
 /** Runs one frame export; null (dialog stays open) without an engine or frames. */
 export async function runFrameExport(engine: ExportEngine | null, kind: FrameExportKind, resolution: ExportResolution, sceneName: string): Promise<string | null> {
   if (!engine) return null;
-  const frames = listFrames(engine.canvas);
+  const canvas = engine.exportSource();
+  const frames = listFrames(canvas);
   if (frames.length === 0) return null;
   const color = engine.bgHex();
   const name = exportName(sceneName);
   if (kind === 'png') {
-    await refuseTooLarge(atLowerResolution(resolution, () => frames.map((f) => f.bounds)), () => exportFramesPNG(engine.canvas, frames, name, resolution, color));
+    await refuseTooLarge(atLowerResolution(resolution, () => frames.map((f) => f.bounds)), () => exportFramesPNG(canvas, frames, name, resolution, color));
   }
-  else if (kind === 'pdf') await refuseTooLarge(asPdf, () => exportFramesPDF(engine.canvas, frames, name, color));
-  else await exportFramesPPTX(engine.canvas, frames, name, color);
+  else if (kind === 'pdf') await refuseTooLarge(asPdf, () => exportFramesPDF(canvas, frames, name, color));
+  else await exportFramesPPTX(canvas, frames, name, color);
   return framesToast(frames.length, kind);
 }
 
 /** Number of top-level frames, for the dialog's frames block. */
-export const countFrames = (engine: ExportEngine | null): number => (engine ? engine.canvas.getObjects().filter((o) => o.qpKind === 'frame').length : 0);
+export const countFrames = (engine: ExportEngine | null): number => (engine ? engine.exportSource().getObjects().filter((o) => o.qpKind === 'frame').length : 0);
 
 /** Ctrl+Shift+C: the whole drawing on the clipboard. */
 export const copyDrawingImage = (engine: ExportEngine | null): Promise<ClipboardCopy> =>
-  engine ? copyImageToClipboard(engine.canvas, engine.bgHex()) : Promise.resolve('blocked');
+  engine ? copyImageToClipboard(engine.exportSource(), engine.bgHex()) : Promise.resolve('blocked');
 
 /**
  * Ctrl+P: prints the selection's region when something is selected, else the
@@ -109,7 +110,7 @@ export const copyDrawingImage = (engine: ExportEngine | null): Promise<Clipboard
 export function printEngineDrawing(engine: ExportEngine | null, mode?: 'selection' | 'full'): PrintOutcome {
   if (!engine) return 'blocked';
   try {
-    return printDrawing(engine.canvas, mode ?? (engine.getSelection().length > 0 ? 'selection' : 'full'), engine.bgHex());
+    return printDrawing(engine.exportSource(), mode ?? (engine.getSelection().length > 0 ? 'selection' : 'full'), engine.bgHex());
   } catch {
     return 'blocked';
   }

@@ -15,8 +15,6 @@ import type { ExportRegion } from './region';
 /** Pixels per scene unit of every raster export but the PNG file. */
 export const FIXED_MULTIPLIER = 2;
 
-export type PngResolution = 1 | 2 | 4;
-
 function renderWithBackground(canvas: StaticCanvas, region: ExportRegion, multiplier: number, color: string | null | undefined): string {
   return withBackground(canvas, color, () => renderRegion(canvas, region, multiplier));
 }

@@ -1,5 +1,4 @@
 // The export subsystem's public face.
-export { ExportDialog, OptionRow, type ExportDialogProps } from './ExportDialog';
 export {
   ExportRefused, copyDrawingImage, countFrames, printEngineDrawing, reportRefusal, runExport, runFrameExport, type ExportEngine,
 } from './exportCommands';

@@ -3,7 +3,7 @@
 // samples into text and back.
 import type { PdfPageSize } from './pdfPage';
 import type { PdfRaster } from './pdfRaster';
-import { joinBytes } from '../engine/model/joinBytes';
+import { joinBytes } from '../shared/joinBytes';
 
 /** A number as PDF writes it: at most 9 decimals, no exponent. */
 export function pdfNumber(v: number): string {

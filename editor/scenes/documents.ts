@@ -1,5 +1,5 @@
 // Document files (".quarnplotch"): one scene record as JSON text, saved, opened and imported.
-import { streamSafe } from '../engine/model/streamSafe';
+import { streamSafe } from '../shared/streamSafe';
 import { isRefusal, type Refusal } from './desktopBridge';
 import { newSceneId } from './ids';
 import type { SceneController, SceneEngine } from './sceneController';

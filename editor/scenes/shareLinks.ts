@@ -1,7 +1,7 @@
 // Share links: the scene data, gzipped and Base64-encoded, in the address after "#plotch=".
 import type { SceneData } from '../engine/core/types';
 import type { SharedSceneLink } from './sceneController';
-import { joinBytes } from '../engine/model/joinBytes';
+import { joinBytes } from '../shared/joinBytes';
 import { loadCodec } from '../export/codec';
 
 export interface SharePayload { v: number; scene: SceneData | null; readonly: boolean; }

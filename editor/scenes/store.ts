@@ -1,10 +1,10 @@
 // The scene store: scenes, the active id and the preferences in local storage.
 // Every function turns a storage failure into a neutral result and shows nothing.
 import type { Preferences, SceneList, SceneRecord } from './types';
-import { isColorText } from '../engine/model/colorText';
-import { linkedText } from '../engine/model/linkedText';
-import { streamSafe } from '../engine/model/streamSafe';
-import { fontSizeChoices, strokeWidthChoices } from '../ui/properties/styleValues';
+import { isColorText } from '../shared/colorText';
+import { linkedText } from '../shared/linkedText';
+import { streamSafe } from '../shared/streamSafe';
+import { fontSizeChoices, strokeWidthChoices } from '../engine/core/tables';
 import { newSceneId } from './ids';
 import {
   isBackgroundKey, isGridMode, isGridSize, isPlainObject, isPngDataUrl, migrateBackground,

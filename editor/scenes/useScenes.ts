@@ -21,13 +21,13 @@ export function useScenes(
     const e = engine();
     if (e && watched.current !== e) {
       watched.current = e;
-      e.on(() => thumb.prepare(e.canvas, e.history[e.hpos]));
+      e.on(() => thumb.prepare(e.exportSource(), e.sceneVersion()));
     }
     return e;
   };
   ref.current ??= new SceneController<EditorEngine>({
     engine: engineWatched,
-    makeThumbnail: (e) => thumb.take(e.canvas, e.history[e.hpos]),
+    makeThumbnail: (e) => thumb.take(e.exportSource(), e.sceneVersion()),
     showToast,
     readShareLink,
     clearAddress: clearShareAddress,

@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { FabricObject } from 'fabric';
 import { lightBackgrounds, type EditorEngine, type ToolId } from '../engine';
-import { HomeOverlay } from '../scenes/HomeOverlay';
+import { HomeOverlay } from './sceneViews/HomeOverlay';
 import { bridge } from '../scenes/bridge';
 import { openDocument, openLaunchDocuments, saveDocument, type DocumentDeps } from '../scenes/documents';
 import { copyShareLink } from '../scenes/shareLinks';
@@ -29,7 +29,6 @@ import { DocumentFileInput } from './app/DocumentFileInput';
 import { useEngineMount } from './app/useEngineMount';
 import { usePictureArrivals } from './app/usePictureArrivals';
 
-export { STARTUP_DELAY_MS } from './app/useEngineMount';
 export const SPLASH_GONE_MS = 1900;
 
 export function App() {
@@ -106,8 +105,7 @@ export function App() {
     const engine = engineRef.current;
     // Letting go changes what the elements paint nowhere: the view is not drawn again.
     engine?.trackedChange(() => {
-      engine.canvas.discardActiveObject();
-      engine.canvas.requestRenderAll();
+      engine.selectNone();
     });
     setSelection([]);
   }, []);

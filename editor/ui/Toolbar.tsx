@@ -9,8 +9,6 @@ import { BackgroundMenu, GridSizeMenu } from './toolbar/ToolbarMenus';
 import { ToolButtons } from './toolbar/ToolButtons';
 import { useToolbarFit } from './toolbar/useToolbarFit';
 
-export { backgroundChoices, gridSizeChoices } from './toolbar/ToolbarMenus';
-
 export interface ToolbarProps {
   tool: ToolId;
   /** The command table, bound to the App's state: tools, grid, snap, undo, redo, clear and export run through it. */

@@ -242,7 +242,7 @@ describe('preference and key hooks', () => {
   it('listen to keys once per mount, again after a remount', () => {
     const seen: string[] = [];
     function Keys() {
-      useKeyboardShortcuts(() => ({ homeOpen: false, engine: { canvas: { getActiveObject: () => null } }, toggleHelp: () => seen.push('help') }) as never);
+      useKeyboardShortcuts(() => ({ homeOpen: false, engine: { activeElement: () => null }, toggleHelp: () => seen.push('help') }) as never);
       return null;
     }
     render(<Keys />);

@@ -8,11 +8,7 @@ import { clipboardToasts, printToasts, type ClipboardCopy, type PrintOutcome } f
 /** What the commands drive on the engine: a structural slice of `CanvasEngine`. */
 export interface CommandEngine {
   viewOnly: boolean;
-  canvas: {
-    getActiveObject(): unknown;
-    discardActiveObject(): unknown;
-    requestRenderAll(): void;
-  };
+  activeElement(): unknown;
   undo(): unknown;
   redo(): unknown;
   copy(): unknown;

@@ -12,11 +12,7 @@ function makeContext(over: Partial<KeyContext> = {}) {
   let active: unknown = null;
   const engine = {
     viewOnly: false,
-    canvas: {
-      getActiveObject: () => active,
-      discardActiveObject: log('discardActiveObject'),
-      requestRenderAll: () => {},
-    },
+    activeElement: () => active,
     undo: log('undo'),
     redo: log('redo'),
     copy: log('copy'),

@@ -183,7 +183,7 @@ export function handleKeyDown(e: KeyEventLike, ctx: KeyContext | null, held?: He
   const heldArrow = e.repeat === true && Object.hasOwn(arrowSteps, key);
   if (!heldArrow) held?.flush();
   if (!ctx || ctx.homeOpen) return null;
-  const typing = isTyping(e.target, ctx.engine.canvas.getActiveObject());
+  const typing = isTyping(e.target, ctx.engine.activeElement());
 
   if (e.ctrlKey || e.metaKey) {
     const b = ctrlBindings.find((c) => matches(c, key, e.shiftKey) && (!c.applies || c.applies(ctx, typing)));

@@ -42,10 +42,8 @@ beforeEach(() => {
     editing: false,
     addImage: async (url, x, y) => { calls.push(x === undefined ? { url } : { url, x, y }); },
     paste: async () => { pastes++; },
-    canvas: {
-      getActiveObject: () => (engine.editing ? { isEditing: true } : null),
-      getScenePoint: (e) => ({ x: e.clientX * 2, y: e.clientY * 2 }),
-    },
+    activeElement: () => (engine.editing ? { isEditing: true } : null),
+    scenePoint: (e) => ({ x: e.clientX * 2, y: e.clientY * 2 }),
   };
 });
 

@@ -10,10 +10,8 @@ export interface PictureEngine {
   viewOnly: boolean;
   addImage(url: string, x?: number, y?: number): unknown;
   paste(inPlace?: boolean): unknown;
-  canvas: {
-    getActiveObject(): unknown;
-    getScenePoint(e: MouseEvent): Point;
-  };
+  activeElement(): unknown;
+  scenePoint(e: MouseEvent): Point;
 }
 
 export interface PictureDeps {
@@ -88,14 +86,14 @@ export async function handleDrop(deps: PictureDeps, e: DragEvent): Promise<void>
   if (!engine || engine.viewOnly) return;
   const file = e.dataTransfer?.files?.[0];
   if (!file || !isPicture(file.type)) return;
-  const at = engine.canvas.getScenePoint(e);
+  const at = engine.scenePoint(e);
   await place(engine, (deps.read ?? readAsDataUrl)(file), `Imported ${file.name}`, deps.showToast, at);
 }
 
 export async function handlePaste(deps: PictureDeps, e: ClipboardEvent): Promise<void> {
   const engine = deps.engine();
   if (!engine || engine.viewOnly || deps.drawingCovered?.()) return;
-  if (isTyping(e.target, engine.canvas.getActiveObject())) return;
+  if (isTyping(e.target, engine.activeElement())) return;
   const items = e.clipboardData ? Array.from(e.clipboardData.items) : [];
   const item = items.find((i) => i.kind === 'file' && isPicture(i.type));
   e.preventDefault();

@@ -3,6 +3,7 @@
 // import the engine from ./index so that all of them are present.
 import { Canvas, type FabricObject } from 'fabric';
 import { installLibraryChanges } from '../library';
+import { watchElementWrites } from './writeWatchers';
 import { testCollectionsByMember, widenTargetArea } from '../tools/targeting';
 import { keepScenePixels } from '../render/sceneLayer';
 import { hideBlankTop } from '../library/topLayer';
@@ -13,6 +14,7 @@ import type { Gesture } from '../tools/gesture';
 import type { BackgroundKey, ChangeListener, GridMode, ScaleReference, Style, ToolId } from './types';
 
 installLibraryChanges();
+watchElementWrites();
 
 export class CanvasEngine {
   canvas: Canvas;

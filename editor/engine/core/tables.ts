@@ -29,6 +29,16 @@ export const backgroundColors: Readonly<Record<BackgroundKey, string>> = Object.
   legal: '#f5f0d0',
 });
 
+/** The stroke widths and text sizes the style panel offers. */
+export const strokeWidthChoices = [1, 3, 6, 10] as const;
+
+export const fontSizeChoices: ReadonlyArray<{ label: string; px: number }> = [
+  { label: 'S', px: 13 },
+  { label: 'M', px: 23 },
+  { label: 'L', px: 33 },
+  { label: 'XL', px: 43 },
+];
+
 export const lightBackgrounds: readonly BackgroundKey[] = Object.freeze(['white', 'parchment', 'legal']);
 
 export const fontStacks: Readonly<Record<FontKey, string>> = Object.freeze({
@@ -61,13 +71,6 @@ export const SCENE_VERSION = '7.3.1';
 
 export const HISTORY_LIMIT = 120;
 
-export const MIN_ZOOM = 0.05;
-export const MAX_ZOOM = 20;
-/** Scene units added to the drawing's width and height when fitting it into view. */
-export const FIT_MARGIN = 80;
-
-/** No grid below this on-screen step (pixels). */
-export const GRID_MIN_STEP = 4;
 export const GRID_DOT_RADIUS = 1.4;
 export const gridColors = Object.freeze({
   dot: { light: 'rgba(0,0,0,0.16)', dark: 'rgba(255,255,255,0.10)' },

@@ -1,5 +1,7 @@
 // Grid placement on the screen.
-import { GRID_MIN_STEP } from '../core/tables';
+
+/** No grid below this on-screen step (pixels). */
+export const GRID_MIN_STEP = 4;
 
 /** First grid line at or right of 0: the screen image of a multiple of the grid size. */
 export function gridStart(pan: number, step: number): number {

@@ -1,8 +1,6 @@
 // Arithmetic of the selection commands: align moves and the screen box of a selection.
 import type { BBox } from './point';
 
-export type AlignKind = 'left' | 'right' | 'top' | 'bottom' | 'centerH' | 'centerV';
-
 /** The move of each box that aligns it with the others; an unknown kind moves nothing. */
 export function alignMoves(boxes: readonly BBox[], kind: string): { dx: number; dy: number }[] {
   const L = Math.min(...boxes.map((b) => b.left));

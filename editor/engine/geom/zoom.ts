@@ -1,6 +1,10 @@
 // Viewport arithmetic: zoom limits, wheel factor, fitting a box into view.
-import { FIT_MARGIN, MAX_ZOOM, MIN_ZOOM } from '../core/tables';
 import type { BBox } from './point';
+
+export const MIN_ZOOM = 0.05;
+export const MAX_ZOOM = 20;
+/** Scene units added to the drawing's width and height when fitting it into view. */
+export const FIT_MARGIN = 80;
 
 export type ViewportTransform = [number, number, number, number, number, number];
 

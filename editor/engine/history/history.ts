@@ -9,7 +9,7 @@ import {
 import { writesRecordText } from '../model/faithfulRecords';
 import { placeInPlace } from './placeInPlace';
 import { inIdleSlices } from '../core/idleSlices';
-import { inLoadOrder, loadsPending, makeEach, makeElements, showElements } from '../model/sceneData';
+import { inLoadOrder, loadsPending, makeEach, makeElements, showElements, swapElements } from '../model/sceneData';
 import { HISTORY_LIMIT } from '../core/tables';
 
 declare module '../core/CanvasEngine' {
@@ -193,11 +193,7 @@ async function showSnapshot(engine: CanvasEngine, target: Snapshot) {
 
 function swapIn(engine: CanvasEngine, { order, gone, added }: Plan) {
   const canvas = engine.canvas;
-  engine.clearSnapGuides();
-  if (engine.gesture.kind === 'arrowEnd') engine.endToolGesture();
-  const renderOnAddRemove = canvas.renderOnAddRemove;
-  canvas.renderOnAddRemove = false;
-  try {
+  swapElements(engine, () => {
     removeAll(canvas, gone);
     addAll(canvas, added);
     const stack = (canvas as unknown as { _objects: FabricObject[] })._objects;
@@ -210,9 +206,7 @@ function swapIn(engine: CanvasEngine, { order, gone, added }: Plan) {
         o.evented = true;
       }
     }
-  } finally {
-    canvas.renderOnAddRemove = renderOnAddRemove;
-  }
+  });
   canvas.backgroundColor = 'transparent';
   // Only where elements were taken away, made, placed or restacked is drawn again.
   engine.trackedChange(() => canvas.requestRenderAll());

@@ -2,9 +2,8 @@
 // only after the element changed; unchanged texts, and unchanged runs of them, are shared
 // between snapshots, so a commit and a snapshot cost what the edit touched.
 import { ActiveSelection, Canvas, config, FabricObject, Group, util, type TMat2D } from 'fabric';
-import { linkedText } from '../model/linkedText';
+import { linkedText } from '../../shared/linkedText';
 import { placementUnder } from '../selection/memberPlacement';
-import { watchPropertyWrites } from '../library/propertyWrites';
 import { replaceMember } from '../library/patch';
 import { valueSpans, withSpanValues, type Span } from '../model/recordText';
 import { savedProperties, SCENE_VERSION } from '../core/tables';
@@ -151,7 +150,8 @@ const handOverCanvas = function (this: Group, key: string, value: unknown) {
   }
 };
 
-watchPropertyWrites((el, key, value) => {
+/** A property write: the element's kept text is no longer what it writes (or its placement moved). */
+export function noteRecordedWrite(el: FabricObject, key: string, value: unknown) {
   if (handingCanvas > 0 && (key === 'dirty' || key === 'canvas')) return;
   keepLoadedText(el);
   if (el === leaving || el === canvasOf(el)?.writingMember) return;
@@ -170,7 +170,7 @@ watchPropertyWrites((el, key, value) => {
   if (key === 'canvas') return;
   markChanged(el);
   if ((key === 'parent' || key === 'group') && value) markChanged(value as FabricObject);
-});
+}
 
 const ownProps: string[] = [...savedProperties];
 

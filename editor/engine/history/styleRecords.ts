@@ -4,7 +4,6 @@
 // rather than making it again. Writing or making ten thousand elements costs many times that.
 import { config, util, type ActiveSelection, type FabricObject } from 'fabric';
 import { carriedText, keptText, knownText, movedWithin, placementKeys, type ElementText } from './historyRecords';
-import { watchPropertyWrites } from '../library/propertyWrites';
 import { keySpans, withValueTexts, withValueTextsAt } from '../model/recordText';
 
 /** The values a restyle of this kind writes: each one the element's own, written as its record writes it. */
@@ -48,13 +47,13 @@ let watching: Watching | null = null;
 
 // Any other write (a value the restyle does not know of, or into a member of a group) leaves the
 // element, and the groups that hold it, to be written in full.
-watchPropertyWrites((el, key) => {
+export function noteRestyleWrite(el: FabricObject, key: string) {
   const w = watching;
   if (w === null || key === 'dirty' || (w.keys.has(key) && w.members.has(el))) return;
   const within = w.members.has(el) ? movedWithin(el, key) : null;
   if (within) w.moved.set(el, within);
   else for (let p: FabricObject | undefined = el; p; p = p.parent) w.other.add(p);
-});
+}
 
 const valuesOf = (o: FabricObject, keys: readonly StyleKey[]) => keys.map((k) => (o as unknown as Record<string, unknown>)[k]);
 

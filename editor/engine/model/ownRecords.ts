@@ -1,7 +1,7 @@
 // The program's own element properties, rebuilt from their known fields only, so that
 // nothing else a document carries in them (a `constructor` key, stray members) is kept.
 import { SCENE_LIMIT, withinBound } from './recordBounds';
-import { streamSafe } from './streamSafe';
+import { streamSafe } from '../../shared/streamSafe';
 import type { SavedProperty } from '../core/tables';
 
 type Rec = Record<string, unknown>;

@@ -1,9 +1,10 @@
 // Scene data: writing the canvas as `SceneData` and rebuilding the canvas from it.
-import { classRegistry, FabricObject, util } from 'fabric';
+import { classRegistry, FabricObject, util, type Canvas } from 'fabric';
 import { CanvasEngine } from '../core/CanvasEngine';
 import { addAll, removeAll } from '../library/chunks';
 import { makeDirect } from './directMake';
 import '../render/pictureBitmaps';
+import { noCache } from '../render/sceneLayer';
 import { storedElements, takeSnapshot, withoutKeepingTexts } from '../history/historyRecords';
 import { cleanRecord, HeldValue, sceneRecords, type ElementType } from './sceneRecords';
 import { savedProperties, SCENE_VERSION } from '../core/tables';
@@ -17,6 +18,8 @@ declare module '../core/CanvasEngine' {
     toSceneText(): string;
     loadSceneJSON(data: SceneData | string | null | undefined): Promise<void>;
     count(): number;
+    /** The canvas whose elements the exports and the scene thumbnail paint themselves. */
+    exportSource(): Canvas;
   }
 }
 
@@ -56,6 +59,10 @@ P.toSceneText = function (this: CanvasEngine) {
 
 P.count = function (this: CanvasEngine) {
   return this.canvas.getObjects().length;
+};
+
+P.exportSource = function (this: CanvasEngine) {
+  return this.canvas;
 };
 
 const methodKeys = new Map<ElementType, Map<string, boolean>>();
@@ -133,16 +140,18 @@ function dropFailedPatterns(records: ElementRecord[], failed: Set<string>) {
  * more than drawing them, besides holding one bitmap per element seen.
  */
 function settle(o: FabricObject, given: boolean) {
-  if (!given) {
-    const bag = o as unknown as Record<string, unknown>;
-    for (const key of ownProps) {
-      const v = bag[key];
-      if (v instanceof HeldValue) bag[key] = v.value;
-    }
+  if (!given) giveOwnValues(o);
+  noCache(o);
+}
+
+function giveOwnValues(o: FabricObject) {
+  const bag = o as unknown as Record<string, unknown>;
+  for (const key of ownProps) {
+    const v = bag[key];
+    if (v instanceof HeldValue) bag[key] = v.value;
   }
-  o.objectCaching = false;
   const members = (o as { _objects?: FabricObject[] })._objects;
-  if (Array.isArray(members)) for (const m of members) settle(m, given);
+  if (Array.isArray(members)) for (const m of members) giveOwnValues(m);
 }
 
 /** Records made between two looks at the clock. */
@@ -239,16 +248,27 @@ function parseScene(data: SceneData | string | null | undefined): unknown {
   return typeof data === 'string' ? JSON.parse(data) : data;
 }
 
-/** Swaps the canvas's elements for `elements` in one step. */
-export function showElements(engine: CanvasEngine, elements: FabricObject[]) {
-  // Nothing left over may point at an element that is about to go.
-  engine.cancelTransient();
+/**
+ * Runs `step`, which takes elements off the canvas and puts others on, as one change: nothing left
+ * over points at an element that goes, and nothing is drawn until the step is done.
+ */
+export function swapElements(engine: CanvasEngine, step: (canvas: Canvas) => void) {
   engine.clearSnapGuides();
   if (engine.gesture.kind === 'arrowEnd') engine.endToolGesture();
   const canvas = engine.canvas;
   const renderOnAddRemove = canvas.renderOnAddRemove;
   canvas.renderOnAddRemove = false;
   try {
+    step(canvas);
+  } finally {
+    canvas.renderOnAddRemove = renderOnAddRemove;
+  }
+}
+
+/** Swaps the canvas's elements for `elements` in one step. */
+export function showElements(engine: CanvasEngine, elements: FabricObject[]) {
+  engine.cancelTransient();
+  swapElements(engine, (canvas) => {
     canvas.discardActiveObject();
     const old = canvas.getObjects();
     removeAll(canvas, old);
@@ -260,9 +280,8 @@ export function showElements(engine: CanvasEngine, elements: FabricObject[]) {
       addAll(canvas, old);
       throw err;
     }
-  } finally {
-    canvas.renderOnAddRemove = renderOnAddRemove;
-  }
+  });
+  const canvas = engine.canvas;
   canvas.backgroundColor = 'transparent';
   engine.drawGrid();
   canvas.requestRenderAll();

@@ -1,10 +1,10 @@
 // Checks and cleans scene data read from outside (documents, share links, stored scenes)
 // before the canvas layer makes elements from it. Plain data in, plain data out.
-import { isColorText } from './colorText';
+import { isColorText } from '../../shared/colorText';
 import { rebuildOwnValue } from './ownRecords';
 import { pathCommandsOf, type PathCommand } from './pathRead';
 import { FONT_SIZE_LIMIT, reachOf, SCENE_LIMIT, STROKE_WIDTH_LIMIT, withinBound } from './recordBounds';
-import { streamSafe } from './streamSafe';
+import { streamSafe } from '../../shared/streamSafe';
 import { savedProperties, type SavedProperty } from '../core/tables';
 import type { ElementRecord } from '../core/types';
 

@@ -11,7 +11,6 @@
 // and full detail follows at rest. Any other render request redraws in full, so the bitmap never
 // shows a stale element. The selection handles and the after-render drawings go on top each frame.
 import { ActiveSelection, FabricObject, IText, type Canvas, type StaticCanvas, type TMat2D } from 'fabric';
-import { watchPropertyWrites } from '../library/propertyWrites';
 import { replaceMember } from '../library/patch';
 import { BoxIndex } from '../geom/boxIndex';
 import { cornerBox, paintReach } from '../library/offscreen';
@@ -995,17 +994,18 @@ const unpainted = new Set([
   'perPixelTargetFind', 'objectCaching', 'hasControls', 'hasBorders', 'lockMovementX', 'lockMovementY',
   'lockScalingX', 'lockScalingY', 'lockRotation', '__corner', 'excludeFromExport',
 ]);
-watchPropertyWrites((el, key, value) => {
+/** A property write: the kept drawing notes where the element painted before it. */
+export function notePaintedWrite(el: FabricObject, key: string, value: unknown) {
   const layer = layerOf(el.canvas);
   if (layer && !layer.placementKept && !unpainted.has(key) && (el as unknown as Record<string, unknown>)[key] !== value) {
     layer.touched(el, key);
   }
-});
+}
 
 // A text typed into changes its characters directly, not through its setters: the place it
 // was drawn in is noted before each key, and the key's redraw is limited to what it changed.
 type KeyHandler = (this: IText, e: Event) => void;
-const textKeys = IText.prototype as unknown as Record<'onInput' | 'onKeyDown' | 'onKeyUp', KeyHandler>;
+const typingSteps = IText.prototype as unknown as Record<'onInput' | 'onKeyDown' | 'onKeyUp', KeyHandler>;
 function keyHandler(own: KeyHandler): KeyHandler {
   return function (this: IText, e: Event) {
     const layer = this.isEditing ? layerOf(this.canvas) : undefined;
@@ -1052,11 +1052,11 @@ const groupInit: Selection['groupInit'] = function (this: Selection, objects, op
   return keepingPlacement(this, objects[0], () => groupSteps.groupInit.call(this, objects, options));
 };
 // Without its transform taken off, a member enters or leaves as it stands in the scene.
-const enterGroup: Membership = function (this: Selection, o, removeParentTransform) {
+const enterKeepingPlacement: Membership = function (this: Selection, o, removeParentTransform) {
   if (!removeParentTransform) return groupSteps._enterGroup.call(this, o, removeParentTransform);
   return keepingPlacement(this, o, () => groupSteps._enterGroup.call(this, o, removeParentTransform));
 };
-const exitGroup: Membership = function (this: Selection, o, removeParentTransform) {
+const exitKeepingPlacement: Membership = function (this: Selection, o, removeParentTransform) {
   if (removeParentTransform) return groupSteps._exitGroup.call(this, o, removeParentTransform);
   return keepingPlacement(this, o, () => groupSteps._exitGroup.call(this, o, removeParentTransform));
 };
@@ -1069,14 +1069,15 @@ const afterObjectsChange: Selection['_onAfterObjectsChange'] = function (this: S
 
 /** A text typed into, and elements joining or leaving a multiple selection, redraw only what they change. */
 export function followTypingAndMembership() {
-  for (const name of ['onInput', 'onKeyDown', 'onKeyUp'] as const) replaceMember('IText.prototype', textKeys, name, keyHandler);
+  for (const name of ['onInput', 'onKeyDown', 'onKeyUp'] as const) replaceMember('IText.prototype', typingSteps, name, keyHandler);
   replaceMember('ActiveSelection.prototype', selectionProto, 'groupInit', () => groupInit);
-  replaceMember('ActiveSelection.prototype', selectionProto, '_enterGroup', () => enterGroup);
-  replaceMember('ActiveSelection.prototype', selectionProto, '_exitGroup', () => exitGroup);
+  replaceMember('ActiveSelection.prototype', selectionProto, '_enterGroup', () => enterKeepingPlacement);
+  replaceMember('ActiveSelection.prototype', selectionProto, '_exitGroup', () => exitKeepingPlacement);
   replaceMember('ActiveSelection.prototype', selectionProto, '_onAfterObjectsChange', () => afterObjectsChange);
 }
 
-function noCache(o: FabricObject) {
+/** Draws `o` and its members without a cache bitmap of their own. */
+export function noCache(o: FabricObject) {
   o.objectCaching = false;
   const members = (o as { _objects?: FabricObject[] })._objects;
   if (Array.isArray(members)) members.forEach(noCache);

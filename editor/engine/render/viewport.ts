@@ -149,7 +149,7 @@ P.bindTouch = function (this: CanvasEngine) {
   const end = (e: TouchEvent) => {
     if (this.gesture.kind !== 'pinch' || e.touches.length >= 2) return;
     this.gesture = { kind: 'idle' };
-    this.canvas.selection = this.tool === 'select' && !this.viewOnly;
+    this.restoreRubberBand();
     this.emit();
   };
   host.addEventListener('touchend', end, { signal });

@@ -4,7 +4,6 @@
 // scene units. Ten thousand members made every frame of a pan 150-250 ms. These replacements
 // draw the same pixels and keep the same corners for a fraction of that.
 import { ActiveSelection, Canvas, FabricObject, Group, StaticCanvas, util, type TMat2D } from 'fabric';
-import { watchPropertyWrites } from '../library/propertyWrites';
 import { replaceMember } from '../library/patch';
 
 /** Below this many members, the library's own steps are as quick. */
@@ -61,9 +60,9 @@ interface BorderPlan {
  * made afresh on every move among them, leave the members' borders as they are.
  */
 let writes = 0;
-watchPropertyWrites((el, key) => {
+export function noteMemberWrite(el: FabricObject, key: string) {
   if (key === 'group' || key === 'parent' || el.group instanceof ActiveSelection || el.parent instanceof ActiveSelection) writes++;
-});
+}
 
 const linearOf = (vpt: TMat2D, sel: TMat2D) => [vpt[0], vpt[1], vpt[2], vpt[3], sel[0], sel[1], sel[2], sel[3]];
 

@@ -20,6 +20,10 @@ export const PASTE_OFFSET = 16;
 declare module '../core/CanvasEngine' {
   interface CanvasEngine {
     getSelection(): FabricObject[];
+    /** The selected element or the selection of several, as the canvas holds it. */
+    activeElement(): FabricObject | undefined;
+    /** Lets go of the selection. */
+    selectNone(): void;
     deleteSelection(): void;
     duplicateSelection(): Promise<void>;
     selectAll(): void;
@@ -88,6 +92,15 @@ E.getSelection = function (this: CanvasEngine) {
   const a = this.canvas.getActiveObject();
   if (!a) return [];
   return a instanceof ActiveSelection ? a.getObjects() : [a];
+};
+
+E.activeElement = function (this: CanvasEngine) {
+  return this.canvas.getActiveObject();
+};
+
+E.selectNone = function (this: CanvasEngine) {
+  this.canvas.discardActiveObject();
+  this.canvas.requestRenderAll();
 };
 
 E.deleteSelection = function (this: CanvasEngine) {

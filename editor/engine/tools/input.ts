@@ -5,6 +5,7 @@ import { CanvasEngine } from '../core/CanvasEngine';
 import { isTypingTarget } from './typing';
 import { keepTypingFocus } from './typingFocus';
 import { farFromCorners, paintReach } from '../library/offscreen';
+import { replaceMember } from '../library/patch';
 import { distToSegment, insideQuad, nearBoxEdges, nearEllipse, pathEndPoints } from '../geom/outlineHit';
 import type { Point } from '../core/types';
 import { IDLE, gestureOf, toolGesture } from './gesture';
@@ -36,6 +37,8 @@ declare module '../core/CanvasEngine' {
     eraseObj(element: FabricObject): void;
     /** Cursor and rubber band that the current tool and mode give (after a pan). */
     restoreToolCursor(): void;
+    /** The rubber band alone: under the select tool, outside the read-only view. */
+    restoreRubberBand(): void;
     /** A gesture or a text's editing is under way: what it changes is not yet committed. */
     gestureUnderWay(): boolean;
   }
@@ -71,9 +74,13 @@ function startPan(engine: CanvasEngine, e: TPointerEvent) {
 
 E.restoreToolCursor = function (this: CanvasEngine) {
   const c = this.canvas;
-  c.selection = !this.viewOnly && this.tool === 'select';
+  this.restoreRubberBand();
   c.defaultCursor = this.viewOnly ? 'grab' : this.tool === 'select' ? 'default' : this.tool === 'text' ? 'text' : 'crosshair';
   c.setCursor(c.defaultCursor);
+};
+
+E.restoreRubberBand = function (this: CanvasEngine) {
+  this.canvas.selection = !this.viewOnly && this.tool === 'select';
 };
 
 E.gestureUnderWay = function (this: CanvasEngine) {
@@ -106,16 +113,10 @@ E.bindEvents = function (this: CanvasEngine) {
     handleMultiSelection: (...args: unknown[]) => boolean;
   };
   const ownInteraction = () => this.tool === 'select' && !this.viewOnly && !this.spaceDown && this.gesture.kind !== 'pan';
-  if (typeof inner._setupCurrentTransform === 'function') {
-    const setupTransform = inner._setupCurrentTransform.bind(c);
-    inner._setupCurrentTransform = (...args) => {
-      if (ownInteraction()) setupTransform(...args);
-    };
-  }
-  if (typeof inner.handleMultiSelection === 'function') {
-    const multiSelect = inner.handleMultiSelection.bind(c);
-    inner.handleMultiSelection = (...args) => (ownInteraction() ? multiSelect(...args) : false);
-  }
+  replaceMember('canvas', inner, '_setupCurrentTransform', (setupTransform) => (...args) => {
+    if (ownInteraction()) setupTransform.apply(c, args);
+  });
+  replaceMember('canvas', inner, 'handleMultiSelection', (multiSelect) => (...args) => (ownInteraction() ? multiSelect.apply(c, args) : false));
 
   // Runs before the canvas decides on selection: a pan must not start the rubber band, and the
   // press dispatch needs to know whether something was selected before the canvas dropped it.
@@ -136,17 +137,16 @@ E.bindEvents = function (this: CanvasEngine) {
   // element as the target: the canvas's search for the element under the pointer, which tests
   // every element, is left out for both, as when target finding is off.
   const events = c as unknown as { _cacheTransformEventData(e: Event): void; _currentTransform: unknown };
-  const cacheEventData = events._cacheTransformEventData.bind(c);
-  events._cacheTransformEventData = (e: Event) => {
-    if (e.type !== 'wheel' && !events._currentTransform) return cacheEventData(e);
+  replaceMember('canvas', events, '_cacheTransformEventData', (cacheEventData) => (e: Event) => {
+    if (e.type !== 'wheel' && !events._currentTransform) return cacheEventData.call(c, e);
     const skip = c.skipTargetFind;
     c.skipTargetFind = true;
     try {
-      cacheEventData(e);
+      cacheEventData.call(c, e);
     } finally {
       c.skipTargetFind = skip;
     }
-  };
+  });
   c.on('mouse:dblclick', (o) => this.onDblClick(o));
   c.on('object:modified', (o) => {
     this.clearSnapGuides();

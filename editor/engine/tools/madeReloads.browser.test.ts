@@ -4,7 +4,7 @@ import { describe, expect, test } from 'vitest';
 import type { CanvasEngine } from '../index';
 import { mountsForEachTest, pngDataURL } from '../testing/mountEngine';
 import { click, drag } from '../testing/pointer';
-import { MIN_ZOOM } from '../core/tables';
+import { MIN_ZOOM } from '../geom/zoom';
 import { SCENE_LIMIT } from '../model/recordBounds';
 
 const mount = mountsForEachTest();

@@ -2,7 +2,7 @@
 import { ActiveSelection, Line, type FabricObject } from 'fabric';
 import { CanvasEngine } from '../core/CanvasEngine';
 import { sceneBox } from './arrows';
-import { watchPropertyWrites } from '../library/propertyWrites';
+import { forgetAllSnapBoxes, keptSnapBox } from './snapBoxes';
 import { gapSnap, type Axis } from '../geom/gapSnap';
 import { alignSnap, cornerNodes, nearestNode, visibleScene } from '../geom/snapMath';
 import type { BBox, NodeSnap, Point } from '../core/types';
@@ -85,19 +85,10 @@ E.guideLine = function (this: CanvasEngine, x1: number, y1: number, x2: number, 
   return g;
 };
 
-// The boxes of the elements a move may snap to, each kept until that element (or one within it)
-// is next written, or the move ends: a drag asks for the box of every other element on every move.
-let keptBoxes = new WeakMap<FabricObject, BBox>();
-watchPropertyWrites((el) => {
-  for (let p: FabricObject | undefined = el; p; p = p.parent) keptBoxes.delete(p);
-});
-
 function boxOf(o: FabricObject): BBox {
   // A member's box follows its selection's placement, which is not its own write.
   if (o.group) return sceneBox(o);
-  let box = keptBoxes.get(o);
-  if (!box) keptBoxes.set(o, (box = sceneBox(o)));
-  return box;
+  return keptSnapBox(o, sceneBox);
 }
 
 function candidateBoxes(engine: CanvasEngine, moving: FabricObject): BBox[] {
@@ -108,7 +99,7 @@ function candidateBoxes(engine: CanvasEngine, moving: FabricObject): BBox[] {
 }
 
 E.forgetSnapBoxes = function (this: CanvasEngine) {
-  keptBoxes = new WeakMap();
+  forgetAllSnapBoxes();
 };
 
 E.smartSnap = function (this: CanvasEngine, moving: FabricObject) {

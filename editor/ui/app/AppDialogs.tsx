@@ -2,7 +2,8 @@
 import { useState } from 'react';
 import type { FabricObject } from 'fabric';
 import type { EditorEngine } from '../../engine';
-import { ExportDialog, countFrames, reportRefusal, runExport, runFrameExport } from '../../export';
+import { countFrames, reportRefusal, runExport, runFrameExport } from '../../export';
+import { ExportDialog } from '../dialogs/ExportDialog';
 import type { SceneSummary } from '../../scenes/types';
 import type { CommandRunner } from '../commands';
 import { ContextMenu, ScaleReferenceDialog } from '../ContextMenu';

@@ -3,7 +3,7 @@ import type { CSSProperties, RefObject } from 'react';
 import type { FabricObject } from 'fabric';
 import type { EditorEngine, ToolId } from '../../engine';
 import type { SceneView } from '../../scenes/sceneController';
-import { ScenePanel } from '../../scenes/ScenePanel';
+import { ScenePanel } from '../sceneViews/ScenePanel';
 import type { SceneSummary } from '../../scenes/types';
 import { PropertiesPanel, ToolStrip } from '../properties/PropertiesPanel';
 

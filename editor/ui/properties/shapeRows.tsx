@@ -8,7 +8,8 @@ import { DropdownRow } from './DropdownRow';
 import { GestureSlider } from './gestureControls';
 import { hatchChoices, hatchTileURL } from './hatchSource';
 import type { RowProps } from './styleEngine';
-import { arrowCapChoices, fillValue, fontChoices, fontSizeChoices, variesAcross, type CapGlyph } from './styleValues';
+import { fontSizeChoices } from '../../engine/core/tables';
+import { arrowCapChoices, fillValue, fontChoices, variesAcross, type CapGlyph } from './styleValues';
 
 type FillMode = 'none' | 'solid' | 'hatch';
 

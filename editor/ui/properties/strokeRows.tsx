@@ -4,7 +4,8 @@ import { ChoiceList, Row, StyleChoiceRow } from './choices';
 import { DropdownRow } from './DropdownRow';
 import { GestureField, GestureSlider } from './gestureControls';
 import type { RowProps } from './styleEngine';
-import { lineStyleChoices, opacityPercent, sloppinessChoices, strokeWidthChoices, variesAcross } from './styleValues';
+import { strokeWidthChoices } from '../../engine/core/tables';
+import { lineStyleChoices, opacityPercent, sloppinessChoices, variesAcross } from './styleValues';
 
 const capital = (s: string) => s.charAt(0).toUpperCase() + s.slice(1);
 const dashOf = (id: string) => lineStyleChoices.find((c) => c.id === id)?.dash ?? undefined;

@@ -1,8 +1,6 @@
 // Tables and pure rules of the style editor; no canvas library and no engine here.
 import type { AlignKind, ArrowCap, FontKey, LineStyle, SloppinessLevel } from '../../engine/core/types';
 
-export const strokeWidthChoices = [1, 3, 6, 10] as const;
-
 export const lineStyleChoices: ReadonlyArray<{ id: LineStyle; dash: string | null }> = [
   { id: 'solid', dash: null },
   { id: 'dashed', dash: '5,4' },
@@ -14,13 +12,6 @@ export const fontChoices: ReadonlyArray<{ id: FontKey; label: string }> = [
   { id: 'hand', label: 'Hand' },
   { id: 'code', label: 'Code' },
   { id: 'aptos', label: 'Aptos' },
-];
-
-export const fontSizeChoices: ReadonlyArray<{ label: string; px: number }> = [
-  { label: 'S', px: 13 },
-  { label: 'M', px: 23 },
-  { label: 'L', px: 33 },
-  { label: 'XL', px: 43 },
 ];
 
 export const fillKinds: readonly string[] = ['rect', 'circle', 'triangle', 'diamond', 'polygon'];

@@ -1,8 +1,8 @@
 import { LogoMark } from './LogoMark';
 import { TileNameField } from './TileNameField';
-import { pngThumb } from './sceneThumb';
+import { pngThumb } from '../../scenes/sceneThumb';
 import type { SceneEntry } from './sceneViewTypes';
-import { timeAgoOrDate } from './timeAgo';
+import { timeAgoOrDate } from '../../scenes/timeAgo';
 
 export interface SceneTileProps {
   scene: SceneEntry;

@@ -1,8 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { userEvent } from 'vitest/browser';
-import '../ui/styles/index.css';
-import { mount, type Mounted } from '../ui/testing/mount';
-import { Modal } from '../ui/Modal';
+import '../styles/index.css';
+import { mount, type Mounted } from '../testing/mount';
+import { Modal } from '../Modal';
 import { HomeOverlay, type HomeOverlayProps } from './HomeOverlay';
 import { ScenePanel, type ScenePanelProps } from './ScenePanel';
 import type { SceneEntry } from './sceneViewTypes';

@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState, type CSSProperties, type ReactNode } from 'react';
-import { prepareBandWorkers } from './bandExport';
-import { Modal } from '../ui/Modal';
+import { prepareBandWorkers } from '../../export/bandExport';
+import { Modal } from '../Modal';
 import {
   defaultExportOptions,
   formatRows,
@@ -12,7 +12,7 @@ import {
   type ExportOptions,
   type ExportResolution,
   type FrameExportKind,
-} from './exportOptions';
+} from '../../export/exportOptions';
 
 export interface ExportDialogProps {
   hasSelection: boolean;

@@ -1,12 +1,12 @@
 import { memo, useEffect, useRef, useState, type PointerEvent } from 'react';
-import { lineIcons } from '../ui/icons';
+import { lineIcons } from '../icons';
 import { TileNameField } from './TileNameField';
-import { pngThumb } from './sceneThumb';
-import { steadyOrder } from './steadyOrder';
+import { pngThumb } from '../../scenes/sceneThumb';
+import { steadyOrder } from '../../scenes/steadyOrder';
 import type { SceneEntry } from './sceneViewTypes';
-import { timeAgo } from './timeAgo';
+import { timeAgo } from '../../scenes/timeAgo';
 import { useTileWindow } from './useTileWindow';
-import { nameEnds } from './nameEnds';
+import { nameEnds } from '../../scenes/nameEnds';
 
 export interface ScenePanelProps<S extends SceneEntry = SceneEntry> {
   open: boolean;

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, test, vi } from 'vitest';
 import { ExportDialog, type ExportDialogProps } from './ExportDialog';
-import { mount, type Mounted } from '../ui/testing/mount';
+import { mount, type Mounted } from '../testing/mount';
 
 let m: Mounted | null = null;
 afterEach(() => {

@@ -1,6 +1,6 @@
 import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react';
-import { lineIcons } from '../ui/icons';
-import { isModalOpen } from '../ui/Modal';
+import { lineIcons } from '../icons';
+import { isModalOpen } from '../Modal';
 import { LogoMark } from './LogoMark';
 import { SceneMenu } from './SceneMenu';
 import { SceneTile } from './SceneTile';
