@@ -22,7 +22,7 @@ import { emptyGroupsWhole } from './chunks';
 import { writeMadeOptionsDirectly } from '../model/directMake';
 import { drawPicturesFromBitmaps } from '../render/pictureBitmaps';
 import { handleLargeSelections } from '../selection/largeSelection';
-import { cutTextsByCopying } from './textKeys';
+import { cutTextsByCopying, insertLinesAtOnceWhileEditing } from './textEditing';
 
 export { libraryChanges } from './patch';
 
@@ -54,4 +54,5 @@ export function installLibraryChanges() {
   drawPicturesFromBitmaps();
   handleLargeSelections();
   cutTextsByCopying();
+  insertLinesAtOnceWhileEditing();
 }
