@@ -3,6 +3,7 @@ import type { FabricObject } from 'fabric';
 import { contextMenuCommands, type CommandRunner } from './commands';
 import { Modal } from './Modal';
 import { ScaleDialog } from './dialogs/ScaleDialog';
+import { useEscapeCloses } from './useEscapeCloses';
 
 export interface CanvasMenuState {
   x: number;
@@ -34,12 +35,13 @@ const itemStyle = {
   background: 'transparent',
 } as const;
 
-/** The canvas's right-click menu: set or clear the scale reference. */
+/** The canvas's right-click menu: set or clear the scale reference. Escape closes it. */
 export function ContextMenu({ menu, commands, onClose }: ContextMenuProps) {
   const { left, top } = contextMenuPosition(menu.x, menu.y, window.innerWidth, window.innerHeight);
   // The right press that opened the menu still sends its own context-menu
   // event, which lands on the catcher; only a later one may close the menu.
   const pressedSinceOpen = useRef(false);
+  useEscapeCloses(true, onClose);
   return (
     <>
       <div

@@ -27,6 +27,27 @@ function insideModal(target: EventTarget | null): boolean {
   return target instanceof Node && openPanels.some((panel) => panel.contains(target));
 }
 
+const TABBABLE = 'a[href], button, input, select, textarea, [tabindex], [contenteditable="true"]';
+
+/** What Tab may reach in `panel`, in document order: enabled, shown and not taken out of the order. */
+function tabbables(panel: HTMLElement): HTMLElement[] {
+  return Array.from(panel.querySelectorAll<HTMLElement>(TABBABLE)).filter(
+    (el) => el.tabIndex >= 0 && !(el as HTMLButtonElement).disabled && (el as HTMLInputElement).type !== 'hidden' && el.getClientRects().length > 0,
+  );
+}
+
+/** Tab and Shift+Tab go round the panel's own controls, never to the page behind the backdrop. */
+function tabWithin(panel: HTMLElement, back: boolean) {
+  const order = tabbables(panel);
+  if (order.length === 0) {
+    panel.focus({ preventScroll: true });
+    return;
+  }
+  const at = order.indexOf(document.activeElement as HTMLElement);
+  const next = at < 0 ? (back ? order.length - 1 : 0) : (at + (back ? -1 : 1) + order.length) % order.length;
+  order[next].focus();
+}
+
 /** The one dialog frame of the interface: a dimmed backdrop and a centred panel. */
 export function Modal({ title, onClose, width = 300, closeKeys = ESCAPE_CLOSES, className, busy, children }: ModalProps) {
   const panelRef = useRef<HTMLDivElement>(null);
@@ -39,6 +60,8 @@ export function Modal({ title, onClose, width = 300, closeKeys = ESCAPE_CLOSES, 
     const panel = panelRef.current;
     if (!panel) return;
     openPanels.push(panel);
+    // Where the focus was, to give it back when the dialog goes.
+    const before = document.activeElement;
     // Keys meant for the dialog land in it, not on the drawing behind it.
     if (!panel.contains(document.activeElement)) panel.focus({ preventScroll: true });
     const onKey = (e: KeyboardEvent) => {
@@ -46,6 +69,13 @@ export function Modal({ title, onClose, width = 300, closeKeys = ESCAPE_CLOSES, 
         e.stopPropagation();
         e.preventDefault();
         closeRef.current();
+        return;
+      }
+      if (e.key === 'Tab' && !e.ctrlKey && !e.altKey && !e.metaKey) {
+        e.preventDefault();
+        e.stopPropagation();
+        // Of two dialogs open at once, the newer one holds the focus.
+        if (openPanels[openPanels.length - 1] === panel) tabWithin(panel, e.shiftKey);
         return;
       }
       // A key aimed elsewhere is kept from the engine and the editor's commands
@@ -57,6 +87,10 @@ export function Modal({ title, onClose, width = 300, closeKeys = ESCAPE_CLOSES, 
       window.removeEventListener('keydown', onKey, true);
       const i = openPanels.indexOf(panel);
       if (i >= 0) openPanels.splice(i, 1);
+      // Unless the dialog's own action sent the focus somewhere else.
+      const now = document.activeElement;
+      const left = !now || now === document.body || panel.contains(now);
+      if (left && before instanceof HTMLElement && before.isConnected) before.focus({ preventScroll: true });
     };
   }, []);
 

@@ -1,6 +1,7 @@
 import { act, useRef } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, describe, expect, it } from 'vitest';
+import { userEvent } from 'vitest/browser';
 import { defaultStyle, lightBackgrounds } from '../engine/core/tables';
 import type { ToolId } from '../engine/core/types';
 import { defaultPreferences } from '../scenes/store';
@@ -171,6 +172,20 @@ describe('Toolbar overflow', () => {
     act(() => entry(el, 'grid').dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true })));
     expect(q(el, '[data-menu="grid-size"]')).not.toBeNull();
     expect([calls, shares, backgrounds]).toEqual([['undo'], [true], ['white']]);
+  });
+
+  it('closes on Escape, which goes no further', async () => {
+    const windowKeys: string[] = [];
+    const rec = (e: KeyboardEvent) => windowKeys.push(e.key);
+    window.addEventListener('keydown', rec);
+    const el = narrow(toolbarProps(), 1024);
+    await userEvent.keyboard('{Escape}');
+    more(el);
+    expect(q(el, '[data-menu="more"]')).not.toBeNull();
+    await userEvent.keyboard('{Escape}');
+    window.removeEventListener('keydown', rec);
+    expect(q(el, '[data-menu="more"]')).toBeNull();
+    expect(windowKeys).toEqual(['Escape']);
   });
 });
 

@@ -55,6 +55,18 @@ describe('ContextMenu', () => {
     expect(behind).not.toHaveBeenCalled();
   });
 
+  it('Escape closes it and reaches neither the engine nor the editor', async () => {
+    const windowKeys: string[] = [];
+    const rec = (e: KeyboardEvent) => windowKeys.push(e.key);
+    window.addEventListener('keydown', rec);
+    const p = props();
+    mounted = mount(<ContextMenu {...p} />);
+    await userEvent.keyboard('a{Escape}');
+    window.removeEventListener('keydown', rec);
+    expect(p.onClose).toHaveBeenCalledTimes(1);
+    expect(windowKeys).toEqual(['a']);
+  });
+
   it('moves left and up near the bottom-right corner', () => {
     mounted = mount(<ContextMenu {...props(context(), { menu: { x: innerWidth - 10, y: innerHeight - 10, el: element } })} />);
     const box = document.querySelector('.context-menu')!.getBoundingClientRect();

@@ -65,3 +65,61 @@ test('"?" opens and closes the help; at 900 × 600 its body scrolls with a visib
   await expect(help).toHaveCount(0);
   await expect(page.locator('[data-tool="select"]')).toHaveClass(/active/);
 });
+
+/** Where the middle of the stored (unfilled) rectangle's left side is on the page. */
+const rectLeftSide = (page: Page) =>
+  page.evaluate(() => {
+    const c = window.__plotch!.engine.canvas;
+    const o = c.getObjects()[0];
+    const v = c.viewportTransform;
+    const r = c.upperCanvasEl.getBoundingClientRect();
+    return { x: r.left + o.left! * v[0] + v[4], y: r.top + o.getCenterPoint().y * v[3] + v[5] };
+  });
+
+const focusInDialog = (page: Page) =>
+  page.evaluate(() => !!document.activeElement && !!document.activeElement.closest('[role="dialog"]'));
+
+// Each dialog, opened as a user opens it; `opener` is what holds the focus when it opens.
+const dialogs: { name: string; open(page: Page): Promise<void>; close: string; opener?: string }[] = [
+  { name: 'Keyboard shortcuts', open: (page) => page.keyboard.press('?'), close: 'Escape' },
+  {
+    name: 'Clear canvas?',
+    open: async (page) => {
+      await page.locator('[data-control="clear"]').focus();
+      await page.keyboard.press('Enter');
+    },
+    close: 'Escape',
+    opener: '[data-control="clear"]',
+  },
+  { name: 'Export', open: (page) => page.keyboard.press('Control+Shift+E'), close: 'Close' },
+  { name: 'Polygon — number of sides', open: (page) => page.keyboard.press('n'), close: 'Escape' },
+  {
+    name: 'Set as Scale Reference',
+    open: async (page) => {
+      const { x, y } = await rectLeftSide(page);
+      await page.mouse.click(x, y, { button: 'right' });
+      await page.getByRole('menuitem', { name: 'Set as Scale Reference…' }).click();
+    },
+    close: 'Escape',
+  },
+];
+
+for (const d of dialogs) {
+  test(`Tab and Shift+Tab stay in "${d.name}"; closed, it gives the focus back`, async ({ page }) => {
+    await openWithRect(page);
+    await d.open(page);
+    const dialog = page.getByRole('dialog', { name: d.name });
+    await expect(dialog).toBeVisible();
+    const before = d.opener ?? 'body';
+    const outside: string[] = [];
+    for (const key of [...Array(12).fill('Tab'), ...Array(12).fill('Shift+Tab')]) {
+      await page.keyboard.press(key);
+      if (!(await focusInDialog(page))) outside.push(`${key}: ${await page.evaluate(() => document.activeElement?.outerHTML.slice(0, 80))}`);
+    }
+    expect(outside).toEqual([]);
+    if (d.close === 'Escape') await page.keyboard.press('Escape');
+    else await dialog.getByRole('button', { name: d.close }).click();
+    await expect(dialog).toHaveCount(0);
+    expect(await page.evaluate((sel) => document.activeElement === document.querySelector(sel), before)).toBe(true);
+  });
+}

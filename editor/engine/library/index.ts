@@ -22,6 +22,7 @@ import { emptyGroupsWhole } from './chunks';
 import { writeMadeOptionsDirectly } from '../model/directMake';
 import { drawPicturesFromBitmaps } from '../render/pictureBitmaps';
 import { handleLargeSelections } from '../selection/largeSelection';
+import { cutTextsByCopying, insertLinesAtOnceWhileEditing } from './textEditing';
 
 export { libraryChanges } from './patch';
 
@@ -52,4 +53,6 @@ export function installLibraryChanges() {
   writeMadeOptionsDirectly();
   drawPicturesFromBitmaps();
   handleLargeSelections();
+  cutTextsByCopying();
+  insertLinesAtOnceWhileEditing();
 }

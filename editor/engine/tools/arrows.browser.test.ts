@@ -158,15 +158,33 @@ describe('end handles', () => {
     return { a, arrow };
   }
 
-  it('a press and release on a bound handle without a move keeps the binding and adds no undo step', () => {
+  it('a press and release on a bound handle without a move unbinds that end in one undo step; on a free one it changes nothing', async () => {
     const { a } = boundArrow();
     const steps = engine.history.length;
+    const startRing = () => {
+      engine.canvas.renderAll();
+      const r = engine.canvas.getRetinaScaling();
+      return [...engine.canvas.getContext().getImageData(Math.round(100 * r), Math.round(55 * r), 1, 1).data.slice(0, 3)];
+    };
+    expect(startRing()).toEqual([0x22, 0xc5, 0x5e]);
     mouse(engine, 'down', 100, 50);
     expect(engine.gesture).toMatchObject({ kind: 'arrowEnd', which: 'start' });
     mouse(engine, 'up', 100, 50);
     expect(engine.gesture.kind).toBe('idle');
-    expect(arrowsOf(engine)[0].qpStartBind).toEqual({ id: a.qpId, point: 'right' });
-    expect(engine.history.length).toBe(steps);
+    let arrow = arrowsOf(engine)[0];
+    expect(arrow.qpStartBind).toBeUndefined();
+    expect(arrow.qpArrow).toMatchObject({ x1: 100, y1: 50, x2: 300, y2: 50 });
+    expect(engine.selectedArrow()).toBe(arrow);
+    expect(startRing()).toEqual([0x8b, 0x5c, 0xf6]);
+    expect(engine.history.length).toBe(steps + 1);
+
+    // The other end is free: pressed and let go, it changes nothing.
+    mouse(engine, 'down', 300, 50);
+    mouse(engine, 'up', 300, 50);
+    expect(engine.history.length).toBe(steps + 1);
+    await engine.undo();
+    arrow = arrowsOf(engine)[0];
+    expect(arrow.qpStartBind).toEqual({ id: a.qpId, point: 'right' });
   });
 
   it('dragging an end away unbinds it, dropping it on an anchor binds it, one undo step each', () => {

@@ -2,7 +2,7 @@
 // the connection snap, the connector update and cap changes.
 import { ActiveSelection, Circle, Group, Line, Triangle, util, type FabricObject } from 'fabric';
 import { CanvasEngine } from '../core/CanvasEngine';
-import { gestureOf, showPreview } from './gesture';
+import { gestureOf, showPreview, type ToolGesture } from './gesture';
 import {
   anchorOf,
   arrowHeadSize,
@@ -431,15 +431,30 @@ E.dragEndpoint = function (this: CanvasEngine, p: Point) {
   this.onGeom?.();
 };
 
+/**
+ * A press and release on a handle without a move lets that end go of its shape, as a drop off
+ * every anchor does: the arrow is made again where it is, without that end's binding. Answers
+ * the arrow as it now stands.
+ */
+function unbindUnmoved(engine: CanvasEngine, drag: Extract<ToolGesture, { kind: 'arrowEnd' }>): FabricObject {
+  const old = drag.arrow;
+  const start = drag.which === 'start';
+  if (!(start ? old.qpStartBind : old.qpEndBind) || !old.qpArrow || !engine.canvas.getObjects().includes(old)) return old;
+  stopCanvasMove(engine, old);
+  const { p1, p2 } = currentEnds(engine, old);
+  drag.bind = null;
+  return rebuildArrow(engine, old, p1, p2, { startBind: start ? null : old.qpStartBind, endBind: start ? old.qpEndBind : null });
+}
+
 E.endEndpointDrag = function (this: CanvasEngine) {
   const drag = gestureOf(this, 'arrowEnd');
   if (!drag) return;
   this.endToolGesture();
   this.canvas.selection = this.tool === 'select' && !this.viewOnly;
-  const arrow = drag.arrow;
+  const arrow = drag.bind === undefined ? unbindUnmoved(this, drag) : drag.arrow;
   if (this.canvas.getObjects().includes(arrow)) this.canvas.setActiveObject(arrow);
   this.canvas.requestRenderAll();
-  // a press and release without a move changes nothing
+  // a free end pressed and let go without a move: nothing changed
   if (drag.bind === undefined) return;
   const key = drag.which === 'start' ? 'qpStartBind' : 'qpEndBind';
   if (drag.bind) arrow[key] = { ...drag.bind };

@@ -26,7 +26,7 @@ export type ToolGesture =
   | { kind: 'grab'; element: FabricObject; last: Point; from: Point; moved: boolean }
   /**
    * One end of the selected arrow dragged. `bind` stays undefined until the first move (a press
-   * and release changes nothing); `from` is the arrow as the press found it.
+   * and release lets a bound end go of its shape); `from` is the arrow as the press found it.
    */
   | {
       kind: 'arrowEnd';

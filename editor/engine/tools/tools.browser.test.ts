@@ -469,6 +469,38 @@ describe('text', () => {
     // A top-left origin at the press would give the same left and top: the origin is asserted too.
     expect(r).toMatchObject({ type: 'IText', text: 'Hello', qpKind: 'text', left: 200, top: 200, originX: 'center', originY: 'center', fontFamily: "'Merrowscript', 'Comic Sans MS', cursive", fill: '#f0f0f4' });
   });
+
+  // Keys the library's own tables name, pressed with a caret and with a selection; none may throw.
+  test.each([
+    ['{Control>}x{/Control}', 'Hello'],
+    ['{Control>}c{/Control}', 'Hello'],
+    ['{Control>}a{/Control}', 'Hello'],
+    ['{Shift>}{ArrowLeft}{/Shift}{Control>}x{/Control}', undefined],
+    ['{Shift>}{ArrowLeft}{/Shift}{Control>}c{/Control}', 'Hello'],
+    ['{Home}{End}{PageUp}{PageDown}{ArrowUp}{ArrowDown}{ArrowLeft}{ArrowRight}', 'Hello'],
+    ['{Shift>}{Home}{/Shift}{Delete}', 'o'],
+    ['{Tab}', 'Hello'],
+    ['{Escape}', 'Hello'],
+  ])('%s in a text being edited raises no error', async (keys, text) => {
+    const e = fresh();
+    e.setTool('text');
+    click(e, 200, 200);
+    const t = e.canvas.getObjects()[0] as IText;
+    await userEvent.keyboard('Hello{ArrowLeft}');
+    const errors: unknown[] = [];
+    const onError = (ev: ErrorEvent) => {
+      errors.push(ev.error ?? ev.message);
+      ev.preventDefault();
+    };
+    window.addEventListener('error', onError);
+    try {
+      await userEvent.keyboard(keys);
+    } finally {
+      window.removeEventListener('error', onError);
+    }
+    expect(errors).toEqual([]);
+    if (text !== undefined) expect(t.text).toBe(text);
+  });
 });
 
 describe('pictures', () => {

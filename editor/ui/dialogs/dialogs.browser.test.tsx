@@ -82,6 +82,43 @@ describe('Modal', () => {
     expect(windowKeys).toEqual([]);
   });
 
+  it('keeps Tab and Shift+Tab among its own controls and gives the focus back when it closes', async () => {
+    const page = (open: boolean) => (
+      <>
+        <button className="behind">behind</button>
+        <button className="behind-too">behind too</button>
+        {open && (
+          <Modal title="T" onClose={() => {}}>
+            <input className="a" />
+            <button className="b" disabled>
+              off
+            </button>
+            <button className="c">c</button>
+          </Modal>
+        )}
+      </>
+    );
+    mounted = mount(page(false));
+    q('.behind')!.focus();
+    mounted.rerender(page(true));
+    const focused = () => (document.activeElement as HTMLElement).className || document.activeElement!.textContent;
+    const seen: string[] = [];
+    for (let i = 0; i < 6; i++) {
+      await userEvent.keyboard('{Tab}');
+      seen.push(focused());
+    }
+    await userEvent.keyboard('{Shift>}{Tab}{Tab}{Tab}{/Shift}');
+    seen.push(focused());
+    // Focus put back on the page behind is taken into the dialog again by the next Tab.
+    q('.behind-too')!.focus();
+    await userEvent.keyboard('{Tab}');
+    seen.push(focused());
+    expect(seen).toEqual(['tool-btn', 'a', 'c', 'tool-btn', 'a', 'c', 'c', 'tool-btn']);
+
+    mounted.rerender(page(false));
+    expect(document.activeElement).toBe(q('.behind'));
+  });
+
   it('one Escape closes two open modals', async () => {
     const a = vi.fn();
     const b = vi.fn();

@@ -1,5 +1,6 @@
 import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import { popoverPosition } from './placement';
+import { useEscapeCloses } from '../useEscapeCloses';
 
 export function VariesBadge({ on, inRow = false }: { on: boolean; inRow?: boolean }) {
   if (!on) return null;
@@ -72,18 +73,10 @@ export function DropdownRow({ label, varies = false, preview, children }: Dropdo
     const onDown = (e: MouseEvent) => {
       if (!(e.target instanceof Node) || !rowRef.current?.contains(e.target)) setOpen(false);
     };
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key !== 'Escape') return;
-      e.stopPropagation();
-      setOpen(false);
-    };
     document.addEventListener('mousedown', onDown, true);
-    document.addEventListener('keydown', onKey, true);
-    return () => {
-      document.removeEventListener('mousedown', onDown, true);
-      document.removeEventListener('keydown', onKey, true);
-    };
+    return () => document.removeEventListener('mousedown', onDown, true);
   }, [open]);
+  useEscapeCloses(open, () => setOpen(false));
 
   return (
     <div className="prop-row dropdown-row" ref={rowRef} style={{ position: 'relative' }}>

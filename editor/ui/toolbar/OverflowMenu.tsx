@@ -4,6 +4,7 @@ import { lineIcons } from '../icons';
 import { iconButton } from './rightControls';
 import { MenuCatcher, menuStyle } from './ToolbarMenus';
 import type { RightControl } from './useToolbarFit';
+import { useEscapeCloses } from '../useEscapeCloses';
 
 interface OverflowMenuProps {
   controls: readonly RightControl[];
@@ -15,6 +16,7 @@ interface OverflowMenuProps {
 }
 
 export function OverflowMenu({ controls, open, onToggle, onClose, children }: OverflowMenuProps) {
+  useEscapeCloses(open, onClose);
   return (
     <div style={{ position: 'relative', display: 'flex' }}>
       {iconButton({ id: 'more', title: 'More', icon: lineIcons.dots, active: open }, onToggle)}
