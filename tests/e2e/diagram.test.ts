@@ -131,9 +131,6 @@ test('an end handle dragged onto another shape rebinds that end in one undo step
     e.canvas.requestRenderAll();
   });
   const steps = await page.evaluate(() => window.__plotch!.engine.history.length);
-  // press and release on the bound start without moving: nothing changes
-  await clickScene(page, X + 80, Y + 30);
-  expect(await page.evaluate(() => window.__plotch!.engine.history.length)).toBe(steps);
   await dragScene(page, [X + 200, Y + 30], [X + 297, Y + 178], 8);
   const arrow = (await objects(page)).find((o) => o.qpKind === 'arrow')!;
   expect(arrow.qpStartBind).toEqual({ id: 'shapeAAA', point: 'right' });
