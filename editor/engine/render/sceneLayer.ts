@@ -10,7 +10,7 @@
 // undo and redo), only the places that the changed elements left or reached are drawn again,
 // and full detail follows at rest. Any other render request redraws in full, so the bitmap never
 // shows a stale element. The selection handles and the after-render drawings go on top each frame.
-import { ActiveSelection, FabricObject, IText, type Canvas, type StaticCanvas, type TMat2D } from 'fabric';
+import { FabricObject, type Canvas, type StaticCanvas, type TMat2D } from 'fabric';
 import { replaceMember } from '../library/patch';
 import { BoxIndex } from '../geom/boxIndex';
 import { cornerBox, paintReach } from '../library/offscreen';
@@ -62,7 +62,7 @@ declare module 'fabric' {
 }
 
 /** The kept drawing of `canvas`, if it has one. */
-const layerOf = (canvas: StaticCanvas | undefined) => (canvas as Canvas | undefined)?.keptLayer;
+export const layerOf = (canvas: StaticCanvas | undefined) => (canvas as Canvas | undefined)?.keptLayer;
 
 class SceneLayer {
   /** Above zero while elements join or leave a multiple selection, keeping their scene placement. */
@@ -1000,80 +1000,6 @@ export function notePaintedWrite(el: FabricObject, key: string, value: unknown) 
   if (layer && !layer.placementKept && !unpainted.has(key) && (el as unknown as Record<string, unknown>)[key] !== value) {
     layer.touched(el, key);
   }
-}
-
-// A text typed into changes its characters directly, not through its setters: the place it
-// was drawn in is noted before each key, and the key's redraw is limited to what it changed.
-type KeyHandler = (this: IText, e: Event) => void;
-const typingSteps = IText.prototype as unknown as Record<'onInput' | 'onKeyDown' | 'onKeyUp', KeyHandler>;
-function keyHandler(own: KeyHandler): KeyHandler {
-  return function (this: IText, e: Event) {
-    const layer = this.isEditing ? layerOf(this.canvas) : undefined;
-    if (!layer) return own.call(this, e);
-    layer.touched(this);
-    return layer.tracked(() => own.call(this, e));
-  };
-}
-
-/**
- * Runs the library's step by which elements join or leave `selection`: each keeps its place in
- * the scene, its own values made relative to the selection or back, so nothing paints elsewhere
- * and the step's writes draw nothing again. Selecting or letting go of ten thousand elements
- * would otherwise draw the whole view again.
- */
-function keepingPlacement<T>(selection: ActiveSelection, member: FabricObject | undefined, step: () => T): T {
-  const layer = layerOf(selection.canvas);
-  layer?.beforeMembership(selection);
-  // A selection being made is on no canvas yet; its members are written on theirs.
-  const kept = layer ?? layerOf(member?.canvas);
-  if (!kept) return step();
-  kept.placementKept++;
-  try {
-    return step();
-  } finally {
-    kept.placementKept--;
-  }
-}
-
-type Membership = (o: FabricObject, removeParentTransform?: boolean) => void;
-type Selection = ActiveSelection & {
-  groupInit(objects: FabricObject[], options: { left?: number; top?: number }): void;
-  _enterGroup: Membership;
-  _exitGroup: Membership;
-  _onAfterObjectsChange(type: string, targets: FabricObject[]): void;
-};
-const selectionProto = ActiveSelection.prototype as Selection;
-// Looked up when called: the undo history hooks the groups' own steps too.
-const groupSteps = Object.getPrototypeOf(selectionProto) as Selection;
-const afterMembers = selectionProto._onAfterObjectsChange;
-// Made at a given left or top, a selection moves its members there: that is no kept placement.
-const groupInit: Selection['groupInit'] = function (this: Selection, objects, options) {
-  if (options.left !== undefined || options.top !== undefined) return groupSteps.groupInit.call(this, objects, options);
-  return keepingPlacement(this, objects[0], () => groupSteps.groupInit.call(this, objects, options));
-};
-// Without its transform taken off, a member enters or leaves as it stands in the scene.
-const enterKeepingPlacement: Membership = function (this: Selection, o, removeParentTransform) {
-  if (!removeParentTransform) return groupSteps._enterGroup.call(this, o, removeParentTransform);
-  return keepingPlacement(this, o, () => groupSteps._enterGroup.call(this, o, removeParentTransform));
-};
-const exitKeepingPlacement: Membership = function (this: Selection, o, removeParentTransform) {
-  if (removeParentTransform) return groupSteps._exitGroup.call(this, o, removeParentTransform);
-  return keepingPlacement(this, o, () => groupSteps._exitGroup.call(this, o, removeParentTransform));
-};
-// The new fit after members joined or left moves the selection and its members together. Members
-// of groups go back to them, which fit themselves again: left to the writes.
-const afterObjectsChange: Selection['_onAfterObjectsChange'] = function (this: Selection, type, targets) {
-  if (targets.some((o) => o.parent)) return afterMembers.call(this, type, targets);
-  return keepingPlacement(this, targets[0], () => afterMembers.call(this, type, targets));
-};
-
-/** A text typed into, and elements joining or leaving a multiple selection, redraw only what they change. */
-export function followTypingAndMembership() {
-  for (const name of ['onInput', 'onKeyDown', 'onKeyUp'] as const) replaceMember('IText.prototype', typingSteps, name, keyHandler);
-  replaceMember('ActiveSelection.prototype', selectionProto, 'groupInit', () => groupInit);
-  replaceMember('ActiveSelection.prototype', selectionProto, '_enterGroup', () => enterKeepingPlacement);
-  replaceMember('ActiveSelection.prototype', selectionProto, '_exitGroup', () => exitKeepingPlacement);
-  replaceMember('ActiveSelection.prototype', selectionProto, '_onAfterObjectsChange', () => afterObjectsChange);
 }
 
 /** Draws `o` and its members without a cache bitmap of their own. */
