@@ -1,15 +1,19 @@
-// The scene state of the editor: which scene is on the canvas, the in-memory
-// list, autosave and the scene operations. Plain object; the App renders its view.
+// The scene state of the editor: which scene is on the canvas, the in-memory list, its loads and
+// the scene operations; the saves are `SceneSaving`'s. Plain object; the App renders its view.
 import type { BackgroundKey, GridMode, ScaleReference, SceneData } from '../engine/core/types';
 import { newSceneId } from './ids';
-import { newRevision, revisionOf, saveMembers, withoutSaveMembers, writtenOver } from './revisions';
+import { revisionOf, withoutSaveMembers } from './revisions';
 import {
-  getActiveSceneId, isStorageNearlyFull, loadScenes, readStoredScenes, restoreScenes, sceneListText,
-  sceneTextOf, setActiveSceneId, storedScenesText, takeUnreadableNotice, withMembers, withSceneText,
-  writeSceneChanges, type SceneChange,
+  getActiveSceneId, loadScenes, readStoredScenes, restoreScenes, sceneTextOf, setActiveSceneId,
+  storedScenesText, takeUnreadableNotice, withSceneText, type SceneChange,
 } from './store';
+import { putAfter, putFirst, summary, without } from './listChanges';
+import { listIsBehind, type SceneKeeper } from './keptScenes';
+import { SceneSaving } from './sceneSaving';
+import { TEXT_LOAD_FAILED, TEXT_SCENES_RESTORED, TEXT_UNREADABLE_KEPT } from './sceneMessages';
 import type { SaveState, SceneList, SceneRecord, SceneSummary } from './types';
 import { isBackgroundKey, isGridMode, isGridSize, isScaleReference } from './validate';
+
 
 /** What the scene operations need of the drawing engine. */
 export interface SceneEngine {
@@ -33,17 +37,6 @@ export interface SceneEngine {
 }
 
 export interface SharedSceneLink { scene: SceneData | null; readonly: boolean; }
-
-/**
- * The desktop shell's own copy of the scene list on the disk. The web view's storage may fail to
- * reach the disk without a word; a save counts as done once this copy holds it.
- */
-export interface SceneKeeper {
-  /** What the shell found at start: the list to start from (null: keep the stored one) and what to tell. */
-  take(): Promise<{ scenes: string | null; notice: string | null } | null>;
-  /** Writes the list's text: true, or why it failed (null when no reason was given). */
-  keep(text: string): Promise<true | { failed: string | null }>;
-}
 
 export interface SceneDeps<E extends SceneEngine> {
   engine: () => E | null;
@@ -69,37 +62,7 @@ export interface SceneView {
   currentListed: boolean;
 }
 
-export const SAVE_DELAY_MS = 800;
 export const AUTOSAVE_INTERVAL_MS = 30_000;
-export const TEXT_NEARLY_FULL = 'Storage almost full — export to be safe.';
-export const TEXT_SAVE_FAILED = 'Could not save — export to be safe.';
-export const TEXT_LOAD_FAILED = 'Could not open the scene';
-export const TEXT_CHANGED_ELSEWHERE = 'This scene was changed in another window';
-export const TEXT_UNREADABLE_KEPT = 'Some stored scenes could not be read; a copy was kept';
-export const TEXT_SCENES_RESTORED = 'Your scenes were restored from the last save on disk';
-/** A save the shell could not write, and why: "Could not save — the disk is full". */
-export const textKeepFailed = (reason: string | null) => (reason ? `Could not save — ${reason}` : TEXT_SAVE_FAILED);
-
-const summary = (r: SceneRecord): SceneSummary => ({
-  id: r.id, name: r.name, created: r.created, modified: r.modified, thumb: r.thumb,
-});
-
-const without = (list: SceneList, id: string) => list.filter((r) => r.id !== id);
-
-/** The record first in the list (any older one of its id left out). */
-const putFirst = (record: SceneRecord): SceneChange => (list) => [record, ...without(list, record.id)];
-
-/** The record in place of its older self, the list newest first. */
-const putSorted = (record: SceneRecord): SceneChange => (list) =>
-  [record, ...without(list, record.id)].sort((a, b) => b.modified - a.modified);
-
-/** The copy right after its original (first when the original is gone). */
-const putAfter = (originalId: string, copy: SceneRecord): SceneChange => (list) => {
-  const rest = without(list, copy.id);
-  const at = rest.findIndex((r) => r.id === originalId);
-  rest.splice(at + 1, 0, copy);
-  return rest;
-};
 
 export class SceneController<E extends SceneEngine = SceneEngine> {
   currentId = newSceneId();
@@ -107,48 +70,37 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
   currentCreated: number;
   sceneRecords: SceneList = [];
   loadingScene = false;
-  saveTimer: ReturnType<typeof setTimeout> | null = null;
-  /** A record built and waiting for its write in a task of its own. */
-  private writeTimer: ReturnType<typeof setTimeout> | null = null;
-  /** Counts the changes scheduled for saving, so a write knows whether one came after its record. */
-  private edits = 0;
-  /** Something changed since the last write; the 30 s save skips a scene that did not. */
-  private dirty = false;
-  private savedMeta = '';
-  /** List changes whose write failed; every later write applies them again first. */
-  private unwritten: SceneChange[] = [];
-  /** The names of this page's saves among `unwritten`: a save written over one of them replaces nothing of another page's. */
-  private unwrittenSaves = new Set<string>();
-  /** A save applied in the write under way replaced a version this page had not seen. */
-  private replacedUnseen = false;
-  /** The stored version of the current scene that this page last loaded or stored. */
-  private knownVersion: string | null = null;
-  /** The name of this page's latest save of the current scene, written or still to be written. */
-  private ownRevision: string | null = null;
-  /** The stored version this page knows is its own save (not one it loaded). */
-  private get knownIsOwn(): boolean {
-    return this.ownRevision !== null && this.knownVersion === this.ownRevision;
-  }
-  /** The engine's scene version that this page last loaded or stored. */
-  private savedVersion: unknown = undefined;
   /** A failed load may have left a partial drawing: nothing is saved until a load succeeds. */
   private canvasUntrusted = false;
   private queue: Promise<unknown> = Promise.resolve();
-  /** Counts the lists handed to the keeper; only the latest one's answer counts. */
-  private keeps = 0;
-  /** The keeper's last write failed: the next save or tick writes again, and the status stays unsaved. */
-  private keepFailing = false;
-  /** The edit count a save covered, to be called saved once the keeper has written it. */
-  private savedOnKeep: number | null = null;
   private view: SceneView = {
     scenes: [], activeId: '', saveState: 'saved', homeOpen: false, readOnlyView: false, currentListed: false,
   };
   private watchers = new Set<() => void>();
   private deps: SceneDeps<E>;
+  /** The saves of the scene on the canvas and the conflicts over the stored list. */
+  private saving: SceneSaving<E>;
 
   constructor(deps: SceneDeps<E>) {
     this.deps = deps;
     this.currentCreated = this.now();
+    this.saving = new SceneSaving<E>({
+      deps,
+      records: () => this.sceneRecords,
+      setRecords: (list) => { this.sceneRecords = list; },
+      currentId: () => this.currentId,
+      engine: () => this.engine(),
+      savable: (e): e is E => this.savable(e),
+      currentRecord: () => this.currentRecord(),
+      setView: (patch) => this.setView(patch),
+      serial: (op) => this.serial(op),
+      loadOrTell: (record) => this.loadOrTell(record),
+    });
+  }
+
+  /** The save waiting for its delay, if any. */
+  get saveTimer(): ReturnType<typeof setTimeout> | null {
+    return this.saving.saveTimer;
   }
 
   // ---- view state -------------------------------------------------------
@@ -211,75 +163,20 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
     return this.changeScenes(() => list);
   }
 
-  /**
-   * Applies one change to the list as stored now, with any change whose write failed
-   * before, so a save never drops or rolls back another page's records. A failed
-   * write leaves the scene unsaved; the next save or tick writes it again.
-   */
-  private changeScenes(change: SceneChange, onStored?: () => void): boolean {
-    const changes = [...this.unwritten, change];
-    this.replacedUnseen = false;
-    const { list, ok } = writeSceneChanges(this.sceneRecords, changes);
-    this.sceneRecords = list;
-    if (ok) {
-      this.unwritten = [];
-      this.unwrittenSaves.clear();
-      this.keepList(list);
-      // A save of this page's may be written only now, with a later change.
-      const current = this.find(this.currentId);
-      if (current && current.revision === this.ownRevision) {
-        this.knownVersion = this.ownRevision;
-      }
-      onStored?.();
-    } else {
-      // One message per run of failures: the status bar keeps showing the scene unsaved.
-      if (this.unwritten.length === 0) {
-        this.deps.showToast(isStorageNearlyFull() ? TEXT_NEARLY_FULL : TEXT_SAVE_FAILED);
-      }
-      this.unwritten = changes;
-      this.dirty = true;
-    }
-    this.setView(ok ? { scenes: list.map(summary) } : { scenes: list.map(summary), saveState: 'saving' });
-    return ok;
-  }
-
-  /** Hands the written list to the keeper; its failure is told once per run of failures. */
-  private keepList(list: SceneList): void {
-    const keeper = this.deps.keeper;
-    if (!keeper) return;
-    const keep = ++this.keeps;
-    let sent: Promise<true | { failed: string | null }>;
-    try {
-      sent = keeper.keep(sceneListText(list));
-    } catch {
-      sent = Promise.resolve({ failed: null });
-    }
-    void sent.then((result) => {
-      if (keep !== this.keeps) return;
-      if (result === true) {
-        this.keepFailing = false;
-        if (this.savedOnKeep !== null && this.savedOnKeep === this.edits) this.setView({ saveState: 'saved' });
-        this.savedOnKeep = null;
-        return;
-      }
-      if (!this.keepFailing) this.deps.showToast(textKeepFailed(result.failed));
-      this.keepFailing = true;
-      this.dirty = true;
-      this.savedOnKeep = null;
-      this.setView({ saveState: 'saving' });
-    });
+  private changeScenes(change: SceneChange): boolean {
+    return this.saving.changeScenes(change);
   }
 
   /** Some change to the list is not yet in storage (its write failed; it is tried again). */
   hasUnwrittenChanges(): boolean {
-    return this.unwritten.length > 0 || this.keepFailing;
+    return this.saving.hasUnwrittenChanges();
   }
 
   /** Another page changed the stored list: show it, with this page's unwritten changes on top. */
   refreshFromStorage(): void {
     const stored = readStoredScenes();
     if (!stored) return;
-    let list = this.unwritten.reduce((l, change) => change(l), stored);
+    let list = this.saving.withUnwritten(stored);
     const mine = this.find(this.currentId);
     // The scene on this canvas stays listed (and saved) even when another page removed it.
     if (mine && !list.some((r) => r.id === mine.id)) list = [mine, ...list];
@@ -287,46 +184,7 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
     const current = this.find(this.currentId);
     if (current) this.currentName = current.name;
     this.setView({ scenes: list.map(summary) });
-    this.followStoredScene();
-  }
-
-  /** Something of this page's own is not stored yet: an edit, a setting, a list change. */
-  private hasUnsavedWork(e: E): boolean {
-    return this.unwritten.length > 0 || e.sceneVersion() !== this.savedVersion || this.metaOf(e) !== this.savedMeta;
-  }
-
-  /**
-   * Another page stored the scene on this canvas since this page loaded or stored it, and this
-   * page has changed nothing since: a write from here would only put the older version back.
-   */
-  private behindStored(e: E): boolean {
-    const stored = this.find(this.currentId);
-    const known = this.knownVersion;
-    return !!stored && known !== null && revisionOf(stored) !== known && !this.hasUnsavedWork(e);
-  }
-
-  /**
-   * Shows the stored version of the scene when another page changed it and this page has
-   * nothing of its own to save, so that edits made in turn in two pages all stay. A gesture
-   * under way is left to end first; its change notification comes back here.
-   */
-  private followStoredScene(): void {
-    const ready = () => {
-      const e = this.engine();
-      return this.savable(e) && this.behindStored(e) && !e.gestureUnderWay();
-    };
-    if (!ready()) return;
-    void this.serial(async () => {
-      const stored = this.find(this.currentId);
-      if (!stored || !ready()) return;
-      // This page's save was written over by a page that never saw it: what it drew is gone.
-      const lost = this.knownIsOwn && !writtenOver(stored, this.knownVersion);
-      if ((await this.loadOrTell(stored)) && lost) this.deps.showToast(TEXT_CHANGED_ELSEWHERE);
-    });
-  }
-
-  private metaOf(e: SceneEngine): string {
-    return JSON.stringify([e.gridMode, e.gridSize, e.background, e.scale]);
+    this.saving.followStoredScene();
   }
 
   private savable(e: E | null): e is E {
@@ -335,11 +193,7 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
 
   /** Answers whether a write was tried. */
   saveCurrentScene(): boolean {
-    const e = this.engine();
-    if (!this.savable(e) || this.behindStored(e)) return false;
-    this.cancelWrite();
-    this.writeRecord(this.currentRecord(), this.metaOf(e), e.sceneVersion(), this.edits);
-    return true;
+    return this.saving.saveCurrentScene();
   }
 
   /**
@@ -347,92 +201,21 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
    * task of a save takes longer than the write itself. A save made in between writes instead.
    */
   saveSoon(): void {
-    const e = this.engine();
-    if (!this.savable(e) || this.behindStored(e)) return;
-    this.cancelWrite();
-    const record = this.currentRecord();
-    const meta = this.metaOf(e);
-    const version = e.sceneVersion();
-    const edits = this.edits;
-    this.writeTimer = setTimeout(() => {
-      this.writeTimer = null;
-      // A load or a mode change since the record was built: the record is no longer the canvas's.
-      if (this.savable(this.engine()) && this.engine() === e && record.id === this.currentId) this.writeRecord(record, meta, version, edits);
-    }, 0);
-  }
-
-  private writeRecord(record: SceneRecord, meta: string, version: unknown, edits: number): void {
-    const known = this.knownVersion;
-    const revision = newRevision();
-    this.ownRevision = revision;
-    this.unwrittenSaves.add(revision);
-    const ok = this.changeScenes((list) => {
-      const stored = list.find((r) => r.id === record.id);
-      // Another page's save, not the version this page had nor one of its own saves still unwritten.
-      const unseen = !!stored && known !== null && revisionOf(stored) !== known &&
-        !this.unwrittenSaves.has(revisionOf(stored) ?? '');
-      if (unseen) this.replacedUnseen = true;
-      // A save is stamped later than another page's save it replaces, also within the same
-      // millisecond or after the clock went back, so the list keeps the newer first.
-      const stampedLater = !!stored && (stored.modified > record.modified || (stored.modified === record.modified && unseen));
-      const written = withMembers(record, {
-        ...(stored && stampedLater ? { modified: stored.modified + 1 } : {}),
-        ...saveMembers(revision, stored),
-      });
-      return putSorted(written)(list);
-    }, () => {
-      // The later save wins, and its page says that it replaced what another page stored.
-      if (this.replacedUnseen) this.deps.showToast(TEXT_CHANGED_ELSEWHERE);
-      this.savedVersion = version;
-    });
-    // A change made after the record was built is still to be saved (its timer runs).
-    if (ok && edits === this.edits) {
-      this.dirty = false;
-      this.savedMeta = meta;
-      // With a keeper, saved once the keeper has it on the disk.
-      if (this.deps.keeper) this.savedOnKeep = edits;
-      else this.setView({ saveState: 'saved' });
-    }
+    this.saving.saveSoon();
   }
 
   scheduleSave(): void {
-    this.dirty = true;
-    this.edits++;
-    this.setView({ saveState: 'saving' });
-    this.cancelSaveTimer();
-    this.saveTimer = setTimeout(() => {
-      this.saveTimer = null;
-      this.saveSoon();
-    }, SAVE_DELAY_MS);
-    // A change that left the scene as stored (a selection, a gesture ended without an edit).
-    this.followStoredScene();
+    this.saving.scheduleSave();
   }
 
   /** Writes a save that is still waiting for its timer or its write, for a page that is going away. */
   flushPendingSave(): void {
-    if (this.saveTimer === null && this.writeTimer === null) return;
-    this.cancelSaveTimer();
-    this.saveCurrentScene();
+    this.saving.flushPendingSave();
   }
 
   /** The 30 s save: writes only when the drawing or its settings changed since the last write. */
   autosaveTick(): void {
-    const e = this.engine();
-    if (!e) return;
-    this.followStoredScene();
-    const wrote = (this.dirty || this.metaOf(e) !== this.savedMeta) && this.saveCurrentScene();
-    // List changes that failed to write are tried again even when the canvas cannot be saved.
-    if (!wrote && (this.unwritten.length || this.keepFailing)) this.changeScenes((l) => l);
-  }
-
-  private cancelSaveTimer(): void {
-    if (this.saveTimer !== null) clearTimeout(this.saveTimer);
-    this.saveTimer = null;
-  }
-
-  private cancelWrite(): void {
-    if (this.writeTimer !== null) clearTimeout(this.writeTimer);
-    this.writeTimer = null;
+    this.saving.autosaveTick();
   }
 
   private find(id: string): SceneRecord | undefined {
@@ -452,8 +235,7 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
   async loadRecord(record: SceneRecord): Promise<boolean> {
     const e = this.engine();
     if (!e) return false;
-    this.cancelSaveTimer();
-    this.cancelWrite();
+    this.saving.cancelPending();
     const prev = {
       id: this.currentId, name: this.currentName, created: this.currentCreated,
       gridMode: e.gridMode, gridSize: e.gridSize, background: e.background, scale: e.scale,
@@ -486,13 +268,9 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
     setActiveSceneId(record.id);
     this.loadingScene = false;
     this.canvasUntrusted = false;
-    this.knownVersion = revisionOf(record);
-    this.ownRevision = null;
-    this.savedVersion = e.sceneVersion();
-    this.dirty = false;
-    this.savedMeta = this.metaOf(e);
+    this.saving.noteLoaded(record, e);
     // A list the keeper could not write is still unsaved, whichever scene is shown.
-    this.setView({ activeId: record.id, saveState: this.keepFailing ? 'saving' : 'saved' });
+    this.setView({ activeId: record.id, saveState: this.saving.keepFailing ? 'saving' : 'saved' });
     return true;
   }
 
@@ -537,7 +315,7 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
     const first = this.sceneRecords.find((r) => r.id === active) ?? this.sceneRecords[0];
     if (!first) return;
     this.adoptIdentity(first);
-    this.knownVersion = revisionOf(first);
+    this.saving.noteKnown(revisionOf(first));
     this.setView({ activeId: first.id });
     setActiveSceneId(first.id);
   }
@@ -560,24 +338,12 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
     this.loadingScene = false;
     if (!found) return;
     let restored = false;
-    if (found.scenes !== null && found.scenes !== storedScenesText() && this.isBehind(found.scenes)) {
+    if (found.scenes !== null && found.scenes !== storedScenesText() && listIsBehind(this.sceneRecords, found.scenes)) {
       restored = restoreScenes(found.scenes);
       if (restored) this.begin();
     }
     if (found.notice) this.deps.showToast(found.notice);
     else if (restored) this.deps.showToast(TEXT_SCENES_RESTORED);
-  }
-
-  /** The list read at start is empty or older than the whole list `text` (never put back over a newer one). */
-  private isBehind(text: string): boolean {
-    let other: unknown;
-    try { other = JSON.parse(text); } catch { return false; }
-    if (!Array.isArray(other)) return false;
-    const newest = (list: unknown[]) => list.reduce<number>((n, r) => {
-      const m = (r as Partial<SceneRecord> | null)?.modified;
-      return typeof m === 'number' && m > n ? m : n;
-    }, -Infinity);
-    return this.sceneRecords.length === 0 || newest(other) > newest(this.sceneRecords);
   }
 
   /** 50 ms after mount: a share link, the first scene, or the home screen. */
