@@ -2,14 +2,16 @@
 // the scene operations; the saves are `SceneSaving`'s. Plain object; the App renders its view.
 import type { BackgroundKey, GridMode, ScaleReference, SceneData } from '../engine/core/types';
 import { newSceneId } from './ids';
-import { revisionOf, withoutSaveMembers } from './revisions';
+import { revisionOf } from './revisions';
 import {
   getActiveSceneId, loadScenes, readStoredScenes, restoreScenes, sceneTextOf, setActiveSceneId,
   storedScenesText, takeUnreadableNotice, withSceneText, type SceneChange,
 } from './store';
-import { putAfter, putFirst, summary, without } from './listChanges';
+import { putFirst, summary, without } from './listChanges';
 import { listIsBehind, type SceneKeeper } from './keptScenes';
 import { SceneSaving } from './sceneSaving';
+import * as listOps from './sceneListOps';
+import * as home from './homeAndReadOnly';
 import { TEXT_LOAD_FAILED, TEXT_SCENES_RESTORED, TEXT_UNREADABLE_KEPT } from './sceneMessages';
 import type { SaveState, SceneList, SceneRecord, SceneSummary } from './types';
 import { isBackgroundKey, isGridMode, isGridSize, isScaleReference } from './validate';
@@ -64,6 +66,31 @@ export interface SceneView {
 
 export const AUTOSAVE_INTERVAL_MS = 30_000;
 
+/** What the saves, the scene operations and the home screen (sceneSaving.ts, sceneListOps.ts, homeAndReadOnly.ts) do through the controller. */
+export interface ControllerSteps<E extends SceneEngine> {
+  deps: SceneDeps<E>;
+  engine(): E | null;
+  records(): SceneList;
+  find(id: string): SceneRecord | undefined;
+  currentId(): string;
+  /** Names the scene on the canvas (its record is renamed apart). */
+  renameCurrent(name: string): void;
+  now(): number;
+  /** Runs scene operations one after another so two loads never interleave. */
+  serial<T>(op: () => Promise<T>): Promise<T>;
+  /** Saves the scene on the canvas first, when it is listed. */
+  saveFirst(): void;
+  changeScenes(change: SceneChange): boolean;
+  loadRecord(record: SceneRecord): Promise<boolean>;
+  loadOrTell(record: SceneRecord): Promise<boolean>;
+  setView(patch: Partial<SceneView>): void;
+  view(): SceneView;
+  setRecords(list: SceneList): void;
+  /** The canvas may be saved: an engine not in view-only mode, no load under way, a listed scene. */
+  savable(e: E | null): e is E;
+  currentRecord(): SceneRecord;
+}
+
 export class SceneController<E extends SceneEngine = SceneEngine> {
   currentId = newSceneId();
   currentName = 'Untitled scene';
@@ -80,22 +107,32 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
   private deps: SceneDeps<E>;
   /** The saves of the scene on the canvas and the conflicts over the stored list. */
   private saving: SceneSaving<E>;
+  /** What the saves, the scene operations and the home screen use of this controller. */
+  private steps: ControllerSteps<E>;
 
   constructor(deps: SceneDeps<E>) {
     this.deps = deps;
     this.currentCreated = this.now();
-    this.saving = new SceneSaving<E>({
+    this.steps = {
       deps,
-      records: () => this.sceneRecords,
-      setRecords: (list) => { this.sceneRecords = list; },
-      currentId: () => this.currentId,
       engine: () => this.engine(),
+      records: () => this.sceneRecords,
+      find: (id) => this.find(id),
+      currentId: () => this.currentId,
+      renameCurrent: (name) => { this.currentName = name; },
+      now: () => this.now(),
+      serial: <T>(op: () => Promise<T>) => this.serial(op),
+      saveFirst: () => this.saveFirst(),
+      changeScenes: (change) => this.changeScenes(change),
+      loadRecord: (record) => this.loadRecord(record),
+      loadOrTell: (record) => this.loadOrTell(record),
+      setView: (patch) => this.setView(patch),
+      view: () => this.view,
+      setRecords: (list) => { this.sceneRecords = list; },
       savable: (e): e is E => this.savable(e),
       currentRecord: () => this.currentRecord(),
-      setView: (patch) => this.setView(patch),
-      serial: (op) => this.serial(op),
-      loadOrTell: (record) => this.loadOrTell(record),
-    });
+    };
+    this.saving = new SceneSaving<E>(this.steps);
   }
 
   /** The save waiting for its delay, if any. */
@@ -135,7 +172,7 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
     return run;
   }
 
-  // ---- list and saving --------------------------------------------------
+  // ---- the list and its saves (sceneSaving.ts) ----------------------------
 
   currentRecord(): SceneRecord {
     const e = this.engine()!;
@@ -400,146 +437,31 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
     return false;
   }
 
-  // ---- scene operations -------------------------------------------------
+  // ---- scene operations (sceneListOps.ts) and the home screen (homeAndReadOnly.ts) ----------
 
-  switchScene(id: string): Promise<void> {
-    return this.serial(async () => {
-      if (id === this.currentId) return;
-      this.saveFirst();
-      const record = this.find(id);
-      if (record) await this.loadOrTell(record);
-    });
-  }
+  switchScene(id: string): Promise<void> { return listOps.switchScene(this.steps, id); }
 
-  newScene(): Promise<void> {
-    return this.serial(() => this.newSceneNow());
-  }
+  newScene(): Promise<void> { return listOps.newScene(this.steps); }
 
-  private async newSceneNow(): Promise<void> {
-    this.saveFirst();
-    const e = this.engine();
-    if (!e) return;
-    const now = this.now();
-    const record: SceneRecord = {
-      id: newSceneId(),
-      name: `Untitled scene ${this.sceneRecords.length + 1}`,
-      created: now,
-      modified: now,
-      scene: null,
-      gridMode: e.gridMode,
-      gridSize: e.gridSize,
-      background: e.background,
-      scale: null,
-    };
-    this.changeScenes(putFirst(record));
-    if (await this.loadOrTell(record)) this.deps.showToast('New scene');
-  }
+  duplicateScene(id: string): Promise<void> { return listOps.duplicateScene(this.steps, id); }
 
-  /** Inserts a copy right after its original; answers the copy, or null when id is unknown. */
-  private insertCopy(id: string): SceneRecord | null {
-    this.saveFirst();
-    const at = this.sceneRecords.findIndex((r) => r.id === id);
-    if (at < 0) return null;
-    const original = this.sceneRecords[at];
-    const now = this.now();
-    const copy: SceneRecord = {
-      ...withoutSaveMembers(original), id: newSceneId(), name: `Copy of ${original.name}`, created: now, modified: now,
-    };
-    this.changeScenes(putAfter(id, copy));
-    return copy;
-  }
+  duplicateSceneFromHome(id: string): Promise<void> { return home.duplicateSceneFromHome(this.steps, id); }
 
-  duplicateScene(id: string): Promise<void> {
-    return this.serial(async () => {
-      const copy = this.insertCopy(id);
-      if (copy && (await this.loadOrTell(copy))) this.deps.showToast('Scene duplicated');
-    });
-  }
+  renameScene(id: string, text: string): void { listOps.renameScene(this.steps, id, text); }
 
-  duplicateSceneFromHome(id: string): Promise<void> {
-    return this.serial(async () => {
-      if (this.insertCopy(id)) this.deps.showToast('Scene duplicated');
-    });
-  }
+  deleteScene(id: string): Promise<void> { return listOps.deleteScene(this.steps, id); }
 
-  renameScene(id: string, text: string): void {
-    const name = text.trim() || 'Untitled scene';
-    if (id === this.currentId) this.currentName = name;
-    if (!this.find(id)) return;
-    this.changeScenes((list) => list.map((r) => (r.id === id ? { ...r, name } : r)));
-  }
+  openSceneFromHome(id: string): Promise<void> { return home.openSceneFromHome(this.steps, id); }
 
-  deleteScene(id: string): Promise<void> {
-    return this.serial(async () => {
-      if (this.sceneRecords.length <= 1) return;
-      const at = this.sceneRecords.findIndex((r) => r.id === id);
-      if (at < 0) return;
-      const wasCurrent = id === this.currentId;
-      if (!wasCurrent) this.saveFirst();
-      this.changeScenes((list) => without(list, id));
-      const list = this.sceneRecords;
-      if (wasCurrent && list.length) await this.loadOrTell(list[Math.min(list.length - 1, Math.max(0, at - 1))]);
-      this.deps.showToast('Scene deleted');
-    });
-  }
+  newSceneFromHome(): Promise<void> { return home.newSceneFromHome(this.steps); }
 
-  private leaveReadOnly(): void {
-    this.engine()?.setViewOnly(false);
-    this.setView({ readOnlyView: false });
-  }
-
-  openSceneFromHome(id: string): Promise<void> {
-    return this.serial(async () => {
-      this.saveFirst();
-      const record = this.find(id);
-      if (!record) {
-        this.deps.showToast('Scene not found');
-        return;
-      }
-      const wasReadOnly = this.view.readOnlyView;
-      this.leaveReadOnly();
-      if (await this.loadOrTell(record)) this.setView({ homeOpen: false });
-      else if (wasReadOnly) this.restoreReadOnly();
-    });
-  }
-
-  newSceneFromHome(): Promise<void> {
-    return this.serial(async () => {
-      this.leaveReadOnly();
-      await this.newSceneNow();
-      this.setView({ homeOpen: false });
-    });
-  }
-
-  private restoreReadOnly(): void {
-    this.engine()?.setViewOnly(true);
-    this.setView({ readOnlyView: true });
-  }
-
-  goHome(): void {
-    const e = this.engine();
-    if (e && !e.viewOnly) this.setView({ homeOpen: true });
-  }
+  goHome(): void { home.goHome(this.steps); }
 
   /**
    * Imports a record made from a document: saved-first, loaded, then listed first.
    * Answers false (and changes nothing but the save of the scene left) when the load fails.
    */
-  importRecord(record: SceneRecord): Promise<boolean> {
-    return this.serial(async () => {
-      if (!this.engine()) return false;
-      this.saveFirst();
-      const wasReadOnly = this.view.readOnlyView;
-      this.leaveReadOnly();
-      if (!(await this.loadRecord(record))) {
-        if (wasReadOnly) this.restoreReadOnly();
-        return false;
-      }
-      this.changeScenes(putFirst(record));
-      this.setView({ homeOpen: false });
-      return true;
-    });
-  }
+  importRecord(record: SceneRecord): Promise<boolean> { return home.importRecord(this.steps, record); }
 
   /** Waits until every queued operation (such as the start-up load) has finished. */
   idle(): Promise<void> {

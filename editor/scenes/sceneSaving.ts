@@ -6,25 +6,10 @@ import { newRevision, revisionOf, saveMembers, writtenOver } from './revisions';
 import { putSorted, summary } from './listChanges';
 import { isStorageNearlyFull, sceneListText, withMembers, writeSceneChanges, type SceneChange } from './store';
 import { TEXT_CHANGED_ELSEWHERE, TEXT_NEARLY_FULL, TEXT_SAVE_FAILED, textKeepFailed } from './sceneMessages';
-import type { SceneDeps, SceneEngine, SceneView } from './sceneController';
+import type { ControllerSteps, SceneEngine } from './sceneController';
 import type { SceneList, SceneRecord } from './types';
 
 export const SAVE_DELAY_MS = 800;
-
-/** What the saves need of the scene controller that holds them. */
-export interface SavingHost<E extends SceneEngine> {
-  deps: SceneDeps<E>;
-  records(): SceneList;
-  setRecords(list: SceneList): void;
-  currentId(): string;
-  engine(): E | null;
-  /** The canvas may be saved: an engine not in view-only mode, no load under way, a listed scene. */
-  savable(e: E | null): e is E;
-  currentRecord(): SceneRecord;
-  setView(patch: Partial<SceneView>): void;
-  serial(op: () => Promise<unknown>): Promise<unknown>;
-  loadOrTell(record: SceneRecord): Promise<boolean>;
-}
 
 /** The settings saved beside the drawing, as one text to compare. */
 export function metaOf(e: SceneEngine): string {
@@ -63,11 +48,7 @@ export class SceneSaving<E extends SceneEngine> {
   /** The edit count a save covered, to be called saved once the keeper has written it. */
   private savedOnKeep: number | null = null;
 
-  constructor(private host: SavingHost<E>) {}
-
-  private find(id: string): SceneRecord | undefined {
-    return this.host.records().find((r) => r.id === id);
-  }
+  constructor(private host: ControllerSteps<E>) {}
 
   /** The current scene's stored version, as read at start. */
   noteKnown(version: string | null): void {
@@ -99,7 +80,7 @@ export class SceneSaving<E extends SceneEngine> {
       this.unwrittenSaves.clear();
       this.keepList(list);
       // A save of this page's may be written only now, with a later change.
-      const current = this.find(host.currentId());
+      const current = host.find(host.currentId());
       if (current && current.revision === this.ownRevision) {
         this.knownVersion = this.ownRevision;
       }
@@ -163,7 +144,7 @@ export class SceneSaving<E extends SceneEngine> {
    * page has changed nothing since: a write from here would only put the older version back.
    */
   private behindStored(e: E): boolean {
-    const stored = this.find(this.host.currentId());
+    const stored = this.host.find(this.host.currentId());
     const known = this.knownVersion;
     return !!stored && known !== null && revisionOf(stored) !== known && !this.hasUnsavedWork(e);
   }
@@ -181,7 +162,7 @@ export class SceneSaving<E extends SceneEngine> {
     };
     if (!ready()) return;
     void host.serial(async () => {
-      const stored = this.find(host.currentId());
+      const stored = host.find(host.currentId());
       if (!stored || !ready()) return;
       // This page's save was written over by a page that never saw it: what it drew is gone.
       const lost = this.knownIsOwn && !writtenOver(stored, this.knownVersion);
