@@ -1,9 +1,36 @@
-// Scenes opened from the home screen or from a document, and the read-only view of a shared
-// link, which opening another scene leaves.
-import { putFirst } from './listChanges';
+// Scenes opened from the home screen, from a document or from a shared link, and the read-only
+// view a shared link may open in, which opening another scene leaves.
+import { newSceneId } from './ids';
+import { putFirst, without } from './listChanges';
 import { insertCopy, newSceneNow } from './sceneListOps';
-import type { ControllerSteps, SceneEngine } from './sceneController';
+import type { ControllerSteps, SceneEngine, SharedSceneLink } from './sceneController';
 import type { SceneRecord } from './types';
+
+/** Opens a shared link: read-only, on the canvas alone, or as a new scene listed first. */
+export async function openSharedLink<E extends SceneEngine>(s: ControllerSteps<E>, e: E, shared: SharedSceneLink): Promise<boolean> {
+  if (shared.readonly) {
+    s.setLoading(true);
+    try {
+      await e.loadSceneJSON(shared.scene);
+    } catch {
+      s.setLoading(false);
+      return false;
+    }
+    s.setLoading(false);
+    e.setViewOnly(true);
+    s.setView({ readOnlyView: true });
+    return true;
+  }
+  const now = s.now();
+  const record: SceneRecord = {
+    id: newSceneId(), name: 'Shared plotch', created: now, modified: now, scene: shared.scene,
+    gridMode: e.gridMode, gridSize: e.gridSize, background: e.background, scale: null,
+  };
+  s.changeScenes(putFirst(record));
+  if (await s.loadRecord(record)) return true;
+  s.changeScenes((list) => without(list, record.id));
+  return false;
+}
 
 /** Leaves the read-only view of a shared link: the canvas may be edited again. */
 export function leaveReadOnly<E extends SceneEngine>(s: ControllerSteps<E>): void {

@@ -1,5 +1,8 @@
 // The desktop shell's own copy of the scene list on the disk, and the rule by which the list it
 // found at start takes the place of the one the web view's storage holds.
+import { restoreScenes, storedScenesText } from './store';
+import { TEXT_SCENES_RESTORED } from './sceneMessages';
+import type { ControllerSteps, SceneEngine } from './sceneController';
 import type { SceneList, SceneRecord } from './types';
 
 /**
@@ -23,4 +26,30 @@ export function listIsBehind(records: SceneList, text: string): boolean {
     return typeof m === 'number' && m > n ? m : n;
   }, -Infinity);
   return records.length === 0 || newest(other) > newest(records);
+}
+
+/**
+ * Starts from the list the keeper found newest when the stored one differs (the web view's
+ * storage lost, damaged or behind), and says once what the keeper found.
+ */
+export async function takeKeptScenes<E extends SceneEngine>(s: ControllerSteps<E>): Promise<void> {
+  const keeper = s.deps.keeper;
+  if (!keeper) return;
+  // No save may write over the stored list while the keeper's answer is on its way.
+  s.setLoading(true);
+  let found: Awaited<ReturnType<SceneKeeper['take']>> = null;
+  try {
+    found = await keeper.take();
+  } catch {
+    found = null;
+  }
+  s.setLoading(false);
+  if (!found) return;
+  let restored = false;
+  if (found.scenes !== null && found.scenes !== storedScenesText() && listIsBehind(s.records(), found.scenes)) {
+    restored = restoreScenes(found.scenes);
+    if (restored) s.begin();
+  }
+  if (found.notice) s.deps.showToast(found.notice);
+  else if (restored) s.deps.showToast(TEXT_SCENES_RESTORED);
 }

@@ -1,21 +1,22 @@
 // The scene state of the editor: which scene is on the canvas, the in-memory list, its loads and
-// the scene operations; the saves are `SceneSaving`'s. Plain object; the App renders its view.
+// the start-up. The saves (sceneSaving.ts), the list operations (sceneListOps.ts), the home screen
+// and the read-only view (homeAndReadOnly.ts) and the shell's copy of the list (keptScenes.ts) run
+// through its steps (`ControllerSteps`). Plain object; the App renders its view.
 import type { BackgroundKey, GridMode, ScaleReference, SceneData } from '../engine/core/types';
 import { newSceneId } from './ids';
 import { revisionOf } from './revisions';
 import {
-  getActiveSceneId, loadScenes, readStoredScenes, restoreScenes, sceneTextOf, setActiveSceneId,
-  storedScenesText, takeUnreadableNotice, withSceneText, type SceneChange,
+  getActiveSceneId, loadScenes, readStoredScenes, sceneTextOf, setActiveSceneId, takeUnreadableNotice,
+  withSceneText, type SceneChange,
 } from './store';
-import { putFirst, summary, without } from './listChanges';
-import { listIsBehind, type SceneKeeper } from './keptScenes';
+import { summary } from './listChanges';
+import { takeKeptScenes, type SceneKeeper } from './keptScenes';
 import { SceneSaving } from './sceneSaving';
 import * as listOps from './sceneListOps';
 import * as home from './homeAndReadOnly';
-import { TEXT_LOAD_FAILED, TEXT_SCENES_RESTORED, TEXT_UNREADABLE_KEPT } from './sceneMessages';
+import { TEXT_LOAD_FAILED, TEXT_UNREADABLE_KEPT } from './sceneMessages';
 import type { SaveState, SceneList, SceneRecord, SceneSummary } from './types';
 import { isBackgroundKey, isGridMode, isGridSize, isScaleReference } from './validate';
-
 
 /** What the scene operations need of the drawing engine. */
 export interface SceneEngine {
@@ -86,6 +87,10 @@ export interface ControllerSteps<E extends SceneEngine> {
   setView(patch: Partial<SceneView>): void;
   view(): SceneView;
   setRecords(list: SceneList): void;
+  /** Marks a load under way (no save may write meanwhile), or its end. */
+  setLoading(on: boolean): void;
+  /** Reads the list again and chooses the first scene (see `begin`). */
+  begin(): void;
   /** The canvas may be saved: an engine not in view-only mode, no load under way, a listed scene. */
   savable(e: E | null): e is E;
   currentRecord(): SceneRecord;
@@ -129,6 +134,8 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
       setView: (patch) => this.setView(patch),
       view: () => this.view,
       setRecords: (list) => { this.sceneRecords = list; },
+      setLoading: (on) => { this.loadingScene = on; },
+      begin: () => this.begin(),
       savable: (e): e is E => this.savable(e),
       currentRecord: () => this.currentRecord(),
     };
@@ -357,36 +364,10 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
     setActiveSceneId(first.id);
   }
 
-  /**
-   * Starts from the list the keeper found newest when the stored one differs (the web view's
-   * storage lost, damaged or behind), and says once what the keeper found.
-   */
-  private async takeKeptScenes(): Promise<void> {
-    const keeper = this.deps.keeper;
-    if (!keeper) return;
-    // No save may write over the stored list while the keeper's answer is on its way.
-    this.loadingScene = true;
-    let found: Awaited<ReturnType<SceneKeeper['take']>> = null;
-    try {
-      found = await keeper.take();
-    } catch {
-      found = null;
-    }
-    this.loadingScene = false;
-    if (!found) return;
-    let restored = false;
-    if (found.scenes !== null && found.scenes !== storedScenesText() && listIsBehind(this.sceneRecords, found.scenes)) {
-      restored = restoreScenes(found.scenes);
-      if (restored) this.begin();
-    }
-    if (found.notice) this.deps.showToast(found.notice);
-    else if (restored) this.deps.showToast(TEXT_SCENES_RESTORED);
-  }
-
   /** 50 ms after mount: a share link, the first scene, or the home screen. */
   startupLoad(): Promise<void> {
     return this.serial(async () => {
-      await this.takeKeptScenes();
+      await takeKeptScenes(this.steps);
       const e = this.engine();
       if (!e) return;
       e.resize();
@@ -394,7 +375,7 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
       if (shared) {
         this.deps.clearAddress?.();
         if ('refused' in shared) this.deps.showToast(shared.refused);
-        else if (await this.openSharedLink(e, shared)) return;
+        else if (await home.openSharedLink(this.steps, e, shared)) return;
       }
       const first = this.find(this.currentId);
       if (!first) {
@@ -410,31 +391,6 @@ export class SceneController<E extends SceneEngine = SceneEngine> {
         this.setView({ homeOpen: true, activeId: '' });
       }
     });
-  }
-
-  private async openSharedLink(e: E, shared: SharedSceneLink): Promise<boolean> {
-    if (shared.readonly) {
-      this.loadingScene = true;
-      try {
-        await e.loadSceneJSON(shared.scene);
-      } catch {
-        this.loadingScene = false;
-        return false;
-      }
-      this.loadingScene = false;
-      e.setViewOnly(true);
-      this.setView({ readOnlyView: true });
-      return true;
-    }
-    const now = this.now();
-    const record: SceneRecord = {
-      id: newSceneId(), name: 'Shared plotch', created: now, modified: now, scene: shared.scene,
-      gridMode: e.gridMode, gridSize: e.gridSize, background: e.background, scale: null,
-    };
-    this.changeScenes(putFirst(record));
-    if (await this.loadRecord(record)) return true;
-    this.changeScenes((list) => without(list, record.id));
-    return false;
   }
 
   // ---- scene operations (sceneListOps.ts) and the home screen (homeAndReadOnly.ts) ----------
