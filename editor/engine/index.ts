@@ -1,5 +1,10 @@
 // The engine's public face: the class with every operation file loaded, its records and tables.
-import './core/core';
+import './core/changes';
+import './core/newElements';
+import './core/replacement';
+import './core/dispose';
+import './tools/toolModes';
+import './style/restyle';
 import './history/history';
 import './model/sceneData';
 import './render/viewport';
@@ -22,7 +27,7 @@ import './render/sceneView';
 
 export { CanvasEngine } from './core/CanvasEngine';
 export type { EditorEngine } from './core/editorEngine';
-export type { CommonOptions } from './core/core';
+export type { CommonOptions } from './core/newElements';
 export * from './core/types';
 export * from './core/tables';
 export { randomId, elementId, sceneId, toastId, ID_ALPHABET } from './core/ids';

@@ -6,7 +6,8 @@ import {
 } from './documents';
 import type { Refusal } from './desktopBridge';
 import { brokenScene, FakeEngine, sceneOf } from './fakeEngine';
-import { SceneController, TEXT_SAVE_FAILED } from './sceneController';
+import { SceneController } from './sceneController';
+import { TEXT_SAVE_FAILED } from './sceneMessages';
 import { storageKeys } from './store';
 import { installMemoryStorage, type MemoryStorage } from './testStorage';
 import type { SceneRecord } from './types';

@@ -1,9 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { brokenScene, FakeEngine, sceneOf } from './fakeEngine';
+import { SceneController, type SharedSceneLink } from './sceneController';
 import {
-  SceneController, TEXT_CHANGED_ELSEWHERE, TEXT_LOAD_FAILED, TEXT_NEARLY_FULL, TEXT_SAVE_FAILED,
-  TEXT_SCENES_RESTORED, TEXT_UNREADABLE_KEPT, type SceneKeeper, type SharedSceneLink,
-} from './sceneController';
+  TEXT_CHANGED_ELSEWHERE, TEXT_LOAD_FAILED, TEXT_NEARLY_FULL, TEXT_SAVE_FAILED, TEXT_SCENES_RESTORED, TEXT_UNREADABLE_KEPT,
+} from './sceneMessages';
+import type { SceneKeeper } from './keptScenes';
 import { getActiveSceneId, storageKeys } from './store';
 import { installMemoryStorage, type MemoryStorage } from './testStorage';
 import type { SceneRecord } from './types';

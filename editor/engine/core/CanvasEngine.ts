@@ -1,5 +1,5 @@
 // The drawing engine: one object per page. Its operations are added by the
-// concern files (core, history, viewport, input, ...) through declaration merging;
+// concern files (changes, replacement, history, viewport, input, ...) through declaration merging;
 // import the engine from ./index so that all of them are present.
 import { Canvas, type FabricObject } from 'fabric';
 import { installLibraryChanges } from '../library';

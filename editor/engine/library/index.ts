@@ -15,7 +15,8 @@ import { drawTextLinesInView } from '../render/textDraw';
 import { hookPropertyWrites } from './propertyWrites';
 import { strokeLongPathsInPieces } from './longStrokes';
 import { noteLayerSteps } from '../render/fastPaint';
-import { followTypingAndMembership } from '../render/sceneLayer';
+import { followTyping } from '../render/typingRedraws';
+import { followMembership } from '../render/membershipRedraws';
 import { followMembersForTexts } from '../history/historyRecords';
 import { handleLargeSets } from './largeSets';
 import { emptyGroupsWhole } from './chunks';
@@ -46,7 +47,8 @@ export function installLibraryChanges() {
   strokeLongPathsInPieces();
   // The fast element drawing stands in for the layer's steps as changed above.
   noteLayerSteps();
-  followTypingAndMembership();
+  followTyping();
+  followMembership();
   followMembersForTexts();
   handleLargeSets();
   emptyGroupsWhole();
