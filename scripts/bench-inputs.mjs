@@ -8,16 +8,13 @@
 // With BENCH_BASE=<git revision>, that revision's page is built and probed too, in turns with
 // this tree's, RUNS times (default 2), for figures before and after under the same load.
 // Usage: node scripts/bench-inputs.mjs [dist folder, built with `npx vite build --outDir`]
-import { preview } from 'vite';
 import { chromium } from 'playwright';
 import { rmSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
 import { deflateSync, crc32 } from 'node:zlib';
-import { builtRevision } from './bench/runPage.mjs';
+import { builtRevision, servedBuild } from './bench/runPage.mjs';
 
 const [dist = 'dist'] = process.argv.slice(2);
 const runs = Number(process.env.RUNS ?? 2);
-const root = fileURLToPath(new URL('..', import.meta.url));
 const args = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'];
 const SIDE = 12000;
 const SCENES = 10000;
@@ -64,15 +61,6 @@ const longest = (tasks) => {
   const ms = Math.max(0, ...tasks.map((t) => t.ms));
   return ms ? ms.toFixed(0) : '<50';
 };
-
-async function withServer(from, use) {
-  const server = await preview({ root, logLevel: 'warn', build: { outDir: from }, preview: { host: '127.0.0.1', port: 4367, strictPort: false } });
-  try {
-    return await use(server.resolvedUrls.local[0]);
-  } finally {
-    await new Promise((r) => server.httpServer.close(r));
-  }
-}
 
 /** Drops or pastes (`way`) the picture on a fresh page, so no decode of an earlier insert is reused. */
 async function picture(browser, url, png, way) {
@@ -193,7 +181,7 @@ async function home(browser, url) {
 }
 
 async function probe(browser, from, png) {
-  return withServer(from, async (url) => [await picture(browser, url, png, 'drop'), await picture(browser, url, png, 'paste'), ...(await home(browser, url))]);
+  return servedBuild(from, 4367, async (url) => [await picture(browser, url, png, 'drop'), await picture(browser, url, png, 'paste'), ...(await home(browser, url))]);
 }
 
 const png = bigPng();

@@ -8,19 +8,16 @@
 // With BENCH_BASE=<git revision>, that revision's page is built and probed too, in turns with
 // this tree's, RUNS times (default 2), for figures before and after under the same load.
 // Usage: node scripts/bench-sharelink.mjs [dist folder, built with `npx vite build --outDir`]
-import { preview } from 'vite';
 import { chromium } from 'playwright';
 import { rmSync } from 'node:fs';
 import { cpus, loadavg } from 'node:os';
-import { fileURLToPath } from 'node:url';
 import { gzipSync } from 'node:zlib';
-import { builtRevision } from './bench/runPage.mjs';
+import { builtRevision, servedBuild } from './bench/runPage.mjs';
 
 const [dist = 'dist'] = process.argv.slice(2);
 const runs = Number(process.env.RUNS ?? 2);
 const elements = Number(process.env.ELEMENTS ?? 300000);
 const TARGET_MS = 1000;
-const root = fileURLToPath(new URL('..', import.meta.url));
 const args = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'];
 
 /** A rectangle with the keys that place and paint it; the reader gives the rest their defaults. */
@@ -36,18 +33,9 @@ function shareLinkFragment(n) {
   return { fragment, unpacked: json.length };
 }
 
-async function withServer(from, use) {
-  const server = await preview({ root, logLevel: 'warn', build: { outDir: from }, preview: { host: '127.0.0.1', port: 4369, strictPort: false } });
-  try {
-    return await use(server.resolvedUrls.local[0]);
-  } finally {
-    await new Promise((r) => server.httpServer.close(r));
-  }
-}
-
 /** Opens the page on `fragment` and waits for its first message, or with `home` for the home screen. */
 async function probe(browser, from, fragment, home = false) {
-  return withServer(from, async (url) => {
+  return servedBuild(from, 4369, async (url) => {
     const page = await browser.newPage({ viewport: { width: 1600, height: 1000 } });
     try {
       await page.addInitScript(() => {

@@ -7,29 +7,17 @@
 // tree's, RUNS times (default 2), for figures before and after under the same load.
 // PROFILE=1 prints the functions with the most self and total time of this tree's largest insert.
 // Usage: node scripts/bench-typing.mjs [dist folder, built with `npx vite build --outDir`] [sizes]
-import { preview } from 'vite';
 import { chromium } from 'playwright';
 import { rmSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
-import { builtRevision } from './bench/runPage.mjs';
+import { builtRevision, servedBuild } from './bench/runPage.mjs';
 import { profileTop } from './bench/profileTop.mjs';
 
 const [dist = 'dist', sizeList = '250,1000,2000'] = process.argv.slice(2);
 const sizes = sizeList.split(',').map(Number);
 const runs = Number(process.env.RUNS ?? 2);
 const profile = process.env.PROFILE === '1';
-const root = fileURLToPath(new URL('..', import.meta.url));
 const args = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'];
 const LINE = 'The quick brown fox jumps over the dog.';
-
-async function withServer(from, use) {
-  const server = await preview({ root, logLevel: 'warn', build: { outDir: from }, preview: { host: '127.0.0.1', port: 4371, strictPort: false } });
-  try {
-    return await use(server.resolvedUrls.local[0]);
-  } finally {
-    await new Promise((r) => server.httpServer.close(r));
-  }
-}
 
 /** Inserts `lines` lines (joined by newlines, or by spaces as one line) into a fresh text; answers the times. */
 async function insert(browser, url, lines, oneLine, profiled) {
@@ -69,7 +57,7 @@ async function insert(browser, url, lines, oneLine, profiled) {
 }
 
 async function probe(browser, from, profiled) {
-  return withServer(from, async (url) => {
+  return servedBuild(from, 4371, async (url) => {
     const out = [];
     for (const n of sizes) {
       const many = await insert(browser, url, n, false, profiled && n === sizes[sizes.length - 1]);

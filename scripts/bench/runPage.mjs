@@ -2,7 +2,7 @@
 // Chromium and answers what the page leaves in `window.__bench`. The page is the script
 // scripts/bench/<name>-page.ts in a shell made here: a drawing area (`#host`, the viewport's
 // size unless `host` says otherwise) over a grid canvas (`#bg`).
-import { build, createServer } from 'vite';
+import { build, createServer, preview } from 'vite';
 import { chromium } from 'playwright';
 import { execFileSync } from 'node:child_process';
 import { cpSync, mkdtempSync, rmSync, symlinkSync } from 'node:fs';
@@ -83,6 +83,16 @@ function unpack(rev, files) {
   for (const f of files) cpSync(join(root, 'scripts/bench', f), join(dir, 'scripts/bench', f));
   symlinkSync(join(root, 'node_modules'), join(dir, 'node_modules'));
   return dir;
+}
+
+/** Serves the built page in `from` on 127.0.0.1 (the port or, when taken, another) while `use(url)` runs. */
+export async function servedBuild(from, port, use) {
+  const server = await preview({ root, logLevel: 'warn', build: { outDir: from }, preview: { host: '127.0.0.1', port, strictPort: false } });
+  try {
+    return await use(server.resolvedUrls.local[0]);
+  } finally {
+    await new Promise((r) => server.httpServer.close(r));
+  }
 }
 
 /** The revision's page built in a temporary folder: answers the folder and its build. */

@@ -518,4 +518,24 @@ bool WebDriver::wait_for(const std::string& script, double seconds) {
   return wait_until(seconds, [&] { return execute(script) == json(true); });
 }
 
+bool drag_out_rectangle(WebDriver& driver, int x, int y, int count_after) {
+  const json moves = json::array({
+      {{"type", "pointerMove"}, {"x", x}, {"y", y}, {"duration", 0}},
+      {{"type", "pointerDown"}, {"button", 0}},
+      {{"type", "pointerMove"}, {"x", x + 60}, {"y", y + 40}, {"duration", 50}},
+      {{"type", "pointerMove"}, {"x", x + 120}, {"y", y + 80}, {"duration", 50}},
+      {{"type", "pointerUp"}, {"button", 0}},
+  });
+  const std::string drawn =
+      "return window.__plotch.engine.toSceneJSON().objects.length === " + std::to_string(count_after);
+  // The page's first drag after its start-up is now and then taken for a click: a second one is drawn.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    driver.execute("window.__plotch.engine.setTool('rect'); return null");
+    driver.perform_actions(json::array(
+        {{{"type", "pointer"}, {"id", "mouse"}, {"parameters", {{"pointerType", "mouse"}}}, {"actions", moves}}}));
+    if (driver.wait_for(drawn, 5)) return true;
+  }
+  return false;
+}
+
 }  // namespace e2e

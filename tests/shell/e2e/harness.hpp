@@ -82,6 +82,10 @@ class WebDriver {
   std::string session_;
 };
 
+// A rectangle dragged out with the rectangle tool from (x, y); true once the drawing holds
+// `count_after` elements.
+bool drag_out_rectangle(WebDriver& driver, int x, int y, int count_after);
+
 // Runs one bridge call in the page and answers ["ok", value] or ["err", message].
 json call(WebDriver& driver, const std::string& invocation);
 

@@ -185,24 +185,6 @@ class StatusKeepingBinary {
   std::string status_;
 };
 
-// A rectangle dragged out through the driver, on a drawing that has none; true once the page has it.
-bool draw_rectangle_through(WebDriver& driver, int x, int y) {
-  const json moves = json::array({
-      {{"type", "pointerMove"}, {"x", x}, {"y", y}, {"duration", 0}},
-      {{"type", "pointerDown"}, {"button", 0}},
-      {{"type", "pointerMove"}, {"x", x + 60}, {"y", y + 40}, {"duration", 50}},
-      {{"type", "pointerMove"}, {"x", x + 120}, {"y", y + 80}, {"duration", 50}},
-      {{"type", "pointerUp"}, {"button", 0}},
-  });
-  // The page's first drag after its start-up is now and then taken for a click: a second one is drawn.
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    driver.execute("window.__plotch.engine.setTool('rect'); return null");
-    driver.perform_actions(json::array(
-        {{{"type", "pointer"}, {"id", "mouse"}, {"parameters", {{"pointerType", "mouse"}}}, {"actions", moves}}}));
-    if (driver.wait_for("return window.__plotch.engine.toSceneJSON().objects.length === 1", 5)) return true;
-  }
-  return false;
-}
 
 // The page is busy when the signal comes, as it is while it makes a thumbnail:
 // the program waits for it rather than ending under it.
@@ -215,7 +197,7 @@ TEST(ShellEnding, ABusyPageStillWritesItsLastEdit) {
     WebDriver driver;
     ASSERT_TRUE(driver.start({}, binary.path()));
     ASSERT_TRUE(driver.wait_for(kStartedUp, 60));
-    ASSERT_TRUE(draw_rectangle_through(driver, 400, 300));
+    ASSERT_TRUE(drag_out_rectangle(driver, 400, 300, 1));
     driver.execute("setTimeout(() => { const t = performance.now(); while (performance.now() - t < 1000) {} });"
                    "return null");
     const std::vector<int> pids = pids_of(automation_binary());

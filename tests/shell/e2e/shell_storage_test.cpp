@@ -85,25 +85,7 @@ bool start(WebDriver& driver, const std::string& binary = automation_binary()) {
 json told(WebDriver& driver) { return driver.execute("return window.__told"); }
 
 // Rectangle number `n` (from 0) dragged out on the canvas; true once the page has it.
-bool draw_rectangle(WebDriver& driver, int n) {
-  const int x = 200 + 150 * n, y = 300;
-  const json moves = json::array({
-      {{"type", "pointerMove"}, {"x", x}, {"y", y}, {"duration", 0}},
-      {{"type", "pointerDown"}, {"button", 0}},
-      {{"type", "pointerMove"}, {"x", x + 60}, {"y", y + 40}, {"duration", 50}},
-      {{"type", "pointerMove"}, {"x", x + 120}, {"y", y + 80}, {"duration", 50}},
-      {{"type", "pointerUp"}, {"button", 0}},
-  });
-  const std::string drawn =
-      "return window.__plotch.engine.toSceneJSON().objects.length === " + std::to_string(n + 1);
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    driver.execute("window.__plotch.engine.setTool('rect'); return null");
-    driver.perform_actions(json::array(
-        {{{"type", "pointer"}, {"id", "mouse"}, {"parameters", {{"pointerType", "mouse"}}}, {"actions", moves}}}));
-    if (driver.wait_for(drawn, 5)) return true;
-  }
-  return false;
-}
+bool draw_rectangle(WebDriver& driver, int n) { return drag_out_rectangle(driver, 200 + 150 * n, 300, n + 1); }
 
 // A new scene with `n` rectangles, each called saved by the status.
 void make_saved_scene(WebDriver& driver, int n) {
