@@ -148,10 +148,12 @@ const actions: [number, string, Action][] = [
     const n = await buttons.count();
     if (n === 0) return;
     const b = buttons.nth(r.int(n));
-    const title = (await b.getAttribute('title')) ?? '';
-    if (/close/i.test(title)) return;
-    if ((await b.getAttribute('type')) === 'range') {
-      const box = await b.boundingBox();
+    // The panel may fade out between the count and the read: a control gone by then is skipped.
+    const control = await b.evaluate((el) => ({ title: el.getAttribute('title') ?? '', type: el.getAttribute('type') }), undefined, { timeout: 2000 })
+      .catch(() => null);
+    if (!control || /close/i.test(control.title)) return;
+    if (control.type === 'range') {
+      const box = await b.boundingBox({ timeout: 2000 }).catch(() => null);
       if (box) await page.mouse.click(box.x + r.next() * box.width, box.y + box.height / 2);
     } else {
       await b.click({ timeout: 2000 }).catch(() => undefined);
