@@ -9,9 +9,8 @@
 // this tree's, RUNS times (default 2), for figures before and after under the same load.
 // Usage: node scripts/bench-inputs.mjs [dist folder, built with `npx vite build --outDir`]
 import { chromium } from 'playwright';
-import { rmSync } from 'node:fs';
 import { deflateSync, crc32 } from 'node:zlib';
-import { builtRevision, servedBuild } from './bench/runPage.mjs';
+import { builtPagesInTurns, servedBuild } from './bench/runPage.mjs';
 
 const [dist = 'dist'] = process.argv.slice(2);
 const runs = Number(process.env.RUNS ?? 2);
@@ -187,18 +186,11 @@ async function probe(browser, from, png) {
 const png = bigPng();
 console.log(`picture: ${SIDE} × ${SIDE} PNG of ${(png.length / 1024).toFixed(0)} KB; home screen: ${SCENES} stored scenes`);
 const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args });
-let baseBuild = null;
 try {
-  const base = process.env.BENCH_BASE;
-  if (base) baseBuild = await builtRevision(base);
-  for (let run = 1; run <= runs; run++) {
-    const sides = baseBuild ? [[`before (${base})`, baseBuild.dist], ['after (this tree)', dist]] : [['this tree', dist]];
-    for (const [label, from] of sides) {
-      console.log(`run ${run}, ${label}`);
-      for (const line of await probe(browser, from, png)) console.log(`  ${line}`);
-    }
-  }
+  await builtPagesInTurns(dist, runs, async (run, label, from) => {
+    console.log(`run ${run}, ${label}`);
+    for (const line of await probe(browser, from, png)) console.log(`  ${line}`);
+  });
 } finally {
   await browser.close();
-  if (baseBuild) rmSync(baseBuild.dir, { recursive: true, force: true });
 }

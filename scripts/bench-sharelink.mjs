@@ -9,10 +9,9 @@
 // this tree's, RUNS times (default 2), for figures before and after under the same load.
 // Usage: node scripts/bench-sharelink.mjs [dist folder, built with `npx vite build --outDir`]
 import { chromium } from 'playwright';
-import { rmSync } from 'node:fs';
 import { cpus, loadavg } from 'node:os';
 import { gzipSync } from 'node:zlib';
-import { builtRevision, servedBuild } from './bench/runPage.mjs';
+import { builtPagesInTurns, servedBuild } from './bench/runPage.mjs';
 
 const [dist = 'dist'] = process.argv.slice(2);
 const runs = Number(process.env.RUNS ?? 2);
@@ -72,21 +71,15 @@ function report(label, r) {
 const { fragment, unpacked } = shareLinkFragment(elements);
 console.log(`share link bench: an editable link of ${elements.toLocaleString('en')} rectangles, ${(fragment.length / 1024).toFixed(0)} KB, unpacking to ${(unpacked / 1024 / 1024).toFixed(1)} MB`);
 const browser = await chromium.launch({ executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium', args });
-let baseBuild = null;
 try {
-  const base = process.env.BENCH_BASE;
-  if (base) baseBuild = await builtRevision(base);
-  for (let run = 1; run <= runs; run++) {
-    console.log(`run ${run}`);
-    const sides = baseBuild ? [[`before (${base})`, baseBuild.dist], ['after (this tree)', dist]] : [['this tree', dist]];
-    for (const [label, from] of sides) {
-      report(label, await probe(browser, from, fragment));
-      // The floor: the same page started on a link that does not decode, which it ignores.
-      report(`  floor`, await probe(browser, from, '#plotch=@@@@', true));
-    }
-  }
+  let shown = 0;
+  await builtPagesInTurns(dist, runs, async (run, label, from) => {
+    if (run > shown) console.log(`run ${(shown = run)}`);
+    report(label, await probe(browser, from, fragment));
+    // The floor: the same page started on a link that does not decode, which it ignores.
+    report(`  floor`, await probe(browser, from, '#plotch=@@@@', true));
+  });
 } finally {
   await browser.close();
-  if (baseBuild) rmSync(baseBuild.dir, { recursive: true, force: true });
 }
 console.log(`machine: ${cpus().length} cores, load average ${loadavg()[0].toFixed(1)} at the end of the run`);

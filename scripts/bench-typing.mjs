@@ -8,8 +8,7 @@
 // PROFILE=1 prints the functions with the most self and total time of this tree's largest insert.
 // Usage: node scripts/bench-typing.mjs [dist folder, built with `npx vite build --outDir`] [sizes]
 import { chromium } from 'playwright';
-import { rmSync } from 'node:fs';
-import { builtRevision, servedBuild } from './bench/runPage.mjs';
+import { builtPagesInTurns, servedBuild } from './bench/runPage.mjs';
 import { profileTop } from './bench/profileTop.mjs';
 
 const [dist = 'dist', sizeList = '250,1000,2000'] = process.argv.slice(2);
@@ -72,18 +71,11 @@ async function probe(browser, from, profiled) {
 
 console.log(`lines of ${LINE.length} characters inserted by one input event into a text being edited`);
 const browser = await chromium.launch({ executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium', args });
-let baseBuild = null;
 try {
-  const base = process.env.BENCH_BASE;
-  if (base) baseBuild = await builtRevision(base);
-  for (let run = 1; run <= runs; run++) {
-    const sides = baseBuild ? [[`before (${base})`, baseBuild.dist, false], ['after (this tree)', dist, profile]] : [['this tree', dist, profile]];
-    for (const [label, from, profiled] of sides) {
-      console.log(`run ${run}, ${label}`);
-      for (const line of await probe(browser, from, profiled && run === 1)) console.log(`  ${line}`);
-    }
-  }
+  await builtPagesInTurns(dist, runs, async (run, label, from, thisTree) => {
+    console.log(`run ${run}, ${label}`);
+    for (const line of await probe(browser, from, profile && thisTree && run === 1)) console.log(`  ${line}`);
+  });
 } finally {
   await browser.close();
-  if (baseBuild) rmSync(baseBuild.dir, { recursive: true, force: true });
 }

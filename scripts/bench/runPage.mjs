@@ -103,6 +103,24 @@ export async function builtRevision(rev) {
 }
 
 /**
+ * Runs `each(run, label, dist, thisTree)` RUNS times for this tree's built page in `dist` and,
+ * with BENCH_BASE=<git revision>, first for that revision's, in turns, for figures before and
+ * after under the same load; the revision's build is removed afterwards.
+ */
+export async function builtPagesInTurns(dist, runs, each) {
+  const base = process.env.BENCH_BASE;
+  const baseBuild = base ? await builtRevision(base) : null;
+  try {
+    for (let run = 1; run <= runs; run++) {
+      const sides = baseBuild ? [[`before (${base})`, baseBuild.dist, false], ['after (this tree)', dist, true]] : [['this tree', dist, true]];
+      for (const [label, from, thisTree] of sides) await each(run, label, from, thisTree);
+    }
+  } finally {
+    if (baseBuild) rmSync(baseBuild.dir, { recursive: true, force: true });
+  }
+}
+
+/**
  * Reports `run(treeFolder)` for this tree; with BENCH_BASE=<git revision>, first for that
  * revision (with this tree's bench `files`), so one run gives figures before and after.
  */
